@@ -1,0 +1,2 @@
+//! Spans, events and subscribers for instrumented code.
+pub use kelvo_instrument::instrument;

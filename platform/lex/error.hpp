@@ -1,0 +1,81 @@
+// Errors are values: an ordered list of messages, each with a start and an
+// end span. Every parser returns its value or exactly one error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/lex/token.hpp"
+
+namespace kelvo {
+
+struct Diagnostic {
+  std::string message;
+  SpanId start = kCallSite;
+  SpanId end = kCallSite;
+};
+
+class Error {
+ public:
+  Error() = default;
+  Error(std::string message, SpanId span) { messages_.push_back({std::move(message), span, span}); }
+  Error(std::string message, SpanId start, SpanId end) { messages_.push_back({std::move(message), start, end}); }
+
+  const std::vector<Diagnostic>& messages() const { return messages_; }
+  // The first message's text and start span: what a single-message error says.
+  const std::string& message() const { return messages_.front().message; }
+  SpanId span() const { return messages_.front().start; }
+  void combine(Error other) {
+    for (auto& m : other.messages_) messages_.push_back(std::move(m));
+  }
+
+ private:
+  std::vector<Diagnostic> messages_;
+};
+
+// The value or the error of an operation that can fail.
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T* operator->() { return &std::get<0>(v_); }
+  const T* operator->() const { return &std::get<0>(v_); }
+  T& operator*() & { return std::get<0>(v_); }
+  const Error& error() const& { return std::get<1>(v_); }
+  Error&& error() && { return std::get<1>(std::move(v_)); }
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+// Success without a value.
+struct Unit {};
+using Status = Result<Unit>;
+inline Status ok_status() { return Unit{}; }
+
+}  // namespace kelvo
+
+// Propagates an error: `KELVO_TRY(auto x, parse_thing(cur));`
+#define KELVO_CONCAT_INNER(a, b) a##b
+#define KELVO_CONCAT(a, b) KELVO_CONCAT_INNER(a, b)
+#define KELVO_TRY_IMPL(tmp, decl, expr)          \
+  auto tmp = (expr);                             \
+  if (!tmp.ok()) return std::move(tmp).error();  \
+  decl = std::move(tmp).value()
+#define KELVO_TRY(decl, expr) KELVO_TRY_IMPL(KELVO_CONCAT(kelvo_try_, __LINE__), decl, expr)
+// Propagates the error of an operation whose value is not needed.
+#define KELVO_CHECK(expr)                                              \
+  do {                                                                 \
+    auto kelvo_check_ = (expr);                                        \
+    if (!kelvo_check_.ok()) return std::move(kelvo_check_).error();    \
+  } while (0)

@@ -1,0 +1,139 @@
+#include "platform/lex/token.hpp"
+
+#include <cassert>
+
+namespace kelvo {
+
+Token Token::ident(std::string_view text, SpanId span, bool raw) {
+  Token t;
+  t.kind = TokKind::Ident;
+  t.raw = raw;
+  t.span = span;
+  t.text = text;
+  return t;
+}
+
+Token Token::punct(char c, Spacing spacing, SpanId span) {
+  Token t;
+  t.kind = TokKind::Punct;
+  t.spacing = spacing;
+  t.span = span;
+  t.text = std::string(1, c);
+  return t;
+}
+
+Token Token::literal(std::string_view text, SpanId span) {
+  Token t;
+  t.kind = TokKind::Literal;
+  t.span = span;
+  t.text = text;
+  return t;
+}
+
+Token Token::open(Delim d, SpanId span) {
+  Token t;
+  t.kind = TokKind::Open;
+  t.delim = d;
+  t.span = span;
+  return t;
+}
+
+Token Token::close(Delim d, SpanId span) {
+  Token t;
+  t.kind = TokKind::Close;
+  t.delim = d;
+  t.span = span;
+  return t;
+}
+
+std::size_t TokenStream::tree_count() const {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < toks_.size(); i = tree_end(i)) ++n;
+  return n;
+}
+
+void TokenStream::ident(std::string_view text, SpanId span, bool raw) { toks_.push_back(Token::ident(text, span, raw)); }
+
+void TokenStream::punct(char c, Spacing spacing, SpanId span) { toks_.push_back(Token::punct(c, spacing, span)); }
+
+void TokenStream::puncts(std::string_view chars, SpanId span) {
+  for (std::size_t i = 0; i < chars.size(); ++i)
+    punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
+}
+
+void TokenStream::literal(std::string_view text, SpanId span) { toks_.push_back(Token::literal(text, span)); }
+
+void TokenStream::string_literal(std::string_view value, SpanId span) {
+  std::string text;
+  text.reserve(value.size() + 2);
+  text += '"';
+  text += escape_string_contents(value);
+  text += '"';
+  literal(text, span);
+}
+
+void TokenStream::open(Delim d, SpanId span) {
+  open_stack_.push_back(static_cast<std::uint32_t>(toks_.size()));
+  toks_.push_back(Token::open(d, span));
+}
+
+void TokenStream::close(SpanId span) {
+  assert(!open_stack_.empty());
+  if (open_stack_.empty()) return;  // unbalanced use; keep the stream well-formed
+  std::uint32_t o = open_stack_.back();
+  open_stack_.pop_back();
+  Token t = Token::close(toks_[o].delim, span);
+  auto off = static_cast<std::uint32_t>(toks_.size() - o);
+  t.partner = off;
+  toks_[o].partner = off;
+  toks_.push_back(std::move(t));
+}
+
+void TokenStream::group(Delim d, SpanId span, const TokenStream& inner, SpanId close_span) {
+  open(d, span);
+  append(inner);
+  close(close_span);
+}
+
+void TokenStream::push(const Token& t) {
+  switch (t.kind) {
+    case TokKind::Open: open(t.delim, t.span); break;
+    case TokKind::Close: close(t.span); break;
+    default: toks_.push_back(t); break;
+  }
+}
+
+void TokenStream::append(const TokenStream& other) { append_range(other, 0, other.size()); }
+
+void TokenStream::append_range(const TokenStream& other, std::size_t begin, std::size_t end) {
+  // Partner offsets are relative, so a balanced range copies as it is.
+  toks_.insert(toks_.end(), other.toks_.begin() + static_cast<std::ptrdiff_t>(begin),
+               other.toks_.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::string escape_string_contents(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(value.size() + 2);
+  for (unsigned char c : value) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += static_cast<char>(c);  // UTF-8 passes through unchanged
+        }
+    }
+  }
+  return out;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,100 @@
+// The token model: what the compiler hands a procedural macro, flattened.
+//
+// A token stream is one vector. A delimited group is an `Open` entry, the
+// group's contents, and a `Close` entry; the two delimiter entries know each
+// other's offset, so skipping a whole group or copying one is O(1) to find.
+// Spans are small integers: `kCallSite` is the invocation's call site, any
+// other value names one input token (the bridge and the expander keep the
+// table that maps it to a real compiler span or a line and column).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo {
+
+using SpanId = std::uint32_t;
+inline constexpr SpanId kCallSite = 0;
+
+enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
+enum class Spacing : std::uint8_t { Alone, Joint };
+enum class TokKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
+
+struct Token {
+  TokKind kind = TokKind::Punct;
+  Delim delim = Delim::None;        // Open and Close only
+  Spacing spacing = Spacing::Alone; // Punct only
+  bool raw = false;                 // Ident only: written as r#text
+  SpanId span = kCallSite;          // Open: the group's span; Close: the closing delimiter's
+  std::uint32_t partner = 0;        // Open: offset forward to its Close; Close: offset back to its Open
+  std::string text;                 // Ident (without r#), Punct (one character), Literal (source text)
+
+  bool is_ident() const { return kind == TokKind::Ident; }
+  bool is_punct() const { return kind == TokKind::Punct; }
+  bool is_literal() const { return kind == TokKind::Literal; }
+  bool is_open() const { return kind == TokKind::Open; }
+  bool is_close() const { return kind == TokKind::Close; }
+  bool is_punct(char c) const { return kind == TokKind::Punct && text.size() == 1 && text[0] == c; }
+  // An identifier (not raw) with exactly this text; keywords are identifiers here, as in the compiler.
+  bool is_word(std::string_view w) const { return kind == TokKind::Ident && !raw && text == w; }
+  bool is_open(Delim d) const { return kind == TokKind::Open && delim == d; }
+
+  static Token ident(std::string_view text, SpanId span, bool raw = false);
+  static Token punct(char c, Spacing spacing, SpanId span);
+  static Token literal(std::string_view text, SpanId span);
+  static Token open(Delim d, SpanId span);
+  static Token close(Delim d, SpanId span);
+};
+
+// An ordered sequence of token trees, kept balanced: every Open has its Close.
+// Build it only through the member functions, which keep the partner offsets.
+class TokenStream {
+ public:
+  TokenStream() = default;
+
+  const std::vector<Token>& tokens() const { return toks_; }
+  std::size_t size() const { return toks_.size(); }
+  bool empty() const { return toks_.empty(); }
+  const Token& operator[](std::size_t i) const { return toks_[i]; }
+
+  // Index one past the token tree that starts at `i` (an Open skips its group).
+  std::size_t tree_end(std::size_t i) const {
+    return toks_[i].kind == TokKind::Open ? i + toks_[i].partner + 1 : i + 1;
+  }
+  // Number of top-level token trees.
+  std::size_t tree_count() const;
+
+  void ident(std::string_view text, SpanId span, bool raw = false);
+  void punct(char c, Spacing spacing, SpanId span);
+  // Punctuation of several characters (`::`, `=>`): all but the last are joint.
+  void puncts(std::string_view chars, SpanId span);
+  void literal(std::string_view text, SpanId span);
+  // A string literal whose value is `value`, written in the ordinary escaped form.
+  void string_literal(std::string_view value, SpanId span);
+  void open(Delim d, SpanId span);
+  // Closes the innermost open group; `span` is the closing delimiter's span.
+  void close(SpanId span);
+  // Appends a group holding `inner`.
+  void group(Delim d, SpanId span, const TokenStream& inner, SpanId close_span);
+  void group(Delim d, SpanId span, const TokenStream& inner) { group(d, span, inner, span); }
+
+  // Appends one token as it is (an Open must later be matched by a Close).
+  void push(const Token& t);
+  void append(const TokenStream& other);
+  // Appends tokens [begin, end) of `other`, which must be a balanced range.
+  void append_range(const TokenStream& other, std::size_t begin, std::size_t end);
+
+  // True when every group opened has been closed.
+  bool balanced() const { return open_stack_.empty(); }
+
+ private:
+  std::vector<Token> toks_;
+  std::vector<std::uint32_t> open_stack_;
+};
+
+// Escapes `value` as the inside of a Rust string literal (no quotes added).
+std::string escape_string_contents(std::string_view value);
+
+}  // namespace kelvo

@@ -1,0 +1,64 @@
+// The Rust parser: token trees to syntax trees, for the grammar the current
+// stable compiler accepts. Each function parses one construct at the cursor
+// and returns its node or one error; on error the cursor's position is
+// unspecified (callers that try alternatives copy the cursor first).
+//
+// Naming: `parse_x` always yields a node or an error; `opt_x` may yield
+// nothing (an empty optional) without consuming anything.
+#pragma once
+
+#include <optional>
+
+#include "platform/lex/error.hpp"
+#include "platform/syntax/cursor.hpp"
+#include "platform/syntax/node.hpp"
+
+namespace kelvo::syntax {
+
+// Where an expression stands: in a condition (`if`, `while`, `match`
+// scrutinee, `for` iterator) a struct literal is not allowed at the top.
+enum class ExprContext { Normal, NoStruct };
+
+// Paths: in expressions generic arguments need the turbofish (`a::<T>`); in types they do not.
+enum class PathStyle { Expr, Type, Mod };
+
+// Whole streams.
+Result<Node> parse_file(const TokenStream& ts);            // SourceFile; a shebang is not a token
+Result<Node> parse_fn_item(const TokenStream& ts);         // exactly one complete `Fn` item with a body
+
+// Items.
+Result<Node> parse_item(Cursor& cur);                       // one item with its outer attributes
+Result<std::vector<Node>> parse_outer_attrs(Cursor& cur);   // zero or more `#[...]`
+Result<std::vector<Node>> parse_inner_attrs(Cursor& cur);   // zero or more `#![...]`
+std::optional<Node> opt_visibility(Cursor& cur);            // `pub`, `pub(...)`, or nothing
+Result<Node> parse_visibility_or_error(Cursor& cur);        // Visibility node (may be empty)
+Result<Node> parse_signature(Cursor& cur);                  // Signature of a function
+Result<Node> parse_generic_params(Cursor& cur);             // GenericParamList at `<`
+Result<Node> parse_where_clause(Cursor& cur);               // WhereClause at `where`
+
+// Paths, types, patterns.
+Result<Node> parse_path(Cursor& cur, PathStyle style);
+Result<Node> parse_type(Cursor& cur);                       // with `+` bounds where the grammar allows
+Result<Node> parse_type_no_bounds(Cursor& cur);
+Result<Node> parse_pattern(Cursor& cur);                    // top level: or-patterns with an optional leading `|`
+Result<Node> parse_pattern_no_top_alt(Cursor& cur);         // one alternative (function and closure parameters)
+Result<Node> parse_lifetime(Cursor& cur);
+
+// Expressions, statements, blocks.
+Result<Node> parse_expr(Cursor& cur, ExprContext ctx = ExprContext::Normal);
+Result<Node> parse_block(Cursor& cur);                      // Block at `{`: inner attributes and statements
+Result<Node> parse_block_expr(Cursor& cur);                 // a block-like expression as a const argument
+
+// Literal values.
+// The value of a string literal (plain, raw, with escapes resolved), or nothing when `text` is not one.
+std::optional<std::string> string_literal_value(std::string_view text);
+// The value of an integer literal in any base, separators and suffix ignored; nothing when
+// `text` is not an integer literal or the value does not fit in 64 bits.
+std::optional<std::uint64_t> integer_literal_value(std::string_view text);
+bool is_string_literal(std::string_view text);   // "..." or r#"..."# (no byte or C strings), suffix allowed
+bool is_integer_literal(std::string_view text);  // 12, 0x1f, 1_000u8 (not a float)
+
+// Identifiers that are keywords of the language, by edition 2021 (strict and reserved).
+bool is_keyword(std::string_view text);
+
+}  // namespace kelvo::syntax

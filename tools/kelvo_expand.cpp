@@ -1,0 +1,2 @@
+// Placeholder entry point until the expander lands.
+int main() { return 1; }
