@@ -57,10 +57,11 @@ Result<Node> parse_dot(Cursor& cur, Node e) {
   }
   if (!cur.at_ident()) return cur.error("expected identifier or integer");
   if (cur.at(1).is_punct(':') && cur.at(1).spacing == Spacing::Joint && cur.at(2).is_punct(':')) {
+    SpanId name = cur.span();
     Node call = wrap(SyntaxKind::MethodCallExpr, std::move(e));
     call.add(std::move(dot));
     KELVO_CHECK(parse_turbofish_method(cur, call));
-    if (!cur.at_group(Delim::Paren)) return cur.error("field expressions cannot have generic arguments");
+    if (!cur.at_group(Delim::Paren)) return Error("field expressions cannot have generic arguments", name);
     return call;
   }
   KELVO_TRY(Token name, parse_ident(cur));
