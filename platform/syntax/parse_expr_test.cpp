@@ -234,14 +234,8 @@ TEST(ParseExpr, SplitTupleIndexKeepsSpan) {
   EXPECT_EQ(render_with_spans(r->tokens()), "x@1 .@2 0@3 .@3 1@3");
 }
 
-struct ErrorCase {
-  const char* input;
-  const char* message;
-  SpanId span;  // flat token index + 1; 0 is the call site
-};
-
 TEST(ParseExpr, Errors) {
-  const std::vector<ErrorCase> cases = {
+  testing::expect_errors({
       {"", "unexpected end of input, expected expression", 0},
       {"a +", "unexpected end of input, expected expression", 0},
       {"(1 + )", "unexpected end of input, expected expression", 4},
@@ -272,13 +266,7 @@ TEST(ParseExpr, Errors) {
       {"for x v {}", "expected `in`", 3},
       {"match x { A => 1 B => 2 }", "expected `,`", 8},
       {"match x { A }", "unexpected end of input, expected `=>`", 5},
-  };
-  for (const ErrorCase& c : cases) {
-    auto r = parse_expr_text(c.input);
-    ASSERT_FALSE(r.ok()) << c.input << " parsed as " << shape(*r);
-    EXPECT_EQ(r.error().message(), c.message) << c.input;
-    EXPECT_EQ(r.error().span(), c.span) << c.input;
-  }
+  }, [](Cursor& c) { return parse_expr(c); });
 }
 
 std::string repeat(std::string_view s, int n) {

@@ -5,6 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
@@ -68,6 +71,23 @@ inline std::string shape(const Node& n) {
   }
   flush();
   return out + ')';
+}
+
+// An input that must fail with `message` at `span` (flat token index + 1; 0 is the call site).
+struct ErrorCase {
+  const char* input;
+  const char* message;
+  SpanId span;
+};
+
+template <class F>
+void expect_errors(const std::vector<ErrorCase>& cases, F parse) {
+  for (const ErrorCase& c : cases) {
+    auto r = parse_all(lex(c.input), parse);
+    ASSERT_FALSE(r.ok()) << c.input << " parsed as " << shape(*r);
+    EXPECT_EQ(r.error().message(), c.message) << c.input;
+    EXPECT_EQ(r.error().span(), c.span) << c.input;
+  }
 }
 
 inline std::string shape_or_error(const Result<Node>& r) {

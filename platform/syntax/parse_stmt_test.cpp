@@ -107,9 +107,9 @@ TEST(ParseStmt, ItemsAmongStatements) {
       {"{ union = 1; auto = 2; default = 3; macro_rules = 4 }",
        "ExprStmt(BinExpr(union = 1) ;) | ExprStmt(BinExpr(auto = 2) ;) | ExprStmt(BinExpr(default = 3) ;) | "
        "ExprStmt(BinExpr(macro_rules = 4))"},
-      {"{ static || 1; async move {}; const || 1; }",
+      {"{ static || 1; async move {}; async || 1; }",
        "ExprStmt(ClosureExpr(static ParamList(||) 1) ;) | ExprStmt(BlockExpr(async move Block()) ;) | "
-       "ExprStmt(ClosureExpr(const ParamList(||) 1) ;)"},
+       "ExprStmt(ClosureExpr(async ParamList(||) 1) ;)"},
   };
   for (const StmtCase& c : cases) EXPECT_EQ(statements(c.input), c.statements) << c.input;
 }
@@ -127,14 +127,8 @@ TEST(ParseStmt, InnerAttributesAndRoundTrip) {
   EXPECT_EQ(render_with_spans(r->tokens()), render_with_spans(lex(text)));
 }
 
-struct ErrorCase {
-  const char* input;
-  const char* message;
-  SpanId span;  // flat token index + 1
-};
-
 TEST(ParseStmt, Errors) {
-  const std::vector<ErrorCase> cases = {
+  testing::expect_errors({
       {"x", "expected curly braces", 1},
       {"{ a b }", "expected `;`", 3},
       {"{ f() g() }", "expected `;`", 5},
@@ -146,13 +140,7 @@ TEST(ParseStmt, Errors) {
       {"{ let x = m!{} else { return }; }",
        "right curly brace `}` before `else` in a `let...else` statement not allowed", 8},
       {"{ let = 1; }", "expected pattern", 3},
-  };
-  for (const ErrorCase& c : cases) {
-    auto r = parse_block_text(c.input);
-    ASSERT_FALSE(r.ok()) << c.input;
-    EXPECT_EQ(r.error().message(), c.message) << c.input;
-    EXPECT_EQ(r.error().span(), c.span) << c.input;
-  }
+  }, [](Cursor& c) { return parse_block(c); });
 }
 
 TEST(ParseStmt, DeepBlocksAreAnError) {
