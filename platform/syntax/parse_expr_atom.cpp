@@ -163,6 +163,7 @@ Result<Node> parse_word_atom(Cursor& cur, Restrictions r) {
   if (w == "for" && cur.at_punct('<', 1)) return parse_closure(cur, r);
   if (w == "loop" || w == "while" || w == "for") return parse_loop_like(cur, std::nullopt);
   if (w == "move" || w == "static") return parse_closure(cur, r);
+  if (w == "try" && cur.at_punct('!', 1)) return parse_path_expr(cur, r);  // the 2015 edition's `try!` macro
   if (w == "unsafe" || w == "async" || w == "const" || w == "try") {
     if (at_closure_after(cur, 1)) return parse_closure(cur, r);
     Node e(SyntaxKind::BlockExpr);

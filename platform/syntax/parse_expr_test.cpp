@@ -121,6 +121,7 @@ TEST(ParseExpr, Atoms) {
       {"self.x", "FieldExpr(self . x)"},
       {"vec![1, 2]", "MacroExpr(MacroCall(vec ! [ 1 , 2 ]))"},
       {"a!{} + 1", "BinExpr(MacroExpr(MacroCall(a ! { })) + 1)"},
+      {"try!(f()?)", "MacroExpr(MacroCall(try ! ( f ( ) ? )))"},
       {"S { a: 1, b, ..base }",
        "RecordExpr(S RecordExprFieldList(RecordExprField(a : 1) , RecordExprField(b) , .. base))"},
       {"S { 0: x, }", "RecordExpr(S RecordExprFieldList(RecordExprField(0 : x) ,))"},
