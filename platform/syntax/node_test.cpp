@@ -34,7 +34,7 @@ TEST(Node, StructuralEqualityIgnoresOnlySpans) {
       {"a + b", "a - b"},     // another operator
       {"a + b", "a + c"},     // another identifier
       {"r#a", "a"},           // raw or not
-      {"a < -b", "a <-b"},    // spacing of punctuation
+      {"a - -b", "a --b"},    // spacing of punctuation
       {"f(a)", "f(a,)"},      // another child count
       {"(a)", "(a,)"},        // another kind
       {"\"x\"", "r\"x\""},    // another literal text

@@ -145,6 +145,8 @@ Result<Node> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
     n.add(std::move(label));
   }
   if (k == SyntaxKind::ContinueExpr) return n;
+  if (k == SyntaxKind::BreakExpr && at_label(cur))
+    return cur.error("parentheses are required around this expression to avoid confusion with a labeled break expression");
   if (k != SyntaxKind::BecomeExpr && !can_begin_expr(cur, r)) return n;
   Restrictions value = r;
   value.stmt = value.allow_let = false;

@@ -3,6 +3,7 @@
 // share. Not for use outside platform/syntax.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/syntax/parse_internal.hpp"
@@ -93,6 +94,8 @@ class ChainHeight {
 
 // A node of kind `k` whose first child is `inner`.
 Node wrap(SyntaxKind k, Node inner);
+// The operator of a BinExpr, as written (`&&`, `+=`, ...).
+std::string bin_op(const Node& bin);
 // Puts `attrs` in front of the children of `n` (outer attributes belong to the expression they precede).
 void prepend_attrs(Node& n, std::vector<Node> attrs);
 

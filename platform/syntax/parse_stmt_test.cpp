@@ -132,6 +132,7 @@ TEST(ParseStmt, Errors) {
       {"x", "expected curly braces", 1},
       {"{ a b }", "expected `;`", 3},
       {"{ f() g() }", "expected `;`", 5},
+      {"{ -{ 1 }[0]; }", "expected `;`", 6},
       {"{ #[a] }", "unexpected end of input, expected statement after outer attribute", 6},
       {"{ let x = 1 }", "unexpected end of input, expected `;`", 6},
       {"{ let x = if a { b } else { c } else { return }; }",
