@@ -1,5 +1,6 @@
 // Expressions: the entry points and the operators (binary, assignment, range,
 // cast, prefix), by precedence climbing.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -94,14 +95,14 @@ Result<Node> parse_range_op(Cursor& cur, Restrictions r, Node range) {
 
 // Operators of strength `min_prec` and stronger after the operand `lhs`.
 Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node lhs) {
-  ChainDepth chain(cur);
+  ChainHeight chain;
   Restrictions rhs = r;
   rhs.stmt = false;
   while (true) {
     if (r.stmt && is_block_like(lhs)) return lhs;
     std::optional<BinOp> op = peek_binop(cur);
     if (!op || op->prec < min_prec) return lhs;
-    if (!chain.add()) return DepthGuard::too_deep(cur);
+    if (!chain.link(lhs)) return DepthGuard::too_deep(cur);
     if (op->prec == kCast) {
       Node cast = wrap(SyntaxKind::CastExpr, std::move(lhs));
       cast.add(cur.bump());
@@ -127,9 +128,9 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
 }
 
 Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
-  DepthGuard guard(cur);
-  if (!guard.ok()) return DepthGuard::too_deep(cur);
   if (cur.at_op("..")) {
+    DepthGuard guard(cur);  // `.. .. ..` nests without passing through parse_prefix
+    if (!guard.ok()) return DepthGuard::too_deep(cur);
     Node range(SyntaxKind::RangeExpr);
     Restrictions rhs = r;
     rhs.stmt = false;
@@ -213,6 +214,22 @@ Node wrap(SyntaxKind k, Node inner) {
   Node n(k);
   n.add(std::move(inner));
   return n;
+}
+
+namespace {
+
+std::size_t tree_height(const Node& n) {
+  std::size_t h = 0;
+  for (const Element& c : n.children)
+    if (c.is_node()) h = std::max(h, tree_height(c.node()));
+  return h + 1;
+}
+
+}  // namespace
+
+bool ChainHeight::link(const Node& lhs) {
+  height_ = (height_ == 0 ? tree_height(lhs) : height_) + 1;
+  return height_ <= kMax;
 }
 
 Status expect_end(const Cursor& inner) {

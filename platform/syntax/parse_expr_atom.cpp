@@ -208,8 +208,6 @@ Result<Node> parse_word_atom(Cursor& cur, Restrictions r) {
 }  // namespace
 
 Result<Node> parse_atom(Cursor& cur, Restrictions r) {
-  DepthGuard guard(cur);
-  if (!guard.ok()) return DepthGuard::too_deep(cur);
   const Token& t = cur.at();
   if (cur.eof()) return cur.error("expected expression");
   if (t.is_literal()) return keyword_node(SyntaxKind::LiteralExpr, cur);

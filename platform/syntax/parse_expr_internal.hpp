@@ -64,25 +64,17 @@ Result<ListShape> parse_expr_list(Cursor& in, Node& list);
 // ArgList at `(`.
 Result<Node> parse_arg_list(Cursor& cur);
 
-// Holds extra levels of nesting for a chain of operators (`a + b + c`,
-// `x.f().g()`), which builds a tree as deep as the chain is long without
-// recursing: every link counts as one level, so the tree's depth stays bounded.
-class ChainDepth {
+// Bounds the depth of the tree that a chain of operators builds in a loop
+// rather than by recursion (`a + b + c`, `x.f().g()`): every link adds one
+// level on top of its left operand. (Recursion is bounded by DepthGuard.)
+class ChainHeight {
  public:
-  explicit ChainDepth(const Cursor& cur) : state_(cur.state()) {}
-  ~ChainDepth() { state_.depth -= held_; }
-  ChainDepth(const ChainDepth&) = delete;
-  ChainDepth& operator=(const ChainDepth&) = delete;
-  // Adds one link; false when the nesting is now too deep.
-  bool add() {
-    ++held_;
-    ++state_.depth;
-    return state_.depth <= ParseState::kMaxDepth;
-  }
+  static constexpr std::size_t kMax = 8 * ParseState::kMaxDepth;
+  // Accounts for wrapping `lhs` in one more node; false when the tree gets too deep.
+  bool link(const Node& lhs);
 
  private:
-  ParseState& state_;
-  int held_ = 0;
+  std::size_t height_ = 0;  // of the chain so far; 0 before the first link
 };
 
 // A node of kind `k` whose first child is `inner`.

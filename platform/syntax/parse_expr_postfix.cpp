@@ -56,7 +56,7 @@ Result<Node> parse_dot(Cursor& cur, Node e) {
     return cur.error("unexpected token: `" + lit.text + "`");
   }
   if (!cur.at_ident()) return cur.error("expected identifier or integer");
-  if (cur.at(1).is_punct(':')) {
+  if (cur.at(1).is_punct(':') && cur.at(1).spacing == Spacing::Joint && cur.at(2).is_punct(':')) {
     Node call = wrap(SyntaxKind::MethodCallExpr, std::move(e));
     call.add(std::move(dot));
     KELVO_CHECK(parse_turbofish_method(cur, call));
@@ -95,13 +95,13 @@ Result<Node> parse_arg_list(Cursor& cur) {
 }
 
 Result<Node> parse_postfix(Cursor& cur, Restrictions r, Node e) {
-  ChainDepth chain(cur);
+  ChainHeight chain;
   while (true) {
     bool dot = cur.at_punct('.') && !cur.at_op("..");
     bool postfix = dot || cur.at_punct('?') ||
                    (!(r.stmt && is_block_like(e)) && (cur.at_group(Delim::Paren) || cur.at_group(Delim::Bracket)));
     if (!postfix) return e;
-    if (!chain.add()) return DepthGuard::too_deep(cur);
+    if (!chain.link(e)) return DepthGuard::too_deep(cur);
     if (dot) {
       KELVO_TRY(e, parse_dot(cur, std::move(e)));
       if (e.kind != SyntaxKind::MethodCallExpr) continue;
