@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/lex/token.hpp"
 #include "platform/syntax/cursor.hpp"
 #include "platform/syntax/node.hpp"
 #include "platform/syntax/parser.hpp"
 #include "src/attr/instrument_args.hpp"
-#include "platform/lex/lexer.hpp"
 
 namespace kelvo::test {
 
@@ -61,7 +61,7 @@ inline syntax::Node type(std::string_view t) {
   return parse_all(lex(t), [](syntax::Cursor& c) { return syntax::parse_type(c); });
 }
 inline syntax::Node pattern(std::string_view p) {
-  return parse_all(lex(p), [](syntax::Cursor& c) { return syntax::parse_pattern_no_top_alt(c); });
+  return parse_all(lex(p), [](syntax::Cursor& c) { return syntax::parse_pattern(c); });
 }
 inline syntax::Node expr(std::string_view e, SpanId first_span = 1) {
   return parse_all(lex(e, first_span), [](syntax::Cursor& c) { return syntax::parse_expr(c); });
