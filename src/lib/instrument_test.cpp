@@ -63,6 +63,8 @@ TEST(Instrument, ItemThatIsNoFunctionGivesOnlyTheLooseReadsError) {
   } cases[] = {
       {"fn f();", "expected curly braces"},
       {"fn f() {} fn g() {}", "unexpected token"},
+      // The function model has no place for `default`: it is refused rather than dropped.
+      {"default fn f() {}", "expected `fn`"},
   };
   for (const auto& c : cases) {
     TokenStream out = run("", c.item);
@@ -112,6 +114,16 @@ TEST(Instrument, ValidFunctionIsRewrittenOnce) {
   EXPECT_EQ(out.tree_count(), 4u);  // fn f (..) {..}
   EXPECT_NE(text.find("\"f\""), std::string::npos) << text;
   EXPECT_EQ(text.find("compile_error"), std::string::npos) << text;
+}
+
+TEST(Instrument, CompleteFunctionsTakeThePrecisePath) {
+  // Only the complete parse finds the body's inner attributes; they go before the warnings block.
+  const std::string inner = render(run("", "fn f() { #![allow(dead_code)] g() }"));
+  EXPECT_EQ(inner.rfind("fn f ( ) { #! [ allow ( dead_code ) ] { }", 0), 0u) << inner;
+  // An async wrapper is handed to its own rewriting: no fake return for the outer function.
+  const std::string wrapper = render(run("", "fn f() -> impl Future<Output = ()> { async move {} }"));
+  EXPECT_NE(wrapper.find("__kelvo_instrument_future"), std::string::npos) << wrapper;
+  EXPECT_EQ(wrapper.find("__kelvo_attr_fake_return"), std::string::npos) << wrapper;
 }
 
 }  // namespace
