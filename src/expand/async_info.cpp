@@ -1,13 +1,12 @@
 #include "src/expand/async_info.hpp"
 
 #include <string>
-#include <vector>
 
-#include "platform/lex/render.hpp"
 #include "src/expand/gen_block.hpp"
 #include "src/expand/gen_function.hpp"
 #include "src/expand/path_to_string.hpp"
 #include "src/expand/quote.hpp"
+#include "src/expand/syntax_parts.hpp"
 #include "src/lib/maybe_item_fn.hpp"
 
 namespace kelvo {
@@ -21,14 +20,6 @@ const Node* first_expr(const Node& n) {
   for (const auto& c : n.children)
     if (c.is_node() && syntax::is_expr(c.node().kind)) return &c.node();
   return nullptr;
-}
-
-// The child nodes other than attributes, in order.
-std::vector<const Node*> parts(const Node& n) {
-  std::vector<const Node*> out;
-  for (const auto& c : n.children)
-    if (c.is_node() && c.node().kind != SyntaxKind::Attr) out.push_back(&c.node());
-  return out;
 }
 
 bool is_async_block(const Node& e) { return e.kind == SyntaxKind::BlockExpr && e.word("async"); }
@@ -55,9 +46,7 @@ bool is_box_pin(const std::string& path) {
 
 std::string fn_name(const Node& fn) {
   const Node* sig = fn.child(SyntaxKind::Signature);
-  const Node* name = sig ? sig->child(SyntaxKind::Name) : nullptr;
-  const Token* t = name ? name->first_token() : nullptr;
-  return t ? render_token(*t) : std::string();
+  return ident_text(sig ? sig->child(SyntaxKind::Name) : nullptr);
 }
 
 // The type of the first `_self: T` (or `&T`, `&mut T`) parameter whose T is a path type.
@@ -66,20 +55,10 @@ std::optional<Node> self_type_of(const Node& fn) {
   const Node* params = sig ? sig->child(SyntaxKind::ParamList) : nullptr;
   if (!params) return std::nullopt;
   for (const Node* param : params->children_of(SyntaxKind::Param)) {
-    auto p = parts(*param);
-    if (p.size() != 2 || p[0]->kind != SyntaxKind::IdentPat) continue;
-    const Node* name = p[0]->child(SyntaxKind::Name);
-    const Token* ident = name ? name->first_token() : nullptr;
-    if (!ident || render_token(*ident) != "_self") continue;
-    const Node* ty = p[1];
-    if (ty->kind == SyntaxKind::RefType) {
-      ty = nullptr;
-      for (const Node* inner : parts(*p[1]))
-        if (syntax::is_type(inner->kind)) {
-          ty = inner;
-          break;
-        }
-    }
+    TypedParam p = typed_param(*param);
+    if (!p.pattern || p.pattern->kind != SyntaxKind::IdentPat) continue;
+    if (ident_text(p.pattern->child(SyntaxKind::Name)) != "_self") continue;
+    const Node* ty = p.type->kind == SyntaxKind::RefType ? referenced_type(*p.type) : p.type;  // one level only
     if (ty && ty->kind == SyntaxKind::PathType) return *ty;
   }
   return std::nullopt;

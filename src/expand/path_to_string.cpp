@@ -1,6 +1,6 @@
 #include "src/expand/path_to_string.hpp"
 
-#include "platform/lex/render.hpp"
+#include "src/expand/syntax_parts.hpp"
 
 namespace kelvo {
 
@@ -12,8 +12,7 @@ std::string path_to_string(const Node& path) {
   std::string out;
   out.reserve(segments.size() * 5);
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (const Node* name = segments[i]->child(SyntaxKind::NameRef))
-      if (const Token* t = name->first_token()) out += render_token(*t);
+    out += ident_text(segments[i]->child(SyntaxKind::NameRef));
     if (i + 1 < segments.size()) out += "::";
   }
   return out;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/lex/render.hpp"
+#include "src/expand/syntax_parts.hpp"
 
 namespace kelvo {
 
@@ -11,22 +11,14 @@ using syntax::SyntaxKind;
 
 RecordType parse_from_ty(const Node& ty) {
   const Node* t = &ty;
-  while (t->kind == SyntaxKind::RefType) {
-    const Node* inner = nullptr;
-    for (const auto& c : t->children)
-      if (c.is_node() && syntax::is_type(c.node().kind)) inner = &c.node();
-    if (!inner) return RecordType::Debug;
-    t = inner;
-  }
+  while (t && t->kind == SyntaxKind::RefType) t = referenced_type(*t);
+  if (!t) return RecordType::Debug;
   if (t->kind != SyntaxKind::PathType) return RecordType::Debug;
   const Node* path = t->child(SyntaxKind::Path);
   if (!path) return RecordType::Debug;
   auto segments = path->children_of(SyntaxKind::PathSegment);
   if (segments.empty()) return RecordType::Debug;
-  const Node* name = segments.back()->child(SyntaxKind::NameRef);
-  const Token* ident = name ? name->first_token() : nullptr;
-  if (!ident || !ident->is_ident()) return RecordType::Debug;
-  std::string text = render_token(*ident);
+  std::string text = ident_text(segments.back()->child(SyntaxKind::NameRef));
   bool value = std::find(VALUE_TYPE_NAMES.begin(), VALUE_TYPE_NAMES.end(), text) != VALUE_TYPE_NAMES.end();
   return value ? RecordType::Value : RecordType::Debug;
 }

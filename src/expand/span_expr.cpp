@@ -1,5 +1,6 @@
 #include "src/expand/span_expr.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "src/expand/param_names.hpp"
 #include "src/expand/quote.hpp"
 #include "src/expand/record_type.hpp"
+#include "src/expand/syntax_parts.hpp"
 
 namespace kelvo {
 namespace {
@@ -31,12 +33,8 @@ std::vector<RecordedParam> recorded_params(const Node& params, const Node* known
     std::vector<RecordedName> names;
     if (param.kind == SyntaxKind::SelfParam) {
       names.push_back({Token::ident("self", param.span()), RecordType::Debug});
-    } else if (param.kind == SyntaxKind::Param) {
-      // Attr* pattern `:` type
-      std::vector<const Node*> parts;
-      for (const auto& pc : param.children)
-        if (pc.is_node() && pc.node().kind != SyntaxKind::Attr) parts.push_back(&pc.node());
-      if (parts.size() == 2) names = param_names(*parts[0], parse_from_ty(*parts[1]));
+    } else if (TypedParam p = typed_param(param); p.pattern) {
+      names = param_names(*p.pattern, parse_from_ty(*p.type));
     }
     for (auto& n : names) {
       bool renamed = known_self_type && render_token(n.ident) == "_self";
