@@ -64,8 +64,6 @@ std::optional<Node> self_type_of(const Node& fn) {
   return std::nullopt;
 }
 
-bool is_inner_attr(const Node& n) { return n.kind == SyntaxKind::Attr && n.punct('!'); }
-
 // Prints `n`, with the subtree `target` (compared by identity) printed as `replacement`.
 void print_replacing(const Node& n, const Node* target, const TokenStream& replacement, TokenStream& out) {
   if (&n == target) {
@@ -139,10 +137,9 @@ TokenStream gen_async(AsyncInfo info, InstrumentArgs args, std::string_view name
   const Node& body = *fn.child(SyntaxKind::Block);
   const Node& target = body.children[info.target_index].node();
 
-  // The block shapes do none of gen_function's work for the outer function, so
-  // the argument warnings go at the top of its body; otherwise unrecognized
-  // arguments on such a function would pass without a word.
-  TokenStream warnings;
+  // The block shapes do none of gen_function's work for the outer function:
+  // its signature and other statements stay as written, and no argument
+  // warnings are emitted for it.
   TokenStream replacement;
   const Node* replaced = &target;
   if (info.shape == AsyncShape::InnerFunction) {
@@ -152,7 +149,6 @@ TokenStream gen_async(AsyncInfo info, InstrumentArgs args, std::string_view name
   } else {
     // The async block (only it: a boxing call around it stays as written)
     // becomes `«attrs» async move { «instrumented body» }`.
-    if (!args.unrecognized_inputs.empty()) warnings = args.warnings();
     const Node& block_expr = *info.async_block;
     TokenStream attrs;
     for (const Node* attr : block_expr.children_of(SyntaxKind::Attr)) attr->print(attrs);
@@ -174,14 +170,9 @@ TokenStream gen_async(AsyncInfo info, InstrumentArgs args, std::string_view name
       c.node().print(out);
   }
   out.open(Delim::Brace, kCallSite);
-  bool warned = false;
   for (std::size_t i = 0; i < body.children.size(); ++i) {
     const auto& c = body.children[i];
     if (c.is_token()) continue;  // the braces
-    if (!warned && !is_inner_attr(c.node())) {
-      out.append(warnings);
-      warned = true;
-    }
     if (i == info.target_index)
       print_replacing(c.node(), replaced, replacement, out);
     else

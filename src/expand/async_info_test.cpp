@@ -121,11 +121,11 @@ TEST(GenAsync, ReplacesOnlyTheTargetStatement) {
   for (const auto& c : cases) EXPECT_EQ(expand(c.fn, c.args), test::text(c.out)) << c.fn;
 }
 
-TEST(GenAsync, UnrecognizedArgumentsStillWarn) {
-  // Block shapes: at the top of the outer body, after its inner attributes.
+TEST(GenAsync, ArgumentWarningsOnlyComeWithTheRewrittenInnerFunction) {
+  // Block shapes: the outer function is re-emitted as written, without warnings.
   std::string out = expand("fn f() -> P { #![allow(dead_code)] let _g = 1; Box::pin(async {}) }", "foo");
-  EXPECT_EQ(out.rfind("fn f ( ) -> P { #! [ allow ( dead_code ) ] { # [ warn ( deprecated ) ] {", 0), 0u) << out;
-  EXPECT_NE(out.find("let _ = KELVO_INSTRUMENT_WARNING ; } } let _g = 1 ;"), std::string::npos) << out;
+  EXPECT_EQ(out.rfind("fn f ( ) -> P { #! [ allow ( dead_code ) ] let _g = 1 ;", 0), 0u) << out;
+  EXPECT_EQ(out.find("KELVO_INSTRUMENT_WARNING"), std::string::npos) << out;
   // The inner-function shape: inside the rewritten inner function, as for any function.
   std::string inner = expand("fn f() -> P { async fn inner() {} Box::pin(inner()) }", "foo");
   EXPECT_EQ(inner.rfind("fn f ( ) -> P { async fn inner ( ) { { # [ warn ( deprecated ) ] {", 0), 0u) << inner;
