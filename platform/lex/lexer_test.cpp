@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/lex/render.hpp"
 
 namespace kelvo {
@@ -200,6 +202,14 @@ TEST(Lexer, BadInputIsAnErrorWithItsPosition) {
     ASSERT_NE(e, nullptr) << c.src;
     EXPECT_EQ(std::to_string(e->at.line) + ":" + std::to_string(e->at.col), c.where) << c.src << ": " << e->message;
     EXPECT_NE(e->message.find(c.message), std::string::npos) << c.src << ": " << e->message;
+  }
+}
+
+TEST(Lexer, EndIsJustPastTheLastCharacter) {
+  for (auto [src, line, col] : {std::tuple{"", 1u, 1u}, {"ab", 1u, 3u}, {"a\n", 2u, 1u}, {"é\r\nxé", 2u, 3u}}) {
+    LexResult r = lex(src);
+    ASSERT_TRUE(std::holds_alternative<Lexed>(r)) << src;
+    EXPECT_EQ(std::get<Lexed>(r).end, (Position{line, col})) << src;
   }
 }
 
