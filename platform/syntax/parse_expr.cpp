@@ -46,9 +46,10 @@ constexpr std::array<BinOp, 32> kBinOps = {{
 // The binary operator at the cursor, if any (`as` included, with the cast's strength).
 std::optional<BinOp> peek_binop(const Cursor& cur) {
   if (cur.at_word("as")) return BinOp{"as", kCast};
-  if (cur.at_op("=>")) return std::nullopt;  // ends a match arm's pattern, never an operator
+  const Token& t = cur.at();
+  if (!t.is_punct() || cur.at_op("=>")) return std::nullopt;  // `=>` ends a match arm's pattern
   for (const BinOp& op : kBinOps)
-    if (cur.at_op(op.text)) return op;
+    if (op.text[0] == t.text[0] && cur.at_op(op.text)) return op;
   return std::nullopt;
 }
 
