@@ -120,7 +120,8 @@ std::optional<StringParts> split_string(std::string_view text) {
   std::size_t open = hashes + 1;
   if (open >= text.size() || text[open] != '"') return std::nullopt;
   // The closing quote is the last `"` followed by as many `#`.
-  std::string closing = "\"" + std::string(hashes, '#');
+  std::string closing(hashes + 1, '#');
+  closing[0] = '"';
   std::size_t close = text.rfind(closing);
   if (close == std::string_view::npos || close <= open) return std::nullopt;
   if (!is_suffix(text.substr(close + closing.size()))) return std::nullopt;
