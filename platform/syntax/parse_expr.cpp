@@ -71,6 +71,17 @@ Result<Node> parse_cast_type(Cursor& cur) {
 
 Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec);
 
+// Whether an operand of `bin` is a `let`, or an `&&` chain holding one.
+bool has_let_operand(const Node& bin) {
+  for (const Element& c : bin.children) {
+    if (!c.is_node()) continue;
+    const Node& e = c.node();
+    if (e.kind == SyntaxKind::LetExpr || (e.kind == SyntaxKind::BinExpr && bin_op(e) == "&&" && has_let_operand(e)))
+      return true;
+  }
+  return false;
+}
+
 // The end of a range, when there is one: `a..`, `..b`, `a..=b`.
 Status parse_range_end(Cursor& cur, Restrictions r, Node& range, bool inclusive) {
   if (can_begin_expr(cur, r)) {
@@ -112,6 +123,8 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
       continue;
     }
     if (op->prec == kRange) return parse_range_op(cur, rhs, wrap(SyntaxKind::RangeExpr, std::move(lhs)));
+    if (cur.at_op("<-")) return cur.error("unexpected token: `<-`");
+    SpanId op_span = cur.span();
     Node bin = wrap(SyntaxKind::BinExpr, std::move(lhs));
     cur.bump_op(op->text, bin);
     Restrictions operand = rhs;
@@ -119,6 +132,8 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
     int next = op->prec == kAssign ? kAssign : op->prec + 1;  // assignment groups to the right
     KELVO_TRY(Node right, parse_binary(cur, operand, next));
     bin.add(std::move(right));
+    if (op->prec == kOr && r.allow_let && has_let_operand(bin))
+      return Error("`||` operators are not supported in let chain conditions", op_span);
     if (op->prec == kCompare) {
       std::optional<BinOp> after = peek_binop(cur);
       if (after && after->prec == kCompare) return cur.error("comparison operators cannot be chained");
@@ -162,17 +177,16 @@ Result<Node> parse_let(Cursor& cur) {
   KELVO_TRY(Node pat, parse_pattern(cur));
   e.add(std::move(pat));
   KELVO_CHECK(cur.expect_punct('=', e));
-  Restrictions scrutinee;
-  scrutinee.no_struct = true;
-  KELVO_TRY(Node value, parse_binary(cur, scrutinee, kCompare));
+  KELVO_TRY(Node value, parse_binary(cur, Restrictions{.no_struct = true}, kCompare));
   e.add(std::move(value));
   return e;
 }
 
 // The operand of parse_prefix after its outer attributes.
 Result<Node> parse_prefix_operand(Cursor& cur, Restrictions r) {
+  // As in rustc, a block-like operand at a statement's start takes no call or index: `-{ 1 }[0]` is refused.
   Restrictions operand = r;
-  operand.stmt = operand.allow_let = false;
+  operand.allow_let = false;
   if (cur.at_punct('-') || cur.at_punct('!') || cur.at_punct('*')) {
     Node pre(SyntaxKind::PrefixExpr);
     pre.add(cur.bump());
@@ -205,6 +219,19 @@ Result<Node> parse_prefix(Cursor& cur, Restrictions r) {
 
 Result<Node> parse_expr_with(Cursor& cur, Restrictions r) { return parse_binary(cur, r, kAssign); }
 
+std::string bin_op(const Node& bin) {
+  std::string op;
+  for (const Element& c : bin.children)
+    if (c.is_token()) op += c.token().text;
+  return op;
+}
+
+Status add_expr(Cursor& cur, Node& n, Restrictions r) {
+  KELVO_TRY(Node e, parse_expr_with(cur, r));
+  n.add(std::move(e));
+  return ok_status();
+}
+
 Result<Node> continue_expr(Cursor& cur, Restrictions r, Node lhs) {
   KELVO_TRY(Node e, parse_postfix(cur, r, std::move(lhs)));
   return parse_binary_rest(cur, r, kAssign, std::move(e));
@@ -232,11 +259,6 @@ bool ChainHeight::link(const Node& lhs) {
   return height_ <= kMax;
 }
 
-Status expect_end(const Cursor& inner) {
-  if (!inner.eof()) return inner.error("unexpected token");
-  return ok_status();
-}
-
 void prepend_attrs(Node& n, std::vector<Node> attrs) {
   if (attrs.empty()) return;
   std::vector<Element> children;
@@ -249,9 +271,7 @@ void prepend_attrs(Node& n, std::vector<Node> attrs) {
 }  // namespace expr
 
 Result<Node> parse_expr(Cursor& cur, ExprContext ctx) {
-  expr::Restrictions r;
-  r.no_struct = ctx == ExprContext::NoStruct;
-  return expr::parse_expr_with(cur, r);
+  return expr::parse_expr_with(cur, expr::Restrictions{.no_struct = ctx == ExprContext::NoStruct});
 }
 
 }  // namespace kelvo::syntax
