@@ -1,6 +1,7 @@
 // Values of string and integer literals, read from their source text.
 #include <cstdint>
 
+#include "platform/lex/utf8.hpp"
 #include "platform/syntax/parser.hpp"
 
 namespace kelvo::syntax {
@@ -23,24 +24,6 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Resolves the escapes of a non-raw string's contents; nothing on a malformed escape.
@@ -83,7 +66,7 @@ std::optional<std::string> unescape(std::string_view s) {
           cp = cp * 16 + static_cast<std::uint32_t>(d);
         }
         if (j >= s.size() || digits == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-        append_utf8(out, cp);
+        append_utf8(out, static_cast<char32_t>(cp));
         i = j;
         break;
       }
