@@ -40,8 +40,16 @@ const char* delimiter(Delim d) {
 
 std::string to_json(const TokenStream& ts, const std::vector<Position>& positions) {
   auto span = [&](SpanId s) {
-    if (s == kCallSite || s >= positions.size()) return std::string("\"call-site\"");
-    return "\"" + std::to_string(positions[s].line) + ":" + std::to_string(positions[s].col) + "\"";
+    std::string text = "\"";
+    if (s == kCallSite || s >= positions.size()) {
+      text += "call-site";
+    } else {
+      text += std::to_string(positions[s].line);
+      text += ':';
+      text += std::to_string(positions[s].col);
+    }
+    text += '"';
+    return text;
   };
   std::string out = "[";
   std::size_t depth = 1;
