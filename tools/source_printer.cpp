@@ -20,6 +20,15 @@ bool is_operand_keyword(const Token& t) {
   return false;
 }
 
+// An identifier that names something, as opposed to a keyword that an operand follows.
+bool is_name(const Token& t) { return t.is_ident() && !is_operand_keyword(t); }
+
+// Whether a prefix operator (`&x`, `*p`, `-1`, `!b`) stands here: nothing that ends an
+// operand comes before it.
+bool prefix_position(const Token* before) {
+  return !before || before->is_punct() || before->is_open() || (before->is_ident() && !is_name(*before));
+}
+
 // Whether a space must or should stand between `a` and the token `b` after it.
 // `a_prev` is the token before `a`, when there is one.
 bool space_between(const Token* a_prev, const Token& a, const Token& b) {
@@ -27,20 +36,23 @@ bool space_between(const Token* a_prev, const Token& a, const Token& b) {
     // Glued, as the lexer will read it back, unless the two would start a comment.
     return is_punct(a, '/') && (is_punct(b, '/') || is_punct(b, '*'));
   }
-  // Alone punctuation before punctuation needs the space that keeps it alone.
-  if (a.is_punct() && b.is_punct()) return true;
+  // Alone punctuation before punctuation needs the space that keeps it alone; a `'` starts a
+  // lifetime, never punctuation, so it may follow at once.
+  if (a.is_punct() && b.is_punct() && !b.is_punct('\'')) return true;
   if (a.is_open() || b.is_close()) return false;
   if (b.is_punct(',') || b.is_punct(';')) return false;
+  if (b.is_punct('?') && (a.is_ident() || a.is_literal() || a.is_close())) return false;  // `f()?`
   // `a.b`, `a::b`, `f!(..)`, `#[..]`; a literal keeps its space before `.` (`1 .max` is not `1.`).
   if (b.is_punct('.')) return a.is_literal();
   if (is_punct(a, '.') || is_punct(a, '#')) return false;
   if (is_punct(a, ':') && a_prev && a_prev->is_punct(':') && a_prev->spacing == Spacing::Joint) return false;
-  if (b.is_punct(':') && b.spacing == Spacing::Joint && (a.is_ident() || a.is_close())) return false;
-  if ((b.is_punct('!') || b.is_punct(':')) && a.is_ident()) return false;
-  if ((b.is_open(Delim::Paren) || b.is_open(Delim::Bracket)) && (a.is_ident() || a.is_close()))
-    return is_operand_keyword(a);
+  if (b.is_punct(':') && b.spacing == Spacing::Joint) return !(is_name(a) || a.is_close());
+  if ((b.is_punct('!') || b.is_punct(':')) && is_name(a)) return false;
+  if ((b.is_open(Delim::Paren) || b.is_open(Delim::Bracket)) && (a.is_ident() || a.is_close())) return !is_name(a) && !a.is_close();
   // `m!(..)`, and `#![..]` (whose `#` stays apart from the `!`).
-  if (is_punct(a, '!') && b.is_open() && a_prev && (a_prev->is_ident() || a_prev->is_punct('#'))) return false;
+  if (is_punct(a, '!') && b.is_open() && a_prev && (is_name(*a_prev) || a_prev->is_punct('#'))) return false;
+  if ((is_punct(a, '&') || is_punct(a, '*') || is_punct(a, '-') || is_punct(a, '!')) && prefix_position(a_prev))
+    return false;
   return true;
 }
 
@@ -96,11 +108,12 @@ std::string print_source(const TokenStream& ts) {
     if (t.is_close()) open.pop_back();
     if (!in_list()) continue;
     const Token* next = i + 1 < toks.size() ? &toks[i + 1] : nullptr;
-    if (t.is_punct(';')) {
+    if (t.is_punct(';') || (t.is_punct(',') && !open.empty())) {
       newline();
     } else if (t.is_close() && t.delim == Delim::Brace) {
-      // `})`, `},`, `};`, `}.x`, `} else` stay on the line.
-      bool glued = next && (next->is_punct() || next->is_close() || next->is_word("else"));
+      // `})`, `},`, `};`, `}.x`, `}?`, `} else` stay on the line.
+      bool glued = next && (next->is_punct(',') || next->is_punct(';') || next->is_punct('.') ||
+                            next->is_punct('?') || next->is_close() || next->is_word("else"));
       if (!glued) newline();
     } else if (t.is_close() && t.delim == Delim::Bracket) {
       // The end of an attribute `#[..]` or `#![..]`.

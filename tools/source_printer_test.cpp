@@ -41,7 +41,11 @@ TEST(SourcePrinter, ReadableLayout) {
       {"::kelvo::span!(target: module_path!(), \"n\", a = a,); [0; 3]",
        "::kelvo::span!(target: module_path!(), \"n\", a = a,);\n[0; 3]\n"},
       {"match x { A => {} B => 1, }", "match x {\n  A => {}\n  B => 1,\n}\n"},
-      {"//! d\nfn f<'a>(x: &'a mut T) {}", "# ![doc = \" d\"]\nfn f < 'a > (x: & 'a mut T) {}\n"},
+      {"//! d\nfn f<'a>(x: &'a mut T) {}", "# ![doc = \" d\"]\nfn f < 'a > (x: &'a mut T) {}\n"},
+      // Prefix operators glue to their operand; keywords keep their space before paths and `!`.
+      {"if ::m::on!(a) || !b.c(&self, *p, -1) { x = a & b - c; } #[a] {} f(v)?",
+       "if ::m::on!(a) || !b.c(&self, *p, -1) {\n  x = a & b - c;\n}\n#[a]\n{}\nf(v)?\n"},
+      {"S { a: 1, b: 2 }", "S {\n  a: 1,\n  b: 2\n}\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(print_source(lexed(c.src)), c.want) << c.src;
 }
@@ -52,6 +56,7 @@ TEST(SourcePrinter, PrintsWhatLexesBackToTheSameTokens) {
       "#!#[x] r#match r#a <<= >>= |x| x || y ::a::b !x != y $x #",
       "#[doc = r#\"a\"#] b\"x\" c\"y\" 0x1f_u8 1e-5 \"s\"suf",
       "x = /* c */ 1; y /= / 2;",
+      "if ::a::b!(c) || !d { &'a *e - -f } if !x {} return &y; in &z",
   };
   for (const char* src : sources) {
     TokenStream in = lexed(src);
