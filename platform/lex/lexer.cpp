@@ -93,6 +93,7 @@ class Lexer {
       fail(g.at, std::string("unclosed delimiter `") + open_char(g.delim) + "`");
     }
     if (error_) return *error_;
+    out_.end = pos(s_.size());
     return std::move(out_);
   }
 

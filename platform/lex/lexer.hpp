@@ -30,6 +30,8 @@ struct Lexed {
   TokenStream tokens;
   // positions[span] for every span id of `tokens`; positions[kCallSite] is {0, 0}.
   std::vector<Position> positions;
+  // Just past the last character: where "unexpected end of input" points.
+  Position end;
 };
 
 // Source text has no span ids, so a lexing error says where it is itself.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/lex/render.hpp"
 
 namespace kelvo {
@@ -22,7 +24,10 @@ std::string dump(std::string_view src) {
     if (i > 0) out += ' ';
     out += render_token(t);
     if (t.is_punct() && t.spacing == Spacing::Joint) out += '~';
-    out += "@" + std::to_string(p.line) + ":" + std::to_string(p.col);
+    out += '@';
+    out += std::to_string(p.line);
+    out += ':';
+    out += std::to_string(p.col);
   }
   EXPECT_EQ(l.positions.size(), l.tokens.size() + 1) << src;
   return out;
@@ -200,6 +205,14 @@ TEST(Lexer, BadInputIsAnErrorWithItsPosition) {
     ASSERT_NE(e, nullptr) << c.src;
     EXPECT_EQ(std::to_string(e->at.line) + ":" + std::to_string(e->at.col), c.where) << c.src << ": " << e->message;
     EXPECT_NE(e->message.find(c.message), std::string::npos) << c.src << ": " << e->message;
+  }
+}
+
+TEST(Lexer, EndIsJustPastTheLastCharacter) {
+  for (auto [src, line, col] : {std::tuple{"", 1u, 1u}, {"ab", 1u, 3u}, {"a\n", 2u, 1u}, {"é\r\nxé", 2u, 3u}}) {
+    LexResult r = lex(src);
+    ASSERT_TRUE(std::holds_alternative<Lexed>(r)) << src;
+    EXPECT_EQ(std::get<Lexed>(r).end, (Position{line, col})) << src;
   }
 }
 
