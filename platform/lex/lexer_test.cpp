@@ -24,7 +24,10 @@ std::string dump(std::string_view src) {
     if (i > 0) out += ' ';
     out += render_token(t);
     if (t.is_punct() && t.spacing == Spacing::Joint) out += '~';
-    out += "@" + std::to_string(p.line) + ":" + std::to_string(p.col);
+    out += '@';
+    out += std::to_string(p.line);
+    out += ':';
+    out += std::to_string(p.col);
   }
   EXPECT_EQ(l.positions.size(), l.tokens.size() + 1) << src;
   return out;
