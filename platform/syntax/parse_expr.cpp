@@ -72,6 +72,16 @@ Result<Node> parse_cast_type(Cursor& cur) {
 
 Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec);
 
+// A postfix operator right after a cast, which rustc refuses (`a as u8.f()`): what it is, or null.
+const char* postfix_after_cast(const Cursor& cur) {
+  if (cur.at_punct('?')) return "`?`";
+  if (cur.at_group(Delim::Bracket)) return "indexing";
+  if (!cur.at_punct('.') || cur.at_op("..")) return nullptr;
+  if (cur.at_word("await", 1)) return "`.await`";
+  bool call = cur.at_ident(1) && (cur.at_group(Delim::Paren, 2) || cur.at_punct(':', 2));
+  return call ? "a method call" : "a field access";
+}
+
 // Whether an operand of `bin` is a `let`, or an `&&` chain holding one.
 bool has_let_operand(const Node& bin) {
   for (const Element& c : bin.children) {
@@ -83,11 +93,12 @@ bool has_let_operand(const Node& bin) {
   return false;
 }
 
-// The end of a range, when there is one: `a..`, `..b`, `a..=b`.
+// The end of a range, when there is one: `a..`, `..b`, `a..=b`. As in rustc,
+// a block-like end still ends a statement: `x..{ 1 } - 1` is refused there.
 Status parse_range_end(Cursor& cur, Restrictions r, Node& range, bool inclusive) {
   if (can_begin_expr(cur, r)) {
     Restrictions rhs = r;
-    rhs.stmt = rhs.allow_let = false;
+    rhs.allow_let = false;
     KELVO_TRY(Node end, parse_binary(cur, rhs, kRange + 1));
     range.add(std::move(end));
   } else if (inclusive) {
@@ -120,10 +131,11 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
       cast.add(cur.bump());
       KELVO_TRY(Node ty, parse_cast_type(cur));
       cast.add(std::move(ty));
+      if (const char* what = postfix_after_cast(cur)) return Error(std::string("cast cannot be followed by ") + what, cast.span());
       lhs = std::move(cast);
       continue;
     }
-    if (op->prec == kRange) return parse_range_op(cur, rhs, wrap(SyntaxKind::RangeExpr, std::move(lhs)));
+    if (op->prec == kRange) return parse_range_op(cur, r, wrap(SyntaxKind::RangeExpr, std::move(lhs)));
     if (cur.at_op("<-")) return cur.error("unexpected token: `<-`");
     SpanId op_span = cur.span();
     Node bin = wrap(SyntaxKind::BinExpr, std::move(lhs));
@@ -147,10 +159,7 @@ Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
   if (cur.at_op("..")) {
     DepthGuard guard(cur);  // `.. .. ..` nests without passing through parse_prefix
     if (!guard.ok()) return DepthGuard::too_deep(cur);
-    Node range(SyntaxKind::RangeExpr);
-    Restrictions rhs = r;
-    rhs.stmt = false;
-    return parse_range_op(cur, rhs, std::move(range));
+    return parse_range_op(cur, r, Node(SyntaxKind::RangeExpr));
   }
   KELVO_TRY(Node lhs, parse_prefix(cur, r));
   return parse_binary_rest(cur, r, min_prec, std::move(lhs));
@@ -196,6 +205,7 @@ Result<Node> parse_prefix_operand(Cursor& cur, Restrictions r) {
     return pre;
   }
   if (cur.at_punct('&')) return parse_ref(cur, operand);
+  if (cur.at_op("..")) return parse_range_op(cur, operand, Node(SyntaxKind::RangeExpr));  // `&..`, `-..a`
   if (cur.at_word("let")) {
     if (!r.allow_let) return cur.error("expected expression, found `let` statement");
     return parse_let(cur);

@@ -147,10 +147,11 @@ Result<Node> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
   if (k == SyntaxKind::ContinueExpr) return n;
   if (k == SyntaxKind::BreakExpr && at_label(cur))
     return cur.error("parentheses are required around this expression to avoid confusion with a labeled break expression");
-  if (k != SyntaxKind::BecomeExpr && !can_begin_expr(cur, r)) return n;
-  Restrictions value = r;
-  value.stmt = value.allow_let = false;
-  KELVO_CHECK(add_expr(cur, n, value));
+  // Only `break` leaves a `{` in a condition to the condition's block (`if break {}`);
+  // a value is an expression of its own, where struct literals are allowed again.
+  Restrictions start = k == SyntaxKind::BreakExpr ? r : Restrictions{};
+  if (k != SyntaxKind::BecomeExpr && !can_begin_expr(cur, start)) return n;
+  KELVO_CHECK(add_expr(cur, n));
   return n;
 }
 
@@ -228,6 +229,8 @@ bool can_begin_expr(const Cursor& cur, Restrictions r) {
     case TokKind::Open: return !(t.delim == Delim::Brace && r.no_struct);
     case TokKind::Close: return false;
     case TokKind::Punct:
+      // Not a compound operator that starts with a prefix operator's character (`!=`, `-=`, `<=`, `<<=`).
+      if (cur.at_op(t.text + "=") || cur.at_op("<<=")) return false;
       return t.is_punct('-') || t.is_punct('!') || t.is_punct('*') || t.is_punct('&') || t.is_punct('|') ||
              t.is_punct('<') || t.is_punct('#') || t.is_punct('\'') || cur.at_op("..") || cur.at_op("::");
     case TokKind::Ident: break;

@@ -85,6 +85,9 @@ TEST(ParseExpr, Ranges) {
       {"x = a..b", "BinExpr(x = RangeExpr(a .. b))"},
       {"x = ..", "BinExpr(x = RangeExpr(..))"},
       {"f(..)", "CallExpr(f ArgList(RangeExpr(..)))"},
+      {"&..a", "RefExpr(& RangeExpr(.. a))"},
+      {"-..", "PrefixExpr(- RangeExpr(..))"},
+      {"a.. ..b", "RangeExpr(a .. RangeExpr(.. b))"},
   });
 }
 
@@ -181,6 +184,12 @@ TEST(ParseExpr, ControlFlow) {
       {"yield x", "YieldExpr(yield x)"},
       {"become f()", "BecomeExpr(become CallExpr(f ArgList()))"},
       {"x = return", "BinExpr(x = ReturnExpr(return))"},
+      {"return != x", "BinExpr(ReturnExpr(return) != x)"},
+      {"break <= x", "BinExpr(BreakExpr(break) <= x)"},
+      // A value after `return` may be a block, or a struct literal even in a condition; `break` leaves a `{` there.
+      {"if return {} {}", "IfExpr(if ReturnExpr(return BlockExpr(Block())) Block())"},
+      {"if break {}", "IfExpr(if BreakExpr(break) Block())"},
+      {"if return S {} {}", "IfExpr(if ReturnExpr(return RecordExpr(S RecordExprFieldList())) Block())"},
   });
 }
 
@@ -248,6 +257,13 @@ TEST(ParseExpr, Errors) {
       {"1..=", "unexpected end of input, inclusive range with no end", 0},
       {"a...b", "unexpected token: `...`", 2},
       {"a<-b", "unexpected token: `<-`", 2},
+      {"if return {}", "unexpected end of input, expected curly braces", 0},
+      {"a as u8.f()", "cast cannot be followed by a method call", 1},
+      {"a as u8.f::<T>()", "cast cannot be followed by a method call", 1},
+      {"-a as u8.0", "cast cannot be followed by a field access", 1},
+      {"a as u8.await", "cast cannot be followed by `.await`", 1},
+      {"a as u8?", "cast cannot be followed by `?`", 1},
+      {"a * b as u8[0]", "cast cannot be followed by indexing", 3},
       {"if let A = a || b {}", "`||` operators are not supported in let chain conditions", 6},
       {"if a || let A = b {}", "`||` operators are not supported in let chain conditions", 3},
       {"while a && let A = b || c {}", "`||` operators are not supported in let chain conditions", 9},

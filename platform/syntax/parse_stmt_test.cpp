@@ -133,6 +133,8 @@ TEST(ParseStmt, Errors) {
       {"{ a b }", "expected `;`", 3},
       {"{ f() g() }", "expected `;`", 5},
       {"{ -{ 1 }[0]; }", "expected `;`", 6},
+      {"{ a..{ 1 } - 1; }", "expected `;`", 8},
+      {"{ match x { _ => a..{ 1 } && b, } }", "expected `,`", 14},
       {"{ #[a] }", "unexpected end of input, expected statement after outer attribute", 6},
       {"{ let x = 1 }", "unexpected end of input, expected `;`", 6},
       {"{ let x = if a { b } else { c } else { return }; }",
