@@ -71,6 +71,7 @@ Result<Node> parse_cast_type(Cursor& cur) {
 }
 
 Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec);
+Result<Node> parse_prefix(Cursor& cur, Restrictions r);
 
 // A postfix operator right after a cast, which rustc refuses (`a as u8.f()`): what it is, or null.
 const char* postfix_after_cast(const Cursor& cur) {
@@ -214,8 +215,7 @@ Result<Node> parse_prefix_operand(Cursor& cur, Restrictions r) {
   return parse_postfix(cur, r, std::move(atom));
 }
 
-}  // namespace
-
+// One operand with its outer attributes, prefix operators and postfix operators.
 Result<Node> parse_prefix(Cursor& cur, Restrictions r) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
@@ -227,6 +227,8 @@ Result<Node> parse_prefix(Cursor& cur, Restrictions r) {
   prepend_attrs(e, std::move(attrs));
   return e;
 }
+
+}  // namespace
 
 Result<Node> parse_expr_with(Cursor& cur, Restrictions r) { return parse_binary(cur, r, kAssign); }
 

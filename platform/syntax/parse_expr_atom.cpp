@@ -155,6 +155,14 @@ Result<Node> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
   return n;
 }
 
+// At a closure from the `n`-th token tree on: `|` after any of `move`, `async`, `static`.
+bool at_closure_after(const Cursor& cur, std::size_t n) {
+  const Token& t = cur.at(n);
+  if (t.is_punct('|')) return true;
+  if (t.is_word("move") || t.is_word("async") || t.is_word("static")) return at_closure_after(cur, n + 1);
+  return false;
+}
+
 // An identifier or keyword at the start of an atom.
 Result<Node> parse_word_atom(Cursor& cur, Restrictions r) {
   const Token& t = cur.at();
@@ -201,13 +209,6 @@ Result<Node> parse_atom(Cursor& cur, Restrictions r) {
   if (t.is_ident()) return parse_word_atom(cur, r);
   if (cur.at_op("::") || t.is_punct('<')) return parse_path_expr(cur, r);
   return cur.error("expected expression");
-}
-
-bool at_closure_after(const Cursor& cur, std::size_t n) {
-  const Token& t = cur.at(n);
-  if (t.is_punct('|')) return true;
-  if (t.is_word("move") || t.is_word("async") || t.is_word("static")) return at_closure_after(cur, n + 1);
-  return false;
 }
 
 bool at_label(const Cursor& cur) {
