@@ -132,7 +132,8 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
       cast.add(cur.bump());
       KELVO_TRY(Node ty, parse_cast_type(cur));
       cast.add(std::move(ty));
-      if (const char* what = postfix_after_cast(cur)) return Error(std::string("cast cannot be followed by ") + what, cast.span());
+      if (const char* what = postfix_after_cast(cur))
+        return Error(std::string("cast cannot be followed by ") + what, cast.span());
       lhs = std::move(cast);
       continue;
     }

@@ -146,7 +146,8 @@ Result<Node> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
   }
   if (k == SyntaxKind::ContinueExpr) return n;
   if (k == SyntaxKind::BreakExpr && at_label(cur))
-    return cur.error("parentheses are required around this expression to avoid confusion with a labeled break expression");
+    return cur.error(
+        "parentheses are required around this expression to avoid confusion with a labeled break expression");
   // Only `break` leaves a `{` in a condition to the condition's block (`if break {}`);
   // a value is an expression of its own, where struct literals are allowed again.
   Restrictions start = k == SyntaxKind::BreakExpr ? r : Restrictions{};
@@ -202,7 +203,7 @@ Result<Node> parse_atom(Cursor& cur, Restrictions r) {
   if (t.is_open(Delim::Bracket)) return parse_array(cur);
   if (t.is_open(Delim::Brace)) return finish_block_expr(cur, Node(SyntaxKind::BlockExpr));
   if (t.is_open(Delim::None))
-    return parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr_with(in, Restrictions{}); });
+    return parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr_with(in, {}); });
   if (t.is_punct('|')) return parse_closure(cur, r);
   if (at_underscore(cur)) return keyword_node(SyntaxKind::UnderscoreExpr, cur);
   if (at_label(cur)) return parse_labeled(cur);

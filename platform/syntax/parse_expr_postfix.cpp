@@ -81,7 +81,10 @@ Result<ListShape> parse_expr_list(Cursor& in, Node& list) {
     ++shape.count;
     return ok_status();
   }));
-  shape.trailing_comma = shape.count > 0 && list.children.back().is_token() && list.children.back().token().is_punct(',');
+  if (shape.count > 0) {
+    const Element& last = list.children.back();
+    shape.trailing_comma = last.is_token() && last.token().is_punct(',');
+  }
   return shape;
 }
 
