@@ -7,7 +7,7 @@
 namespace kelvo::syntax {
 namespace {
 
-using testing::parse_expr_text;
+using expr_test::parse_expr_text;
 
 void respan(Node& n, SpanId span) {
   for (Element& c : n.children) {

@@ -121,7 +121,7 @@ Result<Node> parse_closure(Cursor& cur, Restrictions r) {
   KELVO_TRY(Node params, parse_closure_params(cur));
   c.add(std::move(params));
   if (cur.at_op("->")) {
-    KELVO_TRY(Node ret, parse_ret_type(cur, false));
+    KELVO_TRY(Node ret, parse_ret_type(cur, true));  // `|| -> dyn A + B { .. }`: the block ends the type
     c.add(std::move(ret));
     // With a declared return type the body is a block.
     if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");

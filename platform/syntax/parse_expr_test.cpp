@@ -5,10 +5,10 @@
 namespace kelvo::syntax {
 namespace {
 
-using testing::lex;
-using testing::parse_expr_text;
-using testing::shape;
-using testing::shape_or_error;
+using expr_test::lex;
+using expr_test::parse_expr_text;
+using expr_test::shape;
+using expr_test::shape_or_error;
 
 struct ShapeCase {
   const char* input;
@@ -151,6 +151,7 @@ TEST(ParseExpr, BlocksAndClosures) {
       {"for<'a> |x: &'a u8| *x",
        "ClosureExpr(ForBinder(for GenericParamList(< LifetimeParam(' a) >)) ParamList(| Param(x : & ' a u8) |) "
        "PrefixExpr(* x))"},
+      {"|| -> dyn A + B { x }", "ClosureExpr(ParamList(||) RetType(-> dyn A + B) BlockExpr(Block(ExprStmt(x))))"},
       {"|(a, b)| a", "ClosureExpr(ParamList(| Param(( a , b )) |) a)"},
       {"f(|x| x, 2)", "CallExpr(f ArgList(ClosureExpr(ParamList(| Param(x) |) x) , 2))"},
   });
@@ -215,7 +216,7 @@ TEST(ParseExpr, InvisibleGroupIsGroupExpr) {
   ts.group(Delim::None, 50, inner, 51);
   ts.punct('*', Spacing::Alone, 52);
   ts.ident("c", 53);
-  auto r = testing::parse_all(ts, [](Cursor& c) { return parse_expr(c); });
+  auto r = expr_test::parse_all(ts, [](Cursor& c) { return parse_expr(c); });
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(shape(*r), "BinExpr(GroupExpr(BinExpr(a + b)) * c)");
   EXPECT_EQ(render_with_spans(r->tokens()), render_with_spans(ts));
@@ -247,7 +248,7 @@ TEST(ParseExpr, SplitTupleIndexKeepsSpan) {
 }
 
 TEST(ParseExpr, Errors) {
-  testing::expect_errors({
+  expr_test::expect_errors({
       {"", "unexpected end of input, expected expression", 0},
       {"a +", "unexpected end of input, expected expression", 0},
       {"(1 + )", "unexpected end of input, expected expression", 4},

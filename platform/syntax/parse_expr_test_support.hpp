@@ -12,7 +12,7 @@
 #include "platform/lex/render.hpp"
 #include "platform/syntax/parse_test_support.hpp"
 
-namespace kelvo::syntax::testing {
+namespace kelvo::syntax::expr_test {
 
 // Text to tokens; span ids number the flat tokens from 1.
 inline TokenStream lex(std::string_view text) { return test::lex_ok(text).tokens; }
@@ -81,4 +81,4 @@ inline std::string shape_or_error(const Result<Node>& r) {
   return r.ok() ? shape(r.value()) : "error: " + r.error().message();
 }
 
-}  // namespace kelvo::syntax::testing
+}  // namespace kelvo::syntax::expr_test

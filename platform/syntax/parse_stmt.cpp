@@ -33,6 +33,8 @@ Result<Node> parse_let_stmt(Cursor& cur, std::vector<Node> attrs) {
   for (Node& a : attrs) n.add(std::move(a));
   n.add(cur.bump());
   KELVO_TRY(Node pat, parse_pattern(cur));
+  if (pat.kind == SyntaxKind::OrPat)
+    return Error("`let` bindings require top-level or-patterns in parentheses", pat.span());
   n.add(std::move(pat));
   if (cur.eat_punct(':', n)) {
     KELVO_TRY(Node ty, parse_type(cur));

@@ -5,11 +5,11 @@
 namespace kelvo::syntax {
 namespace {
 
-using testing::lex;
-using testing::shape;
+using expr_test::lex;
+using expr_test::shape;
 
 Result<Node> parse_block_text(std::string_view text) {
-  return testing::parse_all(lex(text), [](Cursor& c) { return parse_block(c); });
+  return expr_test::parse_all(lex(text), [](Cursor& c) { return parse_block(c); });
 }
 
 // The statements of a block, one shape each, separated by " | ".
@@ -42,6 +42,7 @@ TEST(ParseStmt, Statements) {
       {"{ ; ; }", "EmptyStmt(;) | EmptyStmt(;)"},
       {"{ let x; }", "LetStmt(let x ;)"},
       {"{ let x: u8 = 1; }", "LetStmt(let x : u8 = 1 ;)"},
+      {"{ let (A | B) = t; }", "LetStmt(let ( A | B ) = t ;)"},
       {"{ let (a, b) = t; }", "LetStmt(let ( a , b ) = t ;)"},
       {"{ let Some(x) = y else { return }; }",
        "LetStmt(let Some ( x ) = y else Block(ExprStmt(ReturnExpr(return))) ;)"},
@@ -129,7 +130,7 @@ TEST(ParseStmt, InnerAttributesAndRoundTrip) {
 }
 
 TEST(ParseStmt, Errors) {
-  testing::expect_errors({
+  expr_test::expect_errors({
       {"x", "expected curly braces", 1},
       {"{ a b }", "expected `;`", 3},
       {"{ f() g() }", "expected `;`", 5},
@@ -144,6 +145,8 @@ TEST(ParseStmt, Errors) {
       {"{ let x = m!{} else { return }; }",
        "right curly brace `}` before `else` in a `let...else` statement not allowed", 8},
       {"{ let = 1; }", "expected pattern", 3},
+      {"{ let A | B = x; }", "`let` bindings require top-level or-patterns in parentheses", 3},
+      {"{ let | A = x; }", "`let` bindings require top-level or-patterns in parentheses", 3},
   }, [](Cursor& c) { return parse_block(c); });
 }
 
