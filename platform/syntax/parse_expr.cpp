@@ -83,15 +83,16 @@ const char* postfix_after_cast(const Cursor& cur) {
   return call ? "a method call" : "a field access";
 }
 
-// Whether an operand of `bin` is a `let`, or an `&&` chain holding one.
-bool has_let_operand(const Node& bin) {
-  for (const Element& c : bin.children) {
-    if (!c.is_node()) continue;
-    const Node& e = c.node();
-    if (e.kind == SyntaxKind::LetExpr || (e.kind == SyntaxKind::BinExpr && bin_op(e) == "&&" && has_let_operand(e)))
-      return true;
-  }
-  return false;
+// The `let` of a condition's chain: `e` itself, or one in an operand of `&&` or `||`.
+const Node* chain_let(const Node& e) {
+  if (e.kind == SyntaxKind::LetExpr) return &e;
+  if (e.kind != SyntaxKind::BinExpr) return nullptr;
+  std::string op = bin_op(e);
+  if (op != "&&" && op != "||") return nullptr;
+  for (const Element& c : e.children)
+    if (c.is_node())
+      if (const Node* let = chain_let(c.node())) return let;
+  return nullptr;
 }
 
 // The end of a range, when there is one: `a..`, `..b`, `a..=b`. As in rustc,
@@ -127,6 +128,9 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
     std::optional<BinOp> op = peek_binop(cur);
     if (!op || op->prec < min_prec) return lhs;
     if (!chain.link(lhs)) return DepthGuard::too_deep(cur);
+    // A `let` stands only in `&&` and `||` chains (`if let A = b = c` is refused, as rustc does).
+    if (r.allow_let && op->prec != kAnd && op->prec != kOr)
+      if (const Node* let = chain_let(lhs)) return Error("expected expression, found `let` statement", let->span());
     if (op->prec == kCast) {
       Node cast = wrap(SyntaxKind::CastExpr, std::move(lhs));
       cast.add(cur.bump());
@@ -147,7 +151,7 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
     int next = op->prec == kAssign ? kAssign : op->prec + 1;  // assignment groups to the right
     KELVO_TRY(Node right, parse_binary(cur, operand, next));
     bin.add(std::move(right));
-    if (op->prec == kOr && r.allow_let && has_let_operand(bin))
+    if (op->prec == kOr && r.allow_let && chain_let(bin))
       return Error("`||` operators are not supported in let chain conditions", op_span);
     if (op->prec == kCompare) {
       std::optional<BinOp> after = peek_binop(cur);
