@@ -39,8 +39,8 @@ Result<Node> parse_loop_like(Cursor& cur, std::optional<Node> label);  // `loop`
 Result<Node> finish_block_expr(Cursor& cur, Node e);
 
 // A block-like expression (if, match, plain, unsafe, const and labeled blocks,
-// loops) ends an expression statement without `;` and is not continued by a
-// binary operator there.
+// loops, and an invisible group holding one) ends an expression statement
+// without `;` and is not continued by a binary operator there.
 bool is_block_like(const Node& e);
 // Whether the current token can start an expression (for the optional values
 // of `return`, `break`, `yield` and range ends).

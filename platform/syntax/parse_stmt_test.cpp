@@ -116,6 +116,22 @@ TEST(ParseStmt, ItemsAmongStatements) {
   });
 }
 
+// An invisible group (a macro's `$b:block` or `$e:expr`) stands as its content does.
+TEST(ParseStmt, InvisibleGroupStatements) {
+  TokenStream ts;
+  ts.open(Delim::Brace, 1);
+  ts.group(Delim::None, 2, lex("{ a }"), 3);
+  ts.append(lex("let x = 1;"));
+  ts.group(Delim::None, 4, lex("f(x)"), 5);
+  ts.punct(';', Spacing::Alone, 6);
+  ts.group(Delim::None, 7, lex("b + c"), 8);
+  ts.close(9);
+  auto r = expr_test::parse_all(ts, [](Cursor& c) { return parse_block(c); });
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(test::child_kinds(*r), "ExprStmt LetStmt ExprStmt ExprStmt");
+  EXPECT_EQ(render_with_spans(r->tokens()), render_with_spans(ts));
+}
+
 TEST(ParseStmt, InnerAttributesAndRoundTrip) {
   const char* text = "{ #![allow(x)] #[cfg(a)] let x = 1; m!{} if a { b } else { c } 'l: loop {} }";
   auto r = parse_block_text(text);
