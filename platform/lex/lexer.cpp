@@ -144,6 +144,16 @@ class Lexer {
     return out;
   }
 
+  // An identifier's text in Normalization Form C, as the compiler interns it.
+  std::string ident_text(std::size_t b, std::size_t e) const {
+    bool ascii = std::all_of(s_.begin() + static_cast<std::ptrdiff_t>(b), s_.begin() + static_cast<std::ptrdiff_t>(e),
+                             [](char32_t c) { return c < 0x80; });
+    if (ascii) return text(b, e);
+    std::string out;
+    for (char32_t c : unicode::nfc(std::u32string_view(s_.data() + b, e - b))) append_utf8(out, c);
+    return out;
+  }
+
   // UTF-8 to characters; drops a byte-order mark and the CR of each CRLF, as the compiler does
   // before it lexes. Records where lines start.
   bool decode() {
@@ -363,13 +373,13 @@ class Lexer {
       return fail(i, "prefix `" + text(i, e) + "` is unknown (reserved since Rust 2021)"), i;
     if (after != kEnd && unicode::is_emoji(after))
       return fail(i, "identifiers cannot contain emoji: `" + text(i, e + 1) + "`"), i;
-    out_.tokens.ident(text(i, e), span_at(i));
+    out_.tokens.ident(ident_text(i, e), span_at(i));
     return e;
   }
 
   std::size_t raw_ident(std::size_t i) {
     std::size_t e = eat_while_id_continue(i + 3);
-    std::string name = text(i + 2, e);
+    std::string name = ident_text(i + 2, e);
     if (is_reserved_raw_name(name)) return fail(i, "`" + name + "` cannot be a raw identifier"), i;
     out_.tokens.ident(name, span_at(i), true);
     return e;
@@ -386,7 +396,7 @@ class Lexer {
     }
     if (f == 'r' && g == '#' && is_id_start(at(i + 3))) {
       std::size_t e = eat_while_id_continue(i + 4);
-      std::string name = text(i + 3, e);
+      std::string name = ident_text(i + 3, e);
       if (is_reserved_raw_name(name)) return fail(i, "`" + name + "` cannot be a raw lifetime"), i;
       if (at(e) == '\'') return fail(i, "character literal may only contain one codepoint"), i;
       return lifetime(i, name, true, e);
@@ -395,7 +405,7 @@ class Lexer {
     if (at(e) == '\'') return fail(i, "character literal may only contain one codepoint"), i;
     if (is_digit(f)) return fail(i, "lifetimes cannot start with a number"), i;
     if (at(e) == '#') return fail(i, "prefix `" + text(i, e) + "` is unknown (reserved since Rust 2021)"), i;
-    return lifetime(i, text(i + 1, e), false, e);
+    return lifetime(i, ident_text(i + 1, e), false, e);
   }
 
   std::size_t lifetime(std::size_t i, const std::string& name, bool raw, std::size_t e) {

@@ -51,6 +51,10 @@ TEST(Lexer, TokensSpacingAndPositions) {
       // Identifiers: raw, Unicode (columns count characters), keywords are identifiers.
       {"r#match r#a1 é_ü x·y fn _", "r#match@1:1 r#a1@1:9 é_ü@1:14 x·y@1:18 fn@1:22 _@1:25"},
       {"'r#a 'r#static", "'~@1:1 r#a@1:1 '~@1:6 r#static@1:6"},
+      // Identifiers and lifetimes are kept in Normalization Form C: e + U+0301 is é, Hangul
+      // jamo compose, combining marks are put in canonical order first.
+      {"e\xCC\x81 'e\xCC\x81 r#e\xCC\x81 \xE1\x84\x80\xE1\x85\xA1 a\xCC\x87\xCC\xA3",
+       "\xC3\xA9@1:1 '~@1:4 \xC3\xA9@1:4 r#\xC3\xA9@1:8 \xEA\xB0\x80@1:13 \xE1\xBA\xA1\xCC\x87@1:16"},
       // `r#r#x` is a raw identifier, then punctuation and an identifier.
       {"r#r#x", "r#r@1:1 #@1:4 x@1:5"},
   };
