@@ -354,8 +354,14 @@ class Lexer {
     return j;
   }
 
-  // An optional literal suffix: an identifier glued to the literal.
-  std::size_t suffix(std::size_t j) const { return is_id_start(at(j)) ? eat_while_id_continue(j + 1) : j; }
+  // An optional literal suffix: an identifier glued to the literal, but not `_` alone.
+  // Returns the literal's end, or nothing after an error.
+  std::optional<std::size_t> suffix(std::size_t j) {
+    if (!is_id_start(at(j))) return j;
+    std::size_t e = eat_while_id_continue(j + 1);
+    if (e == j + 1 && s_[j] == '_') return fail(j, "underscore literal suffix is not allowed"), std::nullopt;
+    return e;
+  }
 
   // Identifiers, raw identifiers, and the literals with a letter prefix.
   std::size_t word(std::size_t i) {
@@ -455,9 +461,10 @@ class Lexer {
       if (*count == 0) return fail(b, "empty character literal"), start;
       if (*count > 1) return fail(start, "character literal may only contain one codepoint"), start;
     }
-    std::size_t end = suffix(e);
-    out_.tokens.literal(text(start, end), span_at(start));
-    return end;
+    auto end = suffix(e);
+    if (!end) return start;
+    out_.tokens.literal(text(start, *end), span_at(start));
+    return *end;
   }
 
   // Validates escapes and characters of a non-raw quoted literal's contents; returns how
@@ -563,9 +570,10 @@ class Lexer {
         if (kind == Quoted::ByteStr && c >= 0x80) return fail(x, "non-ASCII character in raw byte string literal"), start;
         if (kind == Quoted::CStr && c == 0) return null_in_c_string(x), start;
       }
-      std::size_t end = suffix(j + 1 + hashes);
-      out_.tokens.literal(text(start, end), span_at(start));
-      return end;
+      auto end = suffix(j + 1 + hashes);
+      if (!end) return start;
+      out_.tokens.literal(text(start, *end), span_at(start));
+      return *end;
     }
     return fail(start, "unterminated raw string"), start;
   }
@@ -618,9 +626,10 @@ class Lexer {
         if (s_[k] != '_' && s_[k] - '0' >= base)
           return fail(k, "invalid digit for a base " + std::to_string(base) + " literal"), i;
     }
-    std::size_t end = suffix(j);
-    out_.tokens.literal(text(i, end), span_at(i));
-    return end;
+    auto end = suffix(j);
+    if (!end) return i;
+    out_.tokens.literal(text(i, *end), span_at(i));
+    return *end;
   }
 
   std::size_t exponent_error(std::size_t i) { return fail(i, "expected at least one digit in exponent"), i; }
