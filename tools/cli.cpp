@@ -63,10 +63,12 @@ std::optional<Lexed> load(const std::string& path, std::istream& in, std::ostrea
   return std::move(std::get<Lexed>(r));
 }
 
-int parse_files(const std::vector<std::string>& paths, std::istream& in, std::ostream& out, std::ostream& err) {
+// Every failure of a file, whether it cannot be read, lexed or parsed, is one line of the
+// report on `out`: the report is this mode's output.
+int parse_files(const std::vector<std::string>& paths, std::istream& in, std::ostream& out) {
   int status = 0;
   for (const auto& path : paths) {
-    auto lexed = load(path, in, err);
+    auto lexed = load(path, in, out);
     if (!lexed) {
       status = 1;
       continue;
@@ -93,7 +95,7 @@ int usage(std::ostream& err) {
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "--parse") {
     if (args.size() < 2) return usage(err);
-    return parse_files(std::vector<std::string>(args.begin() + 1, args.end()), in, out, err);
+    return parse_files(std::vector<std::string>(args.begin() + 1, args.end()), in, out);
   }
   bool json = !args.empty() && args[0] == "--json";
   std::size_t first = json ? 1 : 0;
