@@ -195,11 +195,11 @@ class Lexer {
   }
 
   bool bad_utf8() {
-    // The text decoded so far ends where the bad byte starts.
-    s_.push_back(0);
-    bool r = fail(s_.size() - 1, "invalid UTF-8 in source text");
-    s_.pop_back();
-    return r;
+    // The bad byte stands just after the characters decoded so far.
+    auto line = static_cast<std::uint32_t>(line_starts_.size());
+    auto col = static_cast<std::uint32_t>(s_.size() - line_starts_.back() + 1);
+    error_ = LexError{"invalid UTF-8 in source text", Position{line, col}};
+    return false;
   }
 
   // `#!` at the very start is a shebang line unless the next token after it is `[`
