@@ -1,6 +1,7 @@
 #include "tools/cli.hpp"
 
-#include <fstream>
+#include <cstdio>
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -16,17 +17,29 @@
 namespace kelvo::tools {
 namespace {
 
-std::optional<std::string> read_all(std::istream& s) {
-  std::string text((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
-  if (s.bad()) return std::nullopt;
-  return text;
+std::optional<std::string> read_stream(std::istream& s) {
+  try {
+    std::string text((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
+    if (s.bad()) return std::nullopt;
+    return text;
+  } catch (const std::exception&) {  // a stream set to throw
+    return std::nullopt;
+  }
 }
 
+// With C stdio: reading a directory or a file that vanishes is an error value, not an exception.
 std::optional<std::string> read_file(const std::string& path, std::istream& in) {
-  if (path == "-") return read_all(in);
-  std::ifstream f(path, std::ios::binary);
+  if (path == "-") return read_stream(in);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
-  return read_all(f);
+  std::string text;
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return std::nullopt;
+  return text;
 }
 
 std::string display_name(const std::string& path) { return path == "-" ? "<stdin>" : path; }
@@ -50,10 +63,12 @@ std::optional<Lexed> load(const std::string& path, std::istream& in, std::ostrea
   return std::move(std::get<Lexed>(r));
 }
 
-int parse_files(const std::vector<std::string>& paths, std::istream& in, std::ostream& out, std::ostream& err) {
+// Every failure of a file, whether it cannot be read, lexed or parsed, is one line of the
+// report on `out`: the report is this mode's output.
+int parse_files(const std::vector<std::string>& paths, std::istream& in, std::ostream& out) {
   int status = 0;
   for (const auto& path : paths) {
-    auto lexed = load(path, in, err);
+    auto lexed = load(path, in, out);
     if (!lexed) {
       status = 1;
       continue;
@@ -80,7 +95,7 @@ int usage(std::ostream& err) {
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "--parse") {
     if (args.size() < 2) return usage(err);
-    return parse_files(std::vector<std::string>(args.begin() + 1, args.end()), in, out, err);
+    return parse_files(std::vector<std::string>(args.begin() + 1, args.end()), in, out);
   }
   bool json = !args.empty() && args[0] == "--json";
   std::size_t first = json ? 1 : 0;

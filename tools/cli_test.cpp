@@ -62,6 +62,10 @@ TEST_F(Cli, LexErrorsAndUnreadableFilesFail) {
   r = run({(dir_ / "missing.rs").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("missing.rs: error: cannot read the file"), std::string::npos);
+  // A directory opens but cannot be read.
+  r = run({dir_.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, dir_.string() + ": error: cannot read the file\n");
 }
 
 TEST_F(Cli, ParseReportsEachFailingFile) {
@@ -74,7 +78,8 @@ TEST_F(Cli, ParseReportsEachFailingFile) {
   r = run({"--parse", good, bad, unlexable});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind(bad + ":2:8: error: ", 0), 0u) << r.out;
-  EXPECT_EQ(r.err, unlexable + ":1:1: error: unterminated character literal\n");
+  EXPECT_NE(r.out.find("\n" + unlexable + ":1:1: error: unterminated character literal\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
   // An error at the end of the file points just past its last character.
   std::string cut = file("cut.rs", "fn f()");
   r = run({"--parse", cut});

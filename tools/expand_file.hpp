@@ -2,7 +2,8 @@
 // `#[instrument]`, `#[kelvo::instrument]` or `#[::kelvo::instrument]` (bare
 // or with a parenthesized argument list) is replaced by the macro's output,
 // called as the compiler calls it, wherever the compiler would expand it;
-// the output is expanded again.
+// the output is expanded again. `cfg` and `cfg_attr` are not evaluated: an
+// attribute inside `cfg_attr` is left as written.
 #pragma once
 
 #include <functional>
