@@ -28,21 +28,9 @@ const TAG_TREE_REF: u8 = 6;
 
 /// Runs `engine` on one invocation and returns its answer as tokens.
 pub fn call(engine: Engine, args: TokenStream, item: TokenStream) -> TokenStream {
-    let mut input = Input::new();
-    input.add(args);
-    let args_count = input.kept.len() as u32;
-    input.buf[5..9].copy_from_slice(&args_count.to_le_bytes());
-    input.add(item);
-    let mut answer: Vec<u8> = Vec::new();
-    // SAFETY: the buffer outlives the call, and `collect` gets `answer` back
-    // as its context, which it only appends to while the call lasts.
-    unsafe {
-        engine(input.buf.as_ptr(), input.buf.len(), collect, &mut answer as *mut Vec<u8> as *mut c_void);
-    }
-    match decode(&answer, &input.kept) {
-        Ok(tokens) => tokens,
-        Err(message) => internal_error(&message),
-    }
+    let input = Input::new(args, item);
+    let answer = input.run(engine);
+    input.tokens_from(&answer)
 }
 
 extern "C" fn collect(ctx: *mut c_void, out: *const u8, len: usize) {
@@ -73,18 +61,42 @@ impl Kept {
     }
 }
 
-struct Input {
+/// One invocation's input: its buffer, and what the compiler gave for each token.
+pub struct Input {
     buf: Vec<u8>,
     kept: Vec<Kept>,
 }
 
 impl Input {
-    fn new() -> Input {
-        let mut buf = Vec::with_capacity(4096);
-        buf.extend_from_slice(INPUT_MAGIC);
-        buf.push(VERSION);
-        buf.extend_from_slice(&[0; 4]); // the argument record count, filled in by `call`
-        Input { buf, kept: Vec::new() }
+    pub fn new(args: TokenStream, item: TokenStream) -> Input {
+        let mut input = Input { buf: Vec::with_capacity(4096), kept: Vec::new() };
+        input.buf.extend_from_slice(INPUT_MAGIC);
+        input.buf.push(VERSION);
+        input.buf.extend_from_slice(&[0; 4]); // the argument record count, known once they are in
+        input.add(args);
+        let args_count = input.kept.len() as u32;
+        input.buf[5..9].copy_from_slice(&args_count.to_le_bytes());
+        input.add(item);
+        input
+    }
+
+    /// The engine's answer to this input.
+    pub fn run(&self, engine: Engine) -> Vec<u8> {
+        let mut answer: Vec<u8> = Vec::new();
+        // SAFETY: the buffer outlives the call, and `collect` gets `answer`
+        // back as its context, which it only appends to while the call lasts.
+        unsafe {
+            engine(self.buf.as_ptr(), self.buf.len(), collect, &mut answer as *mut Vec<u8> as *mut c_void);
+        }
+        answer
+    }
+
+    /// The tokens an answer stands for, or a compile error if it is malformed.
+    pub fn tokens_from(&self, answer: &[u8]) -> TokenStream {
+        match decode(answer, &self.kept) {
+            Ok(tokens) => tokens,
+            Err(message) => internal_error(&message),
+        }
     }
 
     fn text(&mut self, text: &str) {
@@ -274,19 +286,22 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
     Ok(top.into_iter().collect())
 }
 
-// `Ident::new` panics on text that is not an identifier; plain ASCII is
-// checked here, and anything else goes through the compiler's lexer, which
+// `Ident::new` panics on text that is not an identifier, so ASCII text is
+// checked here, and other text goes through the compiler's lexer, which
 // answers with an error instead.
 fn make_ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    let mut chars = text.chars();
-    let plain = chars.next().map_or(false, |c| c == '_' || c.is_ascii_alphabetic())
-        && chars.all(|c| c == '_' || c.is_ascii_alphanumeric());
-    let never_raw = matches!(text, "_" | "crate" | "self" | "super" | "Self");
-    if plain && !(raw && never_raw) {
-        return Ok(if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) });
-    }
     let source = if raw { format!("r#{}", text) } else { text.to_string() };
     let not_ident = || format!("`{}` is not an identifier", source);
+    if text.is_ascii() {
+        let mut chars = text.chars();
+        let plain = chars.next().map_or(false, |c| c == '_' || c.is_ascii_alphabetic())
+            && chars.all(|c| c == '_' || c.is_ascii_alphanumeric());
+        let never_raw = matches!(text, "_" | "crate" | "self" | "super" | "Self");
+        if !plain || (raw && never_raw) {
+            return Err(not_ident());
+        }
+        return Ok(if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) });
+    }
     let stream = source.parse::<TokenStream>().map_err(|_| not_ident())?;
     let mut trees = stream.into_iter();
     match (trees.next(), trees.next()) {
