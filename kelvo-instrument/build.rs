@@ -12,6 +12,7 @@ use std::thread;
 use std::time::SystemTime;
 
 const ENGINE_DIRS: [&str; 3] = ["platform", "src", "bridge"];
+const CXX_FLAGS: [&str; 6] = ["-std=c++20", "-O2", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
 
 fn main() {
     let manifest = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").unwrap_or_default());
@@ -95,6 +96,15 @@ fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> V
         .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
         .max(1);
+    // Objects made by another compiler or with other flags are not reused.
+    let stamp = obj_dir.join("compiler");
+    let command = format!("{} {}", cxx, CXX_FLAGS.join(" "));
+    let reuse = fs::read_to_string(&stamp).map_or(false, |s| s == command);
+    if !reuse {
+        if let Err(e) = fs::write(&stamp, &command) {
+            fail(&format!("cannot write {}: {}", stamp.display(), e));
+        }
+    }
     let next = AtomicUsize::new(0);
     let results: Mutex<Vec<(usize, std::io::Result<Output>)>> = Mutex::new(Vec::new());
     thread::scope(|scope| {
@@ -104,11 +114,12 @@ fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> V
                 if i >= sources.len() {
                     break;
                 }
-                if up_to_date(&objects[i]) {
+                if reuse && up_to_date(&objects[i]) {
                     continue;
                 }
                 let result = compiler(cxx)
-                    .args(["-std=c++20", "-O2", "-fPIC", "-DNDEBUG", "-MMD", "-MF"])
+                    .args(CXX_FLAGS)
+                .args(["-MMD", "-MF"])
                     .arg(objects[i].with_extension("d"))
                     .arg("-I")
                     .arg(root)
