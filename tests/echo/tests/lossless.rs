@@ -85,7 +85,6 @@ line", "a\
 
     // Where the tokens came from: spans survive, so these name this file's lines.
     note!(line!(), column!(), file!());
-    let _ = &mut seen;
     seen
 }
 
