@@ -96,9 +96,15 @@ fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> V
         .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
         .max(1);
+    let mut flags: Vec<&str> = CXX_FLAGS.to_vec();
+    if is_old_gcc(cxx) {
+        // GCC 12 reports these inside libstdc++'s own string and optional code
+        // at -O2 (false positives fixed in GCC 13).
+        flags.extend(["-Wno-restrict", "-Wno-maybe-uninitialized"]);
+    }
     // Objects made by another compiler or with other flags are not reused.
     let stamp = obj_dir.join("compiler");
-    let command = format!("{} {}", cxx, CXX_FLAGS.join(" "));
+    let command = format!("{} {}", cxx, flags.join(" "));
     let reuse = fs::read_to_string(&stamp).map_or(false, |s| s == command);
     if !reuse {
         if let Err(e) = fs::write(&stamp, &command) {
@@ -118,7 +124,7 @@ fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> V
                     continue;
                 }
                 let result = compiler(cxx)
-                    .args(CXX_FLAGS)
+                    .args(&flags)
                 .args(["-MMD", "-MF"])
                     .arg(objects[i].with_extension("d"))
                     .arg("-I")
@@ -159,6 +165,18 @@ fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> V
         std::process::exit(1);
     }
     objects
+}
+
+fn is_old_gcc(cxx: &str) -> bool {
+    let ask = |flag: &str| {
+        let output = compiler(cxx).arg(flag).output().ok();
+        output.map(|o| String::from_utf8_lossy(&o.stdout).into_owned()).unwrap_or_default()
+    };
+    if ask("--version").contains("clang") {
+        return false;
+    }
+    let major = ask("-dumpfullversion").trim().split('.').next().and_then(|m| m.parse::<u32>().ok());
+    major.map_or(false, |m| m < 13)
 }
 
 fn modified(path: &Path) -> Option<SystemTime> {
