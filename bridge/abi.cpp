@@ -52,6 +52,7 @@ void answer(const std::uint8_t* in, std::size_t len, kelvo_sink sink, void* ctx,
 extern "C" void kelvo_instrument_expand(const uint8_t* in, size_t len, kelvo_sink sink, void* ctx) {
   using namespace kelvo::bridge;
   answer(in, len, sink, ctx, [](Input input) {
+    // The engine gets copies: the input itself is what tree references compare with.
     kelvo::TokenStream out = kelvo::instrument(input.args, input.item);
     return encode_output(out, input, TreeRefs::On);
   });

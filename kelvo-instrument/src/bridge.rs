@@ -37,7 +37,7 @@ extern "C" fn collect(ctx: *mut c_void, out: *const u8, len: usize) {
     if ctx.is_null() || out.is_null() || len == 0 {
         return;
     }
-    // SAFETY: `ctx` is the `Vec<u8>` that `call` passed, and the engine
+    // SAFETY: `ctx` is the `Vec<u8>` that `Input::run` passed, and the engine
     // guarantees `out` holds `len` bytes until this function returns.
     unsafe {
         let answer = &mut *(ctx as *mut Vec<u8>);
