@@ -2,48 +2,29 @@
 // invocation pays to cross between the shim and the engine.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "bridge/buffer_codec.hpp"
+#include "platform/lex/lexer.hpp"
 
 namespace kelvo::bridge {
 namespace {
 
-// `n` statements `let name_i: u32 = (i + 1) * [i, "s"].len();` inside one brace group.
+// A function of `n` statements `let name_i: u32 = (i + 1) * [i, "s"].len();`.
 TokenStream big_item(int n) {
-  TokenStream ts;
-  ts.ident("fn", 0);
-  ts.ident("big", 0);
-  ts.open(Delim::Paren, 0);
-  ts.close(0);
-  ts.open(Delim::Brace, 0);
+  std::string text = "fn big() {";
   for (int i = 0; i < n; ++i) {
-    ts.ident("let", 0);
-    ts.ident("name_" + std::to_string(i), 0);
-    ts.punct(':', Spacing::Alone, 0);
-    ts.ident("u32", 0);
-    ts.punct('=', Spacing::Alone, 0);
-    ts.open(Delim::Paren, 0);
-    ts.literal(std::to_string(i), 0);
-    ts.punct('+', Spacing::Alone, 0);
-    ts.literal("1", 0);
-    ts.close(0);
-    ts.punct('*', Spacing::Alone, 0);
-    ts.open(Delim::Bracket, 0);
-    ts.literal(std::to_string(i), 0);
-    ts.punct(',', Spacing::Alone, 0);
-    ts.literal("\"s\"", 0);
-    ts.close(0);
-    ts.punct('.', Spacing::Alone, 0);
-    ts.ident("len", 0);
-    ts.open(Delim::Paren, 0);
-    ts.close(0);
-    ts.punct(';', Spacing::Alone, 0);
+    std::string k = std::to_string(i);
+    text += " let name_" + k + ": u32 = (" + k + " + 1) * [" + k + ", \"s\"].len();";
   }
-  ts.close(0);
-  return ts;
+  text += " }";
+  Result<TokenStream> ts = lex_tokens(text);
+  return ts ? std::move(ts).value() : TokenStream{};
 }
 
 void BM_InputEncodeDecode(benchmark::State& state) {
   TokenStream item = big_item(static_cast<int>(state.range(0)));
+  if (item.empty()) return state.SkipWithError("fixture does not lex");
   for (auto _ : state) {
     Bytes buf = encode_input({}, item);
     Result<Input> in = decode_input(buf);
