@@ -46,6 +46,22 @@ void answer(const std::uint8_t* in, std::size_t len, kelvo_sink sink, void* ctx,
   sink(ctx, out.data(), out.size());
 }
 
+// The item with each top-level group rebuilt at the call site around the
+// same contents, as a generator builds the blocks it wraps code in.
+TokenStream with_new_groups(const TokenStream& item) {
+  TokenStream out;
+  for (std::size_t i = 0; i < item.size(); i = item.tree_end(i)) {
+    if (!item[i].is_open()) {
+      out.push(item[i]);
+      continue;
+    }
+    out.open(item[i].delim, kCallSite);
+    out.append_range(item, i + 1, item.tree_end(i) - 1);
+    out.close(kCallSite);
+  }
+  return out;
+}
+
 }  // namespace
 }  // namespace kelvo::bridge
 
@@ -58,9 +74,10 @@ extern "C" void kelvo_instrument_expand(const uint8_t* in, size_t len, kelvo_sin
   });
 }
 
-extern "C" void kelvo_bridge_echo(const uint8_t* in, size_t len, int tree_refs, kelvo_sink sink, void* ctx) {
+extern "C" void kelvo_bridge_echo(const uint8_t* in, size_t len, int mode, kelvo_sink sink, void* ctx) {
   using namespace kelvo::bridge;
-  answer(in, len, sink, ctx, [tree_refs](Input input) {
-    return encode_output(input.item, input, tree_refs != 0 ? TreeRefs::On : TreeRefs::Off);
+  answer(in, len, sink, ctx, [mode](Input input) {
+    if (mode == KELVO_ECHO_NEW_GROUPS) return encode_output(with_new_groups(input.item), input, TreeRefs::On);
+    return encode_output(input.item, input, mode == KELVO_ECHO_TOKENS ? TreeRefs::Off : TreeRefs::On);
   });
 }

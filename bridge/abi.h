@@ -18,10 +18,13 @@ typedef void (*kelvo_sink)(void* ctx, const uint8_t* out, size_t len);
 /* `#[instrument]`: the argument and item streams in, the replacement out. */
 void kelvo_instrument_expand(const uint8_t* in, size_t len, kelvo_sink sink, void* ctx);
 
-/* For tests of the bridge: answers with the item stream unchanged. With
- * `tree_refs` zero every token is sent as its own record, so the shim rebuilds
- * each group instead of handing back the compiler's own. */
-void kelvo_bridge_echo(const uint8_t* in, size_t len, int tree_refs, kelvo_sink sink, void* ctx);
+/* For tests of the bridge: answers with the item stream, in one of these modes. */
+enum {
+  KELVO_ECHO_TOKENS = 0,     /* every token its own record: the shim rebuilds every group */
+  KELVO_ECHO_TREES = 1,      /* unchanged, with references to the compiler's own trees */
+  KELVO_ECHO_NEW_GROUPS = 2, /* each top-level group made anew at the call site, around its contents */
+};
+void kelvo_bridge_echo(const uint8_t* in, size_t len, int mode, kelvo_sink sink, void* ctx);
 
 #ifdef __cplusplus
 }

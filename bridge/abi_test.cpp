@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bridge/buffer_codec.hpp"
 #include "platform/lex/render.hpp"
@@ -34,21 +35,32 @@ Bytes input_buffer() {
   return encode_input(args, item);
 }
 
-TEST(BridgeAbi, EchoAnswersTheItemWithOrWithoutTreeReferences) {
+TEST(BridgeAbi, EchoAnswersTheItemInEachMode) {
   Bytes in = input_buffer();
   Result<Input> input = decode_input(in);
   ASSERT_TRUE(input.ok());
-  for (int refs : {0, 1}) {
+  using Kind = OutputRecord::Kind;
+  struct Case {
+    int mode;
+    std::vector<Kind> records;
+    const char* tokens;
+  } cases[] = {
+      {KELVO_ECHO_TOKENS, {Kind::Token, Kind::Token, Kind::Token, Kind::Token, Kind::Token}, "f@2 (@3 x@4 ) ;@6"},
+      {KELVO_ECHO_TREES, {Kind::TreeRef, Kind::TreeRef, Kind::TreeRef}, "f@2 (@3 x@4 ) ;@6"},
+      {KELVO_ECHO_NEW_GROUPS, {Kind::TreeRef, Kind::ContentsRef, Kind::TreeRef}, "f@2 (@cs x@4 ) ;@6"},
+  };
+  for (const Case& c : cases) {
     Answer a;
-    kelvo_bridge_echo(in.data(), in.size(), refs, collect, &a);
+    kelvo_bridge_echo(in.data(), in.size(), c.mode, collect, &a);
     EXPECT_EQ(a.calls, 1);
     Result<std::vector<OutputRecord>> recs = read_output(a.bytes);
     ASSERT_TRUE(recs.ok());
-    EXPECT_EQ(recs->size(), refs ? 3u : 5u);
-    EXPECT_EQ(recs->front().is_ref, refs == 1);
+    std::vector<Kind> kinds;
+    for (const OutputRecord& r : *recs) kinds.push_back(r.kind);
+    EXPECT_EQ(kinds, c.records) << c.mode;
     Result<TokenStream> out = decode_output(a.bytes, *input);
     ASSERT_TRUE(out.ok());
-    EXPECT_EQ(render_with_spans(*out), "f@2 (@3 x@4 ) ;@6");
+    EXPECT_EQ(render_with_spans(*out), c.tokens);
   }
 }
 
@@ -80,7 +92,7 @@ TEST(BridgeAbi, MalformedInputAnswersWithAnInternalError) {
       if (expand)
         kelvo_instrument_expand(c.data, c.len, collect, &a);
       else
-        kelvo_bridge_echo(c.data, c.len, 1, collect, &a);
+        kelvo_bridge_echo(c.data, c.len, KELVO_ECHO_TREES, collect, &a);
       EXPECT_EQ(a.calls, 1);
       std::string text = error_text(a);
       EXPECT_EQ(text.rfind(std::string("\"internal error in #[instrument]: ") + c.message, 0), 0u) << text;

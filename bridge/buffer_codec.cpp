@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -134,16 +135,27 @@ Result<OutputRecord> read_record(Reader& r, Direction dir) {
       t = Token::literal(text, kCallSite);
       break;
     }
-    case Tag::Open: {
+    case Tag::Open:
+    case Tag::ContentsRef: {
+      if (static_cast<Tag>(tag) == Tag::ContentsRef) {
+        if (dir == Direction::Input) return r.error("contents reference in input");
+        rec.kind = OutputRecord::Kind::ContentsRef;
+      }
       KELVO_TRY(std::uint8_t d, r.u8());
       if (d > static_cast<std::uint8_t>(Delim::None)) return r.error("bad delimiter");
       t = Token::open(static_cast<Delim>(d), kCallSite);
+      if (rec.kind == OutputRecord::Kind::ContentsRef) {
+        KELVO_TRY(rec.index, r.u32());
+        KELVO_TRY(t.span, r.u32());
+        KELVO_TRY(rec.close_span, r.u32());
+        return rec;
+      }
       break;
     }
     case Tag::Close: t = Token::close(Delim::None, kCallSite); break;
     case Tag::TreeRef: {
       if (dir == Direction::Input) return r.error("tree reference in input");
-      rec.is_ref = true;
+      rec.kind = OutputRecord::Kind::TreeRef;
       KELVO_TRY(rec.index, r.u32());
       return rec;
     }
@@ -199,6 +211,20 @@ std::vector<std::uint32_t> unchanged_runs(const TokenStream& out, const Input& i
     run[j] = extends ? run[j + 1] : static_cast<std::uint32_t>(j);
   }
   return run;
+}
+
+// The index of the input group whose contents are exactly output tokens
+// (open, close) exclusive, given the runs of unchanged tokens; none if empty.
+std::optional<std::uint32_t> same_contents(const TokenStream& out, const Input& input,
+                                           const std::vector<std::uint32_t>& run, std::size_t open,
+                                           std::size_t close) {
+  std::size_t first = open + 1;
+  if (first == close || run[first] == kNoRun || run[first] + 1 < close) return std::nullopt;
+  std::size_t off = 0;
+  SpanId s = out[first].span;  // at least 1, since the token matched
+  const TokenStream* in = s >= 2 ? input.locate(s - 2, off) : nullptr;
+  if (in == nullptr || !(*in)[off].is_open() || (*in)[off].partner != close - open) return std::nullopt;
+  return s - 2;
 }
 
 }  // namespace
@@ -261,6 +287,18 @@ Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs) {
         continue;
       }
     }
+    if (!run.empty() && t.is_open()) {
+      std::size_t close = i + t.partner;
+      if (std::optional<std::uint32_t> group = same_contents(out, input, run, i, close)) {
+        w.tag(Tag::ContentsRef);
+        w.u8(static_cast<std::uint8_t>(t.delim));
+        w.u32(*group);
+        w.u32(t.span);
+        w.u32(out[close].span);
+        i = close + 1;
+        continue;
+      }
+    }
     write_token(w, t, true);
     ++i;
   }
@@ -283,11 +321,18 @@ Result<TokenStream> decode_output(ByteView buf, const Input& input) {
   TokenStream out;
   Balance balance;
   for (const OutputRecord& rec : recs) {
-    if (rec.is_ref) {
-      std::size_t off = 0;
-      const TokenStream* s = input.locate(rec.index, off);
+    std::size_t off = 0;
+    const TokenStream* s = rec.kind == OutputRecord::Kind::Token ? nullptr : input.locate(rec.index, off);
+    if (rec.kind == OutputRecord::Kind::TreeRef) {
       if (s == nullptr || (*s)[off].is_close()) return malformed("bad tree reference");
       out.append_range(*s, off, s->tree_end(off));
+      continue;
+    }
+    if (rec.kind == OutputRecord::Kind::ContentsRef) {
+      if (s == nullptr || !(*s)[off].is_open()) return malformed("bad contents reference");
+      out.open(rec.token.delim, rec.token.span);
+      out.append_range(*s, off + 1, s->tree_end(off) - 1);
+      out.close(rec.close_span);
       continue;
     }
     if (!balance.step(rec.token)) return malformed("close without open");

@@ -33,15 +33,20 @@ enum class TreeRefs : bool { Off, On };
 
 // With `TreeRefs::On`, every output token tree that equals, spans included, the
 // input tree its span names (a group with all its contents, or a single token)
-// goes out as one TreeRef record.
+// goes out as one TreeRef record, and every other group whose contents are
+// exactly those of an input group as one ContentsRef record.
 Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs);
 
 // One output record as written: a token (a Close's delimiter is not known
-// here) or a reference to the input tree starting at `index`.
+// here), a reference to the input tree starting at `index`, or a new group
+// (`token` is its Open, `close_span` its Close's span) around the contents of
+// the input group whose Open is at `index`.
 struct OutputRecord {
-  bool is_ref = false;
+  enum class Kind : std::uint8_t { Token, TreeRef, ContentsRef };
+  Kind kind = Kind::Token;
   std::uint32_t index = 0;
   Token token;
+  SpanId close_span = kCallSite;
 };
 Result<std::vector<OutputRecord>> read_output(ByteView buf);
 // The output stream, references resolved against `input`.

@@ -58,15 +58,18 @@ Input decoded_fixture() {
   return in ? std::move(in).value() : Input{};
 }
 
-// Output records as text: a reference is `&index`, a token is rendered with its span.
+// Output records as text: a tree reference is `&index`, a contents reference
+// `(&index@span`, a token is rendered with its span.
 std::string describe(const Bytes& buf) {
   Result<std::vector<OutputRecord>> recs = read_output(buf);
   if (!recs) return "error: " + recs.error().message();
   std::string out;
   for (const OutputRecord& r : *recs) {
     if (!out.empty()) out += ' ';
-    if (r.is_ref) {
+    if (r.kind == OutputRecord::Kind::TreeRef) {
       out += '&' + std::to_string(r.index);
+    } else if (r.kind == OutputRecord::Kind::ContentsRef) {
+      out += render_token(r.token) + '&' + std::to_string(r.index) + '@' + std::to_string(r.token.span);
     } else {
       out += r.token.is_close() ? std::string("close") : render_token(r.token);
       out += '@' + std::to_string(r.token.span);
@@ -136,13 +139,29 @@ const OutputCase kOutputCases[] = {
        out.close(29);
      },
      "&3 &4 &5 &6 &7 &8 &9 &17 &18 &19 {@21 ⟦@22 y@23 close@24 &24 &25 &26 close@29"},
-    {"same token text under another span is not the input tree",
+    {"a group closed under another span is new, around the input group's contents",
      [](const Input& in, TokenStream& out) {
        out.open(Delim::Paren, 10);
        out.append_range(in.item, 7, 13);
        out.close(kCallSite);
      },
-     "(@10 &10 &11 &12 &13 &14 &15 close@0"},
+     "(&9@10"},
+    {"a new group of another delimiter around an input group's contents",
+     [](const Input& in, TokenStream& out) {
+       out.open(Delim::Bracket, kCallSite);
+       out.append_range(in.item, 18, 25);
+       out.close(kCallSite);
+     },
+     "[&20@0"},
+    {"a new group around part of an input group's contents, or around nothing",
+     [](const Input& in, TokenStream& out) {
+       out.open(Delim::Brace, kCallSite);
+       out.append_range(in.item, 18, 23);
+       out.close(kCallSite);
+       out.open(Delim::Paren, kCallSite);
+       out.close(kCallSite);
+     },
+     "{@0 &21 &24 &25 close@0 (@0 close@0"},
     {"spacing, raw flag and literal text must match too",
      [](const Input&, TokenStream& out) {
        out.punct('\'', Spacing::Alone, 7);
@@ -172,7 +191,7 @@ TEST(BridgeOutput, TreeReferencesAndTokenByTokenBothDecodeToTheSameStream) {
     Bytes plain = encode_output(out, in, TreeRefs::Off);
     Result<std::vector<OutputRecord>> plain_records = read_output(plain);
     ASSERT_TRUE(plain_records.ok());
-    for (const OutputRecord& r : *plain_records) EXPECT_FALSE(r.is_ref);
+    for (const OutputRecord& r : *plain_records) EXPECT_EQ(r.kind, OutputRecord::Kind::Token);
     for (const Bytes* buf : {&with_refs, &plain}) {
       Result<TokenStream> back = decode_output(*buf, in);
       ASSERT_TRUE(back.ok()) << back.error().message();
@@ -225,6 +244,7 @@ TEST(BridgeInput, MalformedBuffersAreErrors) {
       {"no argument count", input_buf({0, 0}), "unexpected end"},
       {"unknown tag", input_buf({0, 0, 0, 0, 9}), "unknown record tag"},
       {"tree reference", input_buf({0, 0, 0, 0, 6, 0, 0, 0, 0}), "tree reference in input"},
+      {"contents reference", input_buf({0, 0, 0, 0, 7, 0, 0, 0, 0, 0}), "contents reference in input"},
       {"text past the end", input_buf({0, 0, 0, 0, 3, 5, 0, 0, 0, 'a'}), "text runs past the end"},
       {"huge text length", input_buf({0, 0, 0, 0, 3, 255, 255, 255, 255}), "text runs past the end"},
       {"empty ident", input_buf({0, 0, 0, 0, 1, 0, 0, 0, 0, 0}), "empty identifier"},
@@ -259,6 +279,9 @@ TEST(BridgeOutput, MalformedAnswersAreErrors) {
       {"missing span", output_buf({2, '+', 0, 1, 0}), "unexpected end"},
       {"reference past the input", output_buf({6, 29, 0, 0, 0}), "bad tree reference"},
       {"reference to a close", output_buf({6, 16, 0, 0, 0}), "bad tree reference"},
+      {"contents of a token", output_buf({7, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "bad contents reference"},
+      {"contents past the input", output_buf({7, 0, 29, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "bad contents reference"},
+      {"contents reference without close span", output_buf({7, 0, 9, 0, 0, 0, 0, 0, 0, 0}), "unexpected end"},
       {"close without open", output_buf({5, 0, 0, 0, 0}), "close without open"},
       {"group not closed", output_buf({4, 1, 0, 0, 0, 0}), "group not closed"},
   };

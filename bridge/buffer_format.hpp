@@ -12,6 +12,10 @@
 //           span, a Close's id the closing delimiter's span.
 //   output  "KLVO" version  record...
 //           Every record but TreeRef carries a u32 span id after its fields.
+//           The references let the shim hand back the compiler's own trees:
+//           besides being faster than rebuilding, that keeps what a rebuilt
+//           tree loses (the compiler reads a rebuilt invisible group as if its
+//           delimiters were not there).
 //
 // Records, each a tag byte and then its fields:
 //   Ident    1  u8 raw (0 | 1), text        the identifier without its r#
@@ -22,6 +26,10 @@
 //   TreeRef  6  u32 index                   output only: the whole input token
 //                                           tree whose first record has this
 //                                           index, handed back unchanged
+//   ContentsRef 7  u8 delimiter, u32 index  output only: a new group (span, then
+//                                           its Close's span) holding exactly
+//                                           the contents of the input group
+//                                           whose Open has this index
 #pragma once
 
 #include <cstdint>
@@ -32,6 +40,6 @@ inline constexpr char kInputMagic[4] = {'K', 'L', 'V', 'I'};
 inline constexpr char kOutputMagic[4] = {'K', 'L', 'V', 'O'};
 inline constexpr std::uint8_t kFormatVersion = 1;
 
-enum class Tag : std::uint8_t { Ident = 1, Punct = 2, Literal = 3, Open = 4, Close = 5, TreeRef = 6 };
+enum class Tag : std::uint8_t { Ident = 1, Punct = 2, Literal = 3, Open = 4, Close = 5, TreeRef = 6, ContentsRef = 7 };
 
 }  // namespace kelvo::bridge

@@ -5,7 +5,8 @@
 //! both streams) has span id i+1, and `Kept` entry i holds what the compiler
 //! gave for it, so the answer's span ids and tree references resolve here.
 //! Output: rebuilt with groups on a stack; a tree reference hands back the
-//! compiler's own token tree. A malformed answer becomes a compile error.
+//! compiler's own token tree, a contents reference puts the compiler's own
+//! stream of a group in a new group. A malformed answer becomes a compile error.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::os::raw::c_void;
@@ -25,6 +26,7 @@ const TAG_LITERAL: u8 = 3;
 const TAG_OPEN: u8 = 4;
 const TAG_CLOSE: u8 = 5;
 const TAG_TREE_REF: u8 = 6;
+const TAG_CONTENTS_REF: u8 = 7;
 
 /// Runs `engine` on one invocation and returns its answer as tokens.
 pub fn call(engine: Engine, args: TokenStream, item: TokenStream) -> TokenStream {
@@ -249,15 +251,22 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                 TokenTree::Literal(literal)
             }
             TAG_OPEN => {
-                let delimiter = match r.u8()? {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
-                    _ => return Err("bad delimiter".to_string()),
-                };
+                let delimiter = read_delimiter(r)?;
                 stack.push(Frame { delimiter, span: r.span(kept)?, trees: Vec::new() });
                 continue;
+            }
+            TAG_CONTENTS_REF => {
+                let delimiter = read_delimiter(r)?;
+                let index = r.u32()? as usize;
+                let span = r.span(kept)?;
+                r.span(kept)?; // the close span, as for a rebuilt group
+                let stream = match kept.get(index) {
+                    Some(Kept::Tree(TokenTree::Group(group))) => group.stream(),
+                    _ => return Err(format!("bad contents reference {}", index)),
+                };
+                let mut group = Group::new(delimiter, stream);
+                group.set_span(span);
+                TokenTree::Group(group)
             }
             TAG_CLOSE => {
                 r.span(kept)?; // a rebuilt group takes its span from its opening record
@@ -284,6 +293,16 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
         return Err("group not closed".to_string());
     }
     Ok(top.into_iter().collect())
+}
+
+fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
+    match r.u8()? {
+        0 => Ok(Delimiter::Parenthesis),
+        1 => Ok(Delimiter::Brace),
+        2 => Ok(Delimiter::Bracket),
+        3 => Ok(Delimiter::None),
+        _ => Err("bad delimiter".to_string()),
+    }
 }
 
 // `Ident::new` panics on text that is not an identifier, so ASCII text is

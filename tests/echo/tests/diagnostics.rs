@@ -84,7 +84,7 @@ fn errors_point_at_their_own_tokens() {
 #[test]
 fn malformed_answers_become_compile_errors_at_the_call_site() {
     const HEADER: &str = "75, 76, 86, 79, 1";
-    let cases: [(String, &str); 14] = [
+    let cases: [(String, &str); 16] = [
         (String::new(), "the engine gave no answer"),
         ("1, 2, 3".to_string(), "wrong header"),
         (format!("{}, 6, 200, 0, 0, 0", HEADER), "bad tree reference 200"),
@@ -96,6 +96,8 @@ fn malformed_answers_become_compile_errors_at_the_call_site() {
         (format!("{}, 3, 1, 0, 0, 0, 120, 0, 0, 0, 0", HEADER), "`x` is not a literal"),
         (format!("{}, 3, 5, 0, 0, 0, 97", HEADER), "unexpected end"),
         (format!("{}, 1, 0, 1, 0, 0, 0, 97, 99, 0, 0, 0", HEADER), "span id 99 out of range"),
+        (format!("{}, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0", HEADER), "bad contents reference 0"),
+        (format!("{}, 4, 9", HEADER), "bad delimiter"),
         (format!("{}, 4, 0, 0, 0, 0, 0", HEADER), "group not closed"),
         (format!("{}, 5, 0, 0, 0, 0", HEADER), "close without open"),
         (format!("{}, 9", HEADER), "unknown record tag 9"),

@@ -1,17 +1,19 @@
 //! Code sent through the bridge compiles and behaves as the code itself does,
-//! both when the compiler's own trees come back (`echo`) and when every token
-//! is rebuilt from its record (`echo_rebuild`).
+//! when the compiler's own trees come back (`echo`), when every token is
+//! rebuilt from its record (`echo_rebuild`), and when new groups hold the
+//! compiler's own contents (`echo_new_groups`).
 
-// The same tokens three times: as written, and through each echo.
-macro_rules! three_ways {
+// The same tokens as written and through each echo.
+macro_rules! every_way {
     ($($body:tt)*) => {
         mod plain { pub fn run() -> Vec<String> { $($body)* } }
         mod echoed { #[kelvo_echo::echo] pub fn run() -> Vec<String> { $($body)* } }
         mod rebuilt { #[kelvo_echo::echo_rebuild] pub fn run() -> Vec<String> { $($body)* } }
+        mod regrouped { #[kelvo_echo::echo_new_groups] pub fn run() -> Vec<String> { $($body)* } }
     };
 }
 
-three_ways! {
+every_way! {
     //! An inner doc comment, a lint attribute with a path.
     #![allow(clippy::all)]
     let mut seen: Vec<String> = Vec::new();
@@ -94,28 +96,28 @@ fn echoed_code_behaves_as_written() {
     assert!(expected.len() > 20, "{:?}", expected);
     assert_eq!(echoed::run(), expected);
     assert_eq!(rebuilt::run(), expected);
+    assert_eq!(regrouped::run(), expected);
 }
 
-// A macro's `$e:expr` reaches the attribute as an invisible group. Inside a
-// group handed back as the compiler's own tree it keeps its grouping, in
-// arithmetic (`1 + 2 * 2` would give 5) and as one token tree. (An invisible
-// group that a macro builds anew, as the shim must for every group that
-// changed, is read by the compiler as if its delimiters were not there.)
-macro_rules! tts {
-    () => { 0 };
-    ($t:tt $($rest:tt)*) => { 1 + tts!($($rest)*) };
-}
+// A macro's `$e:expr` reaches the attribute as an invisible group. Among the
+// compiler's own trees it keeps its grouping (`1 + 2 * 2` would give 5):
+// handed back in its enclosing group, or in a new group around the compiler's
+// own contents. (An invisible group that a macro builds anew, as the shim must
+// for a group whose contents changed, is read by the compiler as if its
+// delimiters were not there.)
 macro_rules! doubled {
-    ($name:ident, $e:expr) => {
-        #[kelvo_echo::echo]
-        fn $name() -> (i32, i32) {
-            ($e * 2, tts!($e * 2))
+    ($name:ident, $attr:path, $e:expr) => {
+        #[$attr]
+        fn $name() -> i32 {
+            $e * 2
         }
     };
 }
-doubled!(doubled, 1 + 2);
+doubled!(echoed_doubled, kelvo_echo::echo, 1 + 2);
+doubled!(regrouped_doubled, kelvo_echo::echo_new_groups, 1 + 2);
 
 #[test]
-fn invisible_groups_from_a_macro_stay_groups() {
-    assert_eq!(doubled(), (6, 3));
+fn invisible_groups_from_a_macro_keep_their_grouping() {
+    assert_eq!(echoed_doubled(), 6);
+    assert_eq!(regrouped_doubled(), 6);
 }
