@@ -16,9 +16,15 @@ const CXX_FLAGS: [&str; 6] = ["-std=c++20", "-O2", "-fPIC", "-DNDEBUG", "-Wall",
 
 fn main() {
     let manifest = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").unwrap_or_default());
-    let root = match manifest.ancestors().find(|d| d.join("bridge").join("abi.h").is_file()) {
+    let root = match manifest
+        .ancestors()
+        .find(|d| d.join("bridge").join("abi.h").is_file())
+    {
         Some(root) => root.to_path_buf(),
-        None => fail(&format!("no engine sources (bridge/abi.h) above {}", manifest.display())),
+        None => fail(&format!(
+            "no engine sources (bridge/abi.h) above {}",
+            manifest.display()
+        )),
     };
     let out = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_default());
     for dir in ENGINE_DIRS {
@@ -43,7 +49,11 @@ fn main() {
     println!("cargo:rustc-link-search=native={}", out.display());
     println!("cargo:rustc-link-lib=static=kelvo_engine");
     let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
-    let runtime = if matches!(os.as_str(), "macos" | "ios" | "freebsd" | "openbsd") { "c++" } else { "stdc++" };
+    let runtime = if matches!(os.as_str(), "macos" | "ios" | "freebsd" | "openbsd") {
+        "c++"
+    } else {
+        "stdc++"
+    };
     println!("cargo:rustc-link-lib=dylib={}", runtime);
 }
 
@@ -65,7 +75,9 @@ fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
             continue;
         }
         let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
-        let excluded = ["_test.cpp", "_benchmark.cpp", "_fuzzer.cpp"].iter().any(|s| name.ends_with(s));
+        let excluded = ["_test.cpp", "_benchmark.cpp", "_fuzzer.cpp"]
+            .iter()
+            .any(|s| name.ends_with(s));
         if name.ends_with(".cpp") && !excluded {
             out.push(path);
         }
@@ -86,7 +98,11 @@ fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> V
     let objects: Vec<PathBuf> = sources
         .iter()
         .map(|src| {
-            let rel = src.strip_prefix(root).unwrap_or(src).to_string_lossy().replace(['/', '\\'], "_");
+            let rel = src
+                .strip_prefix(root)
+                .unwrap_or(src)
+                .to_string_lossy()
+                .replace(['/', '\\'], "_");
             obj_dir.join(format!("{}.o", rel.trim_end_matches(".cpp")))
         })
         .collect();
@@ -125,7 +141,7 @@ fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> V
                 }
                 let result = compiler(cxx)
                     .args(&flags)
-                .args(["-MMD", "-MF"])
+                    .args(["-MMD", "-MF"])
                     .arg(objects[i].with_extension("d"))
                     .arg("-I")
                     .arg(root)
@@ -170,12 +186,18 @@ fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> V
 fn is_old_gcc(cxx: &str) -> bool {
     let ask = |flag: &str| {
         let output = compiler(cxx).arg(flag).output().ok();
-        output.map(|o| String::from_utf8_lossy(&o.stdout).into_owned()).unwrap_or_default()
+        output
+            .map(|o| String::from_utf8_lossy(&o.stdout).into_owned())
+            .unwrap_or_default()
     };
     if ask("--version").contains("clang") {
         return false;
     }
-    let major = ask("-dumpfullversion").trim().split('.').next().and_then(|m| m.parse::<u32>().ok());
+    let major = ask("-dumpfullversion")
+        .trim()
+        .split('.')
+        .next()
+        .and_then(|m| m.parse::<u32>().ok());
     major.map_or(false, |m| m < 13)
 }
 
@@ -195,16 +217,24 @@ fn up_to_date(object: &Path) -> bool {
         Err(_) => return false,
     };
     let joined = deps.replace("\\\n", " ").replace("\\ ", "\u{0}");
-    let mut files = joined.split_whitespace().skip(1).map(|f| f.replace('\u{0}', " "));
+    let mut files = joined
+        .split_whitespace()
+        .skip(1)
+        .map(|f| f.replace('\u{0}', " "));
     files.all(|f| modified(Path::new(&f)).map_or(false, |t| t <= built))
 }
 
 fn archive(cxx: &str, objects: &[PathBuf], lib: &Path) {
-    let ar = env::var("AR").ok().filter(|a| !a.is_empty()).unwrap_or_else(|| {
-        let asked = compiler(cxx).arg("-print-prog-name=ar").output().ok();
-        let named = asked.map(|o| String::from_utf8_lossy(&o.stdout).trim().to_string());
-        named.filter(|n| !n.is_empty()).unwrap_or_else(|| "ar".to_string())
-    });
+    let ar = env::var("AR")
+        .ok()
+        .filter(|a| !a.is_empty())
+        .unwrap_or_else(|| {
+            let asked = compiler(cxx).arg("-print-prog-name=ar").output().ok();
+            let named = asked.map(|o| String::from_utf8_lossy(&o.stdout).trim().to_string());
+            named
+                .filter(|n| !n.is_empty())
+                .unwrap_or_else(|| "ar".to_string())
+        });
     let _ = fs::remove_file(lib);
     let status = Command::new(&ar).arg("crs").arg(lib).args(objects).status();
     match status {

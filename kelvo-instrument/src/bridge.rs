@@ -71,7 +71,10 @@ pub struct Input {
 
 impl Input {
     pub fn new(args: TokenStream, item: TokenStream) -> Input {
-        let mut input = Input { buf: Vec::with_capacity(4096), kept: Vec::new() };
+        let mut input = Input {
+            buf: Vec::with_capacity(4096),
+            kept: Vec::new(),
+        };
         input.buf.extend_from_slice(INPUT_MAGIC);
         input.buf.push(VERSION);
         input.buf.extend_from_slice(&[0; 4]); // the argument record count, known once they are in
@@ -88,7 +91,12 @@ impl Input {
         // SAFETY: the buffer outlives the call, and `collect` gets `answer`
         // back as its context, which it only appends to while the call lasts.
         unsafe {
-            engine(self.buf.as_ptr(), self.buf.len(), collect, &mut answer as *mut Vec<u8> as *mut c_void);
+            engine(
+                self.buf.as_ptr(),
+                self.buf.len(),
+                collect,
+                &mut answer as *mut Vec<u8> as *mut c_void,
+            );
         }
         answer
     }
@@ -102,7 +110,8 @@ impl Input {
     }
 
     fn text(&mut self, text: &str) {
-        self.buf.extend_from_slice(&(text.len() as u32).to_le_bytes());
+        self.buf
+            .extend_from_slice(&(text.len() as u32).to_le_bytes());
         self.buf.extend_from_slice(text.as_bytes());
     }
 
@@ -194,7 +203,9 @@ impl<'a> Reader<'a> {
         if id == 0 {
             return Ok(Span::call_site());
         }
-        kept.get(id - 1).map(Kept::span).ok_or_else(|| format!("span id {} out of range", id))
+        kept.get(id - 1)
+            .map(Kept::span)
+            .ok_or_else(|| format!("span id {} out of range", id))
     }
 }
 
@@ -246,13 +257,19 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
             }
             TAG_LITERAL => {
                 let text = r.text()?;
-                let mut literal = text.parse::<Literal>().map_err(|_| format!("`{}` is not a literal", text))?;
+                let mut literal = text
+                    .parse::<Literal>()
+                    .map_err(|_| format!("`{}` is not a literal", text))?;
                 literal.set_span(r.span(kept)?);
                 TokenTree::Literal(literal)
             }
             TAG_OPEN => {
                 let delimiter = read_delimiter(r)?;
-                stack.push(Frame { delimiter, span: r.span(kept)?, trees: Vec::new() });
+                stack.push(Frame {
+                    delimiter,
+                    span: r.span(kept)?,
+                    trees: Vec::new(),
+                });
                 continue;
             }
             TAG_CONTENTS_REF => {
@@ -309,17 +326,27 @@ fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
 // checked here, and other text goes through the compiler's lexer, which
 // answers with an error instead.
 fn make_ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    let source = if raw { format!("r#{}", text) } else { text.to_string() };
+    let source = if raw {
+        format!("r#{}", text)
+    } else {
+        text.to_string()
+    };
     let not_ident = || format!("`{}` is not an identifier", source);
     if text.is_ascii() {
         let mut chars = text.chars();
-        let plain = chars.next().map_or(false, |c| c == '_' || c.is_ascii_alphabetic())
+        let plain = chars
+            .next()
+            .map_or(false, |c| c == '_' || c.is_ascii_alphabetic())
             && chars.all(|c| c == '_' || c.is_ascii_alphanumeric());
         let never_raw = matches!(text, "_" | "crate" | "self" | "super" | "Self");
         if !plain || (raw && never_raw) {
             return Err(not_ident());
         }
-        return Ok(if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) });
+        return Ok(if raw {
+            Ident::new_raw(text, span)
+        } else {
+            Ident::new(text, span)
+        });
     }
     let stream = source.parse::<TokenStream>().map_err(|_| not_ident())?;
     let mut trees = stream.into_iter();

@@ -14,13 +14,24 @@ use proc_macro::TokenStream;
 use std::os::raw::c_void;
 
 extern "C" {
-    fn kelvo_bridge_echo(input: *const u8, len: usize, mode: i32, sink: bridge::Sink, ctx: *mut c_void);
+    fn kelvo_bridge_echo(
+        input: *const u8,
+        len: usize,
+        mode: i32,
+        sink: bridge::Sink,
+        ctx: *mut c_void,
+    );
 }
 
 // The echo modes of bridge/abi.h.
 macro_rules! echo_in_mode {
     ($attr:ident, $engine:ident, $mode:expr) => {
-        unsafe extern "C" fn $engine(input: *const u8, len: usize, sink: bridge::Sink, ctx: *mut c_void) {
+        unsafe extern "C" fn $engine(
+            input: *const u8,
+            len: usize,
+            sink: bridge::Sink,
+            ctx: *mut c_void,
+        ) {
             kelvo_bridge_echo(input, len, $mode, sink, ctx)
         }
 

@@ -27,7 +27,13 @@ pub fn r#match<'a>(s: &'a str) -> &'a str {
     s
 }
 "#;
-const EXPECTED: [&str; 5] = ["\"not a number\"", "\"rebuilt text\"", "(1, 2)", "missing_name", "café"];
+const EXPECTED: [&str; 5] = [
+    "\"not a number\"",
+    "\"rebuilt text\"",
+    "(1, 2)",
+    "missing_name",
+    "café",
+];
 
 struct Diagnostic {
     message: String,
@@ -42,7 +48,14 @@ fn compile(name: &str, source: &str) -> (Vec<Diagnostic>, String) {
     let file = dir.join("fixture.rs");
     std::fs::write(&file, source).expect("fixture written");
     let output = Command::new(rustc())
-        .args(["--edition", "2021", "--crate-type", "lib", "--crate-name", "fixture"])
+        .args([
+            "--edition",
+            "2021",
+            "--crate-type",
+            "lib",
+            "--crate-name",
+            "fixture",
+        ])
         .args(["--error-format=json", "--emit=metadata", "--out-dir"])
         .arg(&dir)
         .arg("--extern")
@@ -57,15 +70,29 @@ fn compile(name: &str, source: &str) -> (Vec<Diagnostic>, String) {
         if diagnostic.get("level").and_then(Json::as_str) != Some("error") {
             continue;
         }
-        let message = diagnostic.get("message").and_then(Json::as_str).unwrap_or("").to_string();
+        let message = diagnostic
+            .get("message")
+            .and_then(Json::as_str)
+            .unwrap_or("")
+            .to_string();
         let spans = match diagnostic.get("spans") {
             Some(Json::Arr(spans)) => spans,
             _ => continue,
         };
-        for span in spans.iter().filter(|s| matches!(s.get("is_primary"), Some(Json::Bool(true)))) {
+        for span in spans
+            .iter()
+            .filter(|s| matches!(s.get("is_primary"), Some(Json::Bool(true))))
+        {
             let field = |name: &str| span.get(name).and_then(Json::as_num).expect(name) as usize;
-            let at = (field("line_start"), field("column_start"), field("column_end"));
-            errors.push(Diagnostic { message: message.clone(), at });
+            let at = (
+                field("line_start"),
+                field("column_start"),
+                field("column_end"),
+            );
+            errors.push(Diagnostic {
+                message: message.clone(),
+                at,
+            });
         }
     }
     (errors, stderr)
@@ -75,7 +102,8 @@ fn compile(name: &str, source: &str) -> (Vec<Diagnostic>, String) {
 fn errors_point_at_their_own_tokens() {
     let (errors, stderr) = compile("echo_error_positions", FIXTURE);
     let mut found: Vec<(usize, usize, usize)> = errors.iter().map(|e| e.at).collect();
-    let mut expected: Vec<(usize, usize, usize)> = EXPECTED.iter().map(|text| position_of(text)).collect();
+    let mut expected: Vec<(usize, usize, usize)> =
+        EXPECTED.iter().map(|text| position_of(text)).collect();
     found.sort_unstable();
     expected.sort_unstable();
     assert_eq!(found, expected, "rustc said:\n{}", stderr);
@@ -87,16 +115,43 @@ fn malformed_answers_become_compile_errors_at_the_call_site() {
     let cases: [(String, &str); 16] = [
         (String::new(), "the engine gave no answer"),
         ("1, 2, 3".to_string(), "wrong header"),
-        (format!("{}, 6, 200, 0, 0, 0", HEADER), "bad tree reference 200"),
-        (format!("{}, 1, 0, 2, 0, 0, 0, 57, 97, 0, 0, 0, 0", HEADER), "`9a` is not an identifier"),
-        (format!("{}, 1, 1, 4, 0, 0, 0, 115, 101, 108, 102, 0, 0, 0, 0", HEADER), "`r#self` is not an identifier"),
+        (
+            format!("{}, 6, 200, 0, 0, 0", HEADER),
+            "bad tree reference 200",
+        ),
+        (
+            format!("{}, 1, 0, 2, 0, 0, 0, 57, 97, 0, 0, 0, 0", HEADER),
+            "`9a` is not an identifier",
+        ),
+        (
+            format!(
+                "{}, 1, 1, 4, 0, 0, 0, 115, 101, 108, 102, 0, 0, 0, 0",
+                HEADER
+            ),
+            "`r#self` is not an identifier",
+        ),
         (format!("{}, 1, 2", HEADER), "bad raw flag"),
-        (format!("{}, 1, 0, 2, 0, 0, 0, 255, 255, 0, 0, 0, 0", HEADER), "text is not UTF-8"),
-        (format!("{}, 2, 97, 0, 0, 0, 0, 0", HEADER), "`a` is not punctuation"),
-        (format!("{}, 3, 1, 0, 0, 0, 120, 0, 0, 0, 0", HEADER), "`x` is not a literal"),
+        (
+            format!("{}, 1, 0, 2, 0, 0, 0, 255, 255, 0, 0, 0, 0", HEADER),
+            "text is not UTF-8",
+        ),
+        (
+            format!("{}, 2, 97, 0, 0, 0, 0, 0", HEADER),
+            "`a` is not punctuation",
+        ),
+        (
+            format!("{}, 3, 1, 0, 0, 0, 120, 0, 0, 0, 0", HEADER),
+            "`x` is not a literal",
+        ),
         (format!("{}, 3, 5, 0, 0, 0, 97", HEADER), "unexpected end"),
-        (format!("{}, 1, 0, 1, 0, 0, 0, 97, 99, 0, 0, 0", HEADER), "span id 99 out of range"),
-        (format!("{}, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0", HEADER), "bad contents reference 0"),
+        (
+            format!("{}, 1, 0, 1, 0, 0, 0, 97, 99, 0, 0, 0", HEADER),
+            "span id 99 out of range",
+        ),
+        (
+            format!("{}, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0", HEADER),
+            "bad contents reference 0",
+        ),
         (format!("{}, 4, 9", HEADER), "bad delimiter"),
         (format!("{}, 4, 0, 0, 0, 0, 0", HEADER), "group not closed"),
         (format!("{}, 5, 0, 0, 0, 0", HEADER), "close without open"),
@@ -113,8 +168,19 @@ fn malformed_answers_become_compile_errors_at_the_call_site() {
         let line = i + 1;
         let error = errors.iter().find(|e| e.at.0 == line);
         let error = error.unwrap_or_else(|| panic!("no error on line {}:\n{}", line, stderr));
-        assert!(error.message.starts_with("internal error in #[instrument]: "), "{}", error.message);
-        assert!(error.message.contains(expected), "line {}: {}", line, error.message);
+        assert!(
+            error
+                .message
+                .starts_with("internal error in #[instrument]: "),
+            "{}",
+            error.message
+        );
+        assert!(
+            error.message.contains(expected),
+            "line {}: {}",
+            line,
+            error.message
+        );
         assert_eq!(error.at.1, 1, "line {}: not at the attribute", line);
     }
 }
@@ -124,14 +190,19 @@ fn position_of(text: &str) -> (usize, usize, usize) {
     let at = FIXTURE.find(text).expect(text);
     let before = &FIXTURE[..at];
     let line = before.matches('\n').count() + 1;
-    let column = before[before.rfind('\n').map_or(0, |n| n + 1)..].chars().count() + 1;
+    let column = before[before.rfind('\n').map_or(0, |n| n + 1)..]
+        .chars()
+        .count()
+        + 1;
     (line, column, column + text.chars().count())
 }
 
 // The compiler that built these tests sits beside the cargo that runs them.
 fn rustc() -> PathBuf {
     let beside_cargo = std::env::var_os("CARGO").map(|c| PathBuf::from(c).with_file_name("rustc"));
-    beside_cargo.filter(|p| p.is_file()).unwrap_or_else(|| PathBuf::from("rustc"))
+    beside_cargo
+        .filter(|p| p.is_file())
+        .unwrap_or_else(|| PathBuf::from("rustc"))
 }
 
 // The echo macro library cargo built for this test: the newest in the deps folder.
@@ -202,7 +273,11 @@ fn skip_space(chars: &mut Chars) {
 }
 
 // Reads comma-separated `item`s up to `close`; the opening bracket is consumed.
-fn parse_list(chars: &mut Chars, close: char, mut item: impl FnMut(&mut Chars) -> Option<()>) -> Option<()> {
+fn parse_list(
+    chars: &mut Chars,
+    close: char,
+    mut item: impl FnMut(&mut Chars) -> Option<()>,
+) -> Option<()> {
     skip_space(chars);
     if chars.peek() == Some(&close) {
         chars.next();
@@ -263,7 +338,10 @@ fn parse_value(chars: &mut Chars) -> Option<Json> {
                         'u' => {
                             let hex: String = (0..4).filter_map(|_| chars.next()).collect();
                             // A surrogate half stands in as U+FFFD; no position depends on it.
-                            s.push(char::from_u32(u32::from_str_radix(&hex, 16).ok()?).unwrap_or('\u{fffd}'));
+                            s.push(
+                                char::from_u32(u32::from_str_radix(&hex, 16).ok()?)
+                                    .unwrap_or('\u{fffd}'),
+                            );
                         }
                         c => s.push(c),
                     },
@@ -283,7 +361,8 @@ fn parse_value(chars: &mut Chars) -> Option<Json> {
             num.parse().ok().map(Json::Num)
         }
         _ => {
-            let word: String = std::iter::from_fn(|| chars.next_if(|c| c.is_ascii_alphabetic())).collect();
+            let word: String =
+                std::iter::from_fn(|| chars.next_if(|c| c.is_ascii_alphabetic())).collect();
             match word.as_str() {
                 "true" => Some(Json::Bool(true)),
                 "false" => Some(Json::Bool(false)),
