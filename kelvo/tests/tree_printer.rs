@@ -1,0 +1,100 @@
+//! The tree printer's output.
+
+#[allow(dead_code)]
+#[path = "support/executor.rs"]
+mod executor;
+
+use std::io::{self, Write};
+use std::sync::{Arc, Mutex};
+
+use kelvo::tree::TreePrinter;
+use kelvo::{field, subscriber, Instrument, Level};
+
+#[derive(Clone, Default)]
+struct Buffer(Arc<Mutex<Vec<u8>>>);
+
+impl Write for Buffer {
+    fn write(&mut self, bytes: &[u8]) -> io::Result<usize> {
+        self.0.lock().unwrap().extend_from_slice(bytes);
+        Ok(bytes.len())
+    }
+    fn flush(&mut self) -> io::Result<()> {
+        Ok(())
+    }
+}
+
+impl Buffer {
+    fn text(&self) -> String {
+        String::from_utf8(self.0.lock().unwrap().clone()).unwrap()
+    }
+}
+
+#[test]
+fn prints_nested_spans_events_records_and_causes() {
+    let out = Buffer::default();
+    let printer = TreePrinter::to_writer(out.clone())
+        .without_durations()
+        .with_min_level(Level::DEBUG);
+    subscriber::with_default(printer, || {
+        let checkout = kelvo::info_span!(target: "shop", "checkout", order = 42, user = "ann", note = field::Empty);
+        let _in_checkout = checkout.enter();
+        {
+            let reserve = kelvo::debug_span!(target: "shop::stock", "reserve", sku = ?"A-1");
+            let _in_reserve = reserve.enter();
+            kelvo::trace!("too fine to print");
+            kelvo::debug!(target: "shop::stock", return = 2);
+        }
+        checkout.record("note", "gift");
+        let audit = kelvo::info_span!(target: "shop", parent: None, "audit");
+        audit.follows_from(&checkout);
+        kelvo::warn!(target: "shop", left = 1, "stock is low");
+    });
+    let expected = "\
+┌ INFO shop: checkout{order=42 user=\"ann\"}
+│ ┌ DEBUG shop::stock: reserve{sku=\"A-1\"}
+│ │ • DEBUG shop::stock: return=2
+│ └ reserve
+├ recorded note=\"gift\"
+┌ INFO shop: audit
+├ follows from checkout
+│ • WARN shop: stock is low left=1
+└ audit
+└ checkout
+";
+    assert_eq!(out.text(), expected);
+}
+
+#[test]
+fn closing_lines_carry_durations_and_async_spans_indent_by_parent() {
+    let out = Buffer::default();
+    subscriber::with_default(TreePrinter::to_writer(out.clone()), || {
+        let outer = kelvo::info_span!(target: "t", "outer");
+        let child = |n: u8| {
+            async move {
+                executor::yield_now().await;
+                kelvo::info!(target: "t", n);
+            }
+            .instrument(kelvo::info_span!(target: "t", parent: &outer, "child", n))
+        };
+        executor::block_on(executor::join(child(1), child(2)));
+    });
+    let text = out.text();
+    let lines: Vec<&str> = text.lines().collect();
+    assert_eq!(
+        lines[..5],
+        [
+            "┌ INFO t: outer",
+            "│ ┌ INFO t: child{n=1}",
+            "│ ┌ INFO t: child{n=2}",
+            "│ │ • INFO t: n=1",
+            "│ │ • INFO t: n=2"
+        ]
+    );
+    let closing = lines[5];
+    assert!(
+        closing.starts_with("│ └ child ") && closing.contains(" (busy "),
+        "{}",
+        closing
+    );
+    assert!(lines.last().unwrap().starts_with("└ outer "), "{}", text);
+}
