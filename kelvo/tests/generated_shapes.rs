@@ -5,18 +5,14 @@
 #[allow(dead_code)]
 #[path = "support/executor.rs"]
 mod executor;
+#[allow(dead_code)]
+#[path = "support/values.rs"]
+mod values;
 
 use executor::{block_on, yield_now};
 use kelvo::collect::Collector;
 use kelvo::{subscriber, FieldValue, Level};
-
-fn debug(text: &str) -> FieldValue {
-    FieldValue::Debug(text.to_string())
-}
-
-fn display(text: &str) -> FieldValue {
-    FieldValue::Display(text.to_string())
-}
+use values::{debug, display};
 
 // #[instrument] fn plain(x: u32, y: Vec<u8>) -> usize, whole, with the
 // never-executed return and the (empty) warnings block.
