@@ -6,13 +6,15 @@
 //! │ │ • DEBUG shop::stock: return=2
 //! │ └ reserve 35µs (busy 12µs)
 //! │ • WARN shop: stock is low left=1
-//! └ checkout 1.20ms (busy 0.41ms)
+//! └ checkout 1.20ms (busy 410µs)
 //! ```
 //!
 //! A span is printed when it is made, with its fields, and again when it
 //! closes, with the time it was open and the time it was entered (busy).
 //! Events print under their parent. Depth follows the parent links, so the
-//! spans of futures that run interleaved still indent under their own parents.
+//! spans of futures that run interleaved still indent under their own
+//! parents; when the output moves on to another span than the one the lines
+//! above belong to, a line `↳ name{fields}` says which one it is.
 
 use std::collections::HashMap;
 use std::fmt::Write as _;
@@ -37,10 +39,15 @@ struct State {
     out: Box<dyn Write + Send>,
     next_id: u64,
     open: HashMap<Id, Open>,
+    // The span that the last line printed belongs to.
+    current: Option<Id>,
 }
 
 struct Open {
     name: String,
+    // The name and the fields given when the span was made.
+    label: String,
+    parent: Option<Id>,
     depth: usize,
     opened: Instant,
     busy: Duration,
@@ -64,6 +71,7 @@ impl TreePrinter {
                 out: Box::new(out),
                 next_id: 1,
                 open: HashMap::new(),
+                current: None,
             }),
         }
     }
@@ -93,6 +101,20 @@ impl State {
         parent
             .and_then(|id| self.open.get(&id))
             .map_or(0, |open| open.depth + 1)
+    }
+
+    /// Says which span the next line belongs to, when it is not the one of the lines above.
+    fn switch_to(&mut self, span: Option<Id>) {
+        if span == self.current {
+            return;
+        }
+        self.current = span;
+        let marker = span
+            .and_then(|id| self.open.get(&id))
+            .map(|open| (open.depth, format!("↳ {}", open.label)));
+        if let Some((depth, text)) = marker {
+            self.line(depth, &text);
+        }
     }
 
     fn line(&mut self, depth: usize, text: &str) {
@@ -147,12 +169,18 @@ impl Subscriber for TreePrinter {
             format!("{{{}}}", fields)
         };
         let meta = span.metadata;
-        let text = format!("┌ {} {}: {}{}", meta.level, meta.target, meta.name, braced);
-        state.line(depth, &text);
+        let label = format!("{}{}", meta.name, braced);
+        state.switch_to(span.parent);
+        state.line(
+            depth,
+            &format!("┌ {} {}: {}", meta.level, meta.target, label),
+        );
         state.open.insert(
             id,
             Open {
                 name: meta.name.to_string(),
+                label,
+                parent: span.parent,
                 depth,
                 opened: Instant::now(),
                 busy: Duration::ZERO,
@@ -160,12 +188,14 @@ impl Subscriber for TreePrinter {
                 entered_since: None,
             },
         );
+        state.current = Some(id);
         id
     }
 
     fn record(&self, span: Id, fields: &[Field<'_>]) {
         let mut state = self.state();
         if let Some(depth) = state.open.get(&span).map(|open| open.depth) {
+            state.switch_to(Some(span));
             let text = format!("├ recorded {}", render_fields(fields));
             state.line(depth, &text);
         }
@@ -176,6 +206,7 @@ impl Subscriber for TreePrinter {
         let cause_name = state.open.get(&cause).map(|open| open.name.clone());
         if let Some(depth) = state.open.get(&span).map(|open| open.depth) {
             let cause_name = cause_name.unwrap_or_else(|| format!("span {}", cause.into_u64()));
+            state.switch_to(Some(span));
             state.line(depth, &format!("├ follows from {}", cause_name));
         }
     }
@@ -190,6 +221,7 @@ impl Subscriber for TreePrinter {
             meta.target,
             render_fields(event.fields)
         );
+        state.switch_to(event.parent);
         state.line(depth, &text);
     }
 
@@ -215,6 +247,9 @@ impl Subscriber for TreePrinter {
 
     fn close(&self, span: Id) {
         let mut state = self.state();
+        if state.open.contains_key(&span) {
+            state.switch_to(Some(span));
+        }
         if let Some(open) = state.open.remove(&span) {
             let text = if self.durations {
                 format!(
@@ -227,6 +262,7 @@ impl Subscriber for TreePrinter {
                 format!("└ {}", open.name)
             };
             state.line(open.depth, &text);
+            state.current = open.parent;
         }
     }
 }

@@ -57,17 +57,21 @@ fn prints_nested_spans_events_records_and_causes() {
 ├ recorded note=\"gift\"
 ┌ INFO shop: audit
 ├ follows from checkout
+↳ checkout{order=42 user=\"ann\"}
 │ • WARN shop: stock is low left=1
+↳ audit
 └ audit
+↳ checkout{order=42 user=\"ann\"}
 └ checkout
 ";
     assert_eq!(out.text(), expected);
 }
 
 #[test]
-fn closing_lines_carry_durations_and_async_spans_indent_by_parent() {
+fn interleaved_spans_are_named_again_when_the_output_returns_to_them() {
     let out = Buffer::default();
-    subscriber::with_default(TreePrinter::to_writer(out.clone()), || {
+    let printer = TreePrinter::to_writer(out.clone()).without_durations();
+    subscriber::with_default(printer, || {
         let outer = kelvo::info_span!(target: "t", "outer");
         let child = |n: u8| {
             async move {
@@ -78,23 +82,38 @@ fn closing_lines_carry_durations_and_async_spans_indent_by_parent() {
         };
         executor::block_on(executor::join(child(1), child(2)));
     });
+    let expected = "\
+┌ INFO t: outer
+│ ┌ INFO t: child{n=1}
+↳ outer
+│ ┌ INFO t: child{n=2}
+│ ↳ child{n=1}
+│ │ • INFO t: n=1
+│ ↳ child{n=2}
+│ │ • INFO t: n=2
+│ ↳ child{n=1}
+│ └ child
+│ ↳ child{n=2}
+│ └ child
+└ outer
+";
+    assert_eq!(out.text(), expected);
+}
+
+#[test]
+fn closing_lines_carry_the_time_open_and_the_time_entered() {
+    let out = Buffer::default();
+    subscriber::with_default(TreePrinter::to_writer(out.clone()), || {
+        let span = kelvo::info_span!(target: "t", "timed");
+        span.in_scope(|| std::thread::sleep(std::time::Duration::from_millis(2)));
+    });
     let text = out.text();
-    let lines: Vec<&str> = text.lines().collect();
-    assert_eq!(
-        lines[..5],
-        [
-            "┌ INFO t: outer",
-            "│ ┌ INFO t: child{n=1}",
-            "│ ┌ INFO t: child{n=2}",
-            "│ │ • INFO t: n=1",
-            "│ │ • INFO t: n=2"
-        ]
-    );
-    let closing = lines[5];
+    let closing = text.lines().nth(1).unwrap();
+    let words: Vec<&str> = closing.split(' ').collect();
+    assert_eq!(words[..2], ["└", "timed"], "{}", closing);
     assert!(
-        closing.starts_with("│ └ child ") && closing.contains(" (busy "),
+        words[2].ends_with("ms") && words[3] == "(busy" && words[4].ends_with("ms)"),
         "{}",
         closing
     );
-    assert!(lines.last().unwrap().starts_with("└ outer "), "{}", text);
 }
