@@ -44,6 +44,12 @@ Result<Node> parse_pattern(Cursor& cur);                    // top level: or-pat
 Result<Node> parse_pattern_no_top_alt(Cursor& cur);         // one alternative (function and closure parameters)
 Result<Node> parse_lifetime(Cursor& cur);
 
+// Identifiers. `parse_ident` refuses keywords ("expected identifier", or
+// "expected identifier, found keyword `fn`"); `parse_ident_any` takes keywords
+// too ("expected ident"). Raw identifiers are identifiers in both.
+Result<Token> parse_ident(Cursor& cur);
+Result<Token> parse_ident_any(Cursor& cur);
+
 // Expressions, statements, blocks.
 Result<Node> parse_expr(Cursor& cur, ExprContext ctx = ExprContext::Normal);
 Result<Node> parse_block(Cursor& cur);                      // Block at `{`: inner attributes and statements

@@ -1,0 +1,257 @@
+// Expressions: the entry points and the operators (binary, assignment, range,
+// cast, prefix), by precedence climbing.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "platform/lex/render.hpp"
+#include "platform/syntax/parse_expr_internal.hpp"
+
+namespace kelvo::syntax {
+namespace expr {
+namespace {
+
+// Binding strength, weakest first.
+enum Prec : int {
+  kAssign = 1,  // = += -= ... (right to left)
+  kRange,       // .. ..= (no chaining)
+  kOr,          // ||
+  kAnd,         // &&
+  kCompare,     // == != < > <= >= (no chaining)
+  kBitOr,       // |
+  kBitXor,      // ^
+  kBitAnd,      // &
+  kShift,       // << >>
+  kSum,         // + -
+  kProduct,     // * / %
+  kCast,        // as
+};
+
+struct BinOp {
+  std::string_view text;
+  Prec prec;
+};
+
+// Longest spellings first, so that `<<=` is not read as `<<` or `<`.
+constexpr std::array<BinOp, 32> kBinOps = {{
+    {"<<=", kAssign}, {">>=", kAssign},  {"...", kRange},   {"..=", kRange},   {"..", kRange},
+    {"&&", kAnd},     {"||", kOr},       {"==", kCompare},  {"!=", kCompare},  {"<=", kCompare},
+    {">=", kCompare}, {"<<", kShift},    {">>", kShift},    {"+=", kAssign},   {"-=", kAssign},
+    {"*=", kAssign},  {"/=", kAssign},   {"%=", kAssign},   {"^=", kAssign},   {"&=", kAssign},
+    {"|=", kAssign},  {"=", kAssign},    {"<", kCompare},   {">", kCompare},   {"+", kSum},
+    {"-", kSum},      {"*", kProduct},   {"/", kProduct},   {"%", kProduct},   {"^", kBitXor},
+    {"&", kBitAnd},   {"|", kBitOr},
+}};
+
+// The binary operator at the cursor, if any (`as` included, with the cast's strength).
+std::optional<BinOp> peek_binop(const Cursor& cur) {
+  if (cur.at_word("as")) return BinOp{"as", kCast};
+  if (cur.at_op("=>")) return std::nullopt;  // ends a match arm's pattern, never an operator
+  for (const BinOp& op : kBinOps)
+    if (cur.at_op(op.text)) return op;
+  return std::nullopt;
+}
+
+// The type of a cast. rustc reads `a as u8 < b` as the start of generic
+// arguments and refuses it with a hint; we give the same answer.
+Result<Node> parse_cast_type(Cursor& cur) {
+  Cursor start = cur;
+  auto ty = parse_type_no_bounds(cur);
+  if (ty.ok()) return ty;
+  Cursor probe = start;
+  auto path = parse_path(probe, PathStyle::Mod);
+  if (path.ok() && probe.at_punct('<')) {
+    std::string name = render(path->tokens());
+    bool shift = probe.at_op("<<");
+    return probe.error("`" + std::string(shift ? "<<" : "<") + "` is interpreted as a start of generic arguments for `" +
+                       name + "`, not a " + (shift ? "shift" : "comparison"));
+  }
+  return ty;
+}
+
+Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec);
+
+// The end of a range, when there is one: `a..`, `..b`, `a..=b`.
+Status parse_range_end(Cursor& cur, Restrictions r, Node& range, bool inclusive) {
+  if (can_begin_expr(cur, r)) {
+    Restrictions rhs = r;
+    rhs.stmt = rhs.allow_let = false;
+    KELVO_TRY(Node end, parse_binary(cur, rhs, kRange + 1));
+    range.add(std::move(end));
+  } else if (inclusive) {
+    return cur.error("inclusive range with no end");
+  }
+  return ok_status();
+}
+
+// At `..` or `..=` (the obsolete `...` is refused as rustc does).
+Result<Node> parse_range_op(Cursor& cur, Restrictions r, Node range) {
+  if (cur.at_op("...")) return cur.error("unexpected token: `...`");
+  bool inclusive = cur.eat_op("..=", range);
+  if (!inclusive) cur.bump_op("..", range);
+  KELVO_CHECK(parse_range_end(cur, r, range, inclusive));
+  return range;
+}
+
+// Operators of strength `min_prec` and stronger after the operand `lhs`.
+Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node lhs) {
+  ChainHeight chain;
+  Restrictions rhs = r;
+  rhs.stmt = false;
+  while (true) {
+    if (r.stmt && is_block_like(lhs)) return lhs;
+    std::optional<BinOp> op = peek_binop(cur);
+    if (!op || op->prec < min_prec) return lhs;
+    if (!chain.link(lhs)) return DepthGuard::too_deep(cur);
+    if (op->prec == kCast) {
+      Node cast = wrap(SyntaxKind::CastExpr, std::move(lhs));
+      cast.add(cur.bump());
+      KELVO_TRY(Node ty, parse_cast_type(cur));
+      cast.add(std::move(ty));
+      lhs = std::move(cast);
+      continue;
+    }
+    if (op->prec == kRange) return parse_range_op(cur, rhs, wrap(SyntaxKind::RangeExpr, std::move(lhs)));
+    Node bin = wrap(SyntaxKind::BinExpr, std::move(lhs));
+    cur.bump_op(op->text, bin);
+    Restrictions operand = rhs;
+    operand.allow_let = r.allow_let && (op->prec == kAnd || op->prec == kOr);
+    int next = op->prec == kAssign ? kAssign : op->prec + 1;  // assignment groups to the right
+    KELVO_TRY(Node right, parse_binary(cur, operand, next));
+    bin.add(std::move(right));
+    if (op->prec == kCompare) {
+      std::optional<BinOp> after = peek_binop(cur);
+      if (after && after->prec == kCompare) return cur.error("comparison operators cannot be chained");
+    }
+    lhs = std::move(bin);
+  }
+}
+
+Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
+  if (cur.at_op("..")) {
+    DepthGuard guard(cur);  // `.. .. ..` nests without passing through parse_prefix
+    if (!guard.ok()) return DepthGuard::too_deep(cur);
+    Node range(SyntaxKind::RangeExpr);
+    Restrictions rhs = r;
+    rhs.stmt = false;
+    return parse_range_op(cur, rhs, std::move(range));
+  }
+  KELVO_TRY(Node lhs, parse_prefix(cur, r));
+  return parse_binary_rest(cur, r, min_prec, std::move(lhs));
+}
+
+// `&`, `&mut`, `&raw const`, `&raw mut` and their operand.
+Result<Node> parse_ref(Cursor& cur, Restrictions r) {
+  Node e(SyntaxKind::RefExpr);
+  e.add(cur.bump());
+  if (cur.at_word("raw") && (cur.at_word("const", 1) || cur.at_word("mut", 1))) {
+    e.add(cur.bump());
+    e.add(cur.bump());
+  } else {
+    cur.eat_word("mut", e);
+  }
+  KELVO_TRY(Node operand, parse_prefix(cur, r));
+  e.add(std::move(operand));
+  return e;
+}
+
+// `let P = e` in a condition; the scrutinee binds tighter than `&&` and `||`.
+Result<Node> parse_let(Cursor& cur) {
+  Node e(SyntaxKind::LetExpr);
+  e.add(cur.bump());
+  KELVO_TRY(Node pat, parse_pattern(cur));
+  e.add(std::move(pat));
+  KELVO_CHECK(cur.expect_punct('=', e));
+  Restrictions scrutinee;
+  scrutinee.no_struct = true;
+  KELVO_TRY(Node value, parse_binary(cur, scrutinee, kCompare));
+  e.add(std::move(value));
+  return e;
+}
+
+// The operand of parse_prefix after its outer attributes.
+Result<Node> parse_prefix_operand(Cursor& cur, Restrictions r) {
+  Restrictions operand = r;
+  operand.stmt = operand.allow_let = false;
+  if (cur.at_punct('-') || cur.at_punct('!') || cur.at_punct('*')) {
+    Node pre(SyntaxKind::PrefixExpr);
+    pre.add(cur.bump());
+    KELVO_TRY(Node inner, parse_prefix(cur, operand));
+    pre.add(std::move(inner));
+    return pre;
+  }
+  if (cur.at_punct('&')) return parse_ref(cur, operand);
+  if (cur.at_word("let")) {
+    if (!r.allow_let) return cur.error("expected expression, found `let` statement");
+    return parse_let(cur);
+  }
+  KELVO_TRY(Node atom, parse_atom(cur, r));
+  return parse_postfix(cur, r, std::move(atom));
+}
+
+}  // namespace
+
+Result<Node> parse_prefix(Cursor& cur, Restrictions r) {
+  DepthGuard guard(cur);
+  if (!guard.ok()) return DepthGuard::too_deep(cur);
+  std::vector<Node> attrs;
+  if (cur.at_punct('#')) {
+    KELVO_TRY(attrs, parse_outer_attrs(cur));
+  }
+  KELVO_TRY(Node e, parse_prefix_operand(cur, r));
+  prepend_attrs(e, std::move(attrs));
+  return e;
+}
+
+Result<Node> parse_expr_with(Cursor& cur, Restrictions r) { return parse_binary(cur, r, kAssign); }
+
+Result<Node> continue_expr(Cursor& cur, Restrictions r, Node lhs) {
+  KELVO_TRY(Node e, parse_postfix(cur, r, std::move(lhs)));
+  return parse_binary_rest(cur, r, kAssign, std::move(e));
+}
+
+Node wrap(SyntaxKind k, Node inner) {
+  Node n(k);
+  n.add(std::move(inner));
+  return n;
+}
+
+namespace {
+
+std::size_t tree_height(const Node& n) {
+  std::size_t h = 0;
+  for (const Element& c : n.children)
+    if (c.is_node()) h = std::max(h, tree_height(c.node()));
+  return h + 1;
+}
+
+}  // namespace
+
+bool ChainHeight::link(const Node& lhs) {
+  height_ = (height_ == 0 ? tree_height(lhs) : height_) + 1;
+  return height_ <= kMax;
+}
+
+Status expect_end(const Cursor& inner) {
+  if (!inner.eof()) return inner.error("unexpected token");
+  return ok_status();
+}
+
+void prepend_attrs(Node& n, std::vector<Node> attrs) {
+  if (attrs.empty()) return;
+  std::vector<Element> children;
+  children.reserve(attrs.size() + n.children.size());
+  for (Node& a : attrs) children.emplace_back(std::move(a));
+  for (Element& c : n.children) children.push_back(std::move(c));
+  n.children = std::move(children);
+}
+
+}  // namespace expr
+
+Result<Node> parse_expr(Cursor& cur, ExprContext ctx) {
+  expr::Restrictions r;
+  r.no_struct = ctx == ExprContext::NoStruct;
+  return expr::parse_expr_with(cur, r);
+}
+
+}  // namespace kelvo::syntax

@@ -1,0 +1,280 @@
+// Expressions without operators: literals, paths, macro calls, struct
+// literals, groups, arrays, blocks, closures, jumps.
+#include "platform/syntax/parse_expr_internal.hpp"
+
+namespace kelvo::syntax::expr {
+namespace {
+
+Node keyword_node(SyntaxKind k, Cursor& cur) {
+  Node n(k);
+  n.add(cur.bump());
+  return n;
+}
+
+// `(`: the unit tuple, a parenthesized expression or a tuple.
+Result<Node> parse_paren(Cursor& cur) {
+  Node n(SyntaxKind::TupleExpr);
+  Cursor in = cur.enter_group(n);
+  KELVO_TRY(ListShape shape, parse_expr_list(in, n));
+  if (shape.count == 1 && !shape.trailing_comma) n.kind = SyntaxKind::ParenExpr;
+  cur.close_group(in, n);
+  return n;
+}
+
+// `[`: a list of elements or a repeat `[x; n]`.
+Result<Node> parse_array(Cursor& cur) {
+  Node n(SyntaxKind::ArrayExpr);
+  Cursor in = cur.enter_group(n);
+  if (!in.eof()) {
+    KELVO_TRY(Node first, parse_expr_with(in, Restrictions{}));
+    n.add(std::move(first));
+    if (in.eat_punct(';', n)) {
+      KELVO_TRY(Node len, parse_expr_with(in, Restrictions{}));
+      n.add(std::move(len));
+      KELVO_CHECK(expect_end(in));
+    } else if (!in.eof()) {
+      KELVO_CHECK(in.expect_punct(',', n));
+      KELVO_CHECK(parse_expr_list(in, n));
+    }
+  }
+  cur.close_group(in, n);
+  return n;
+}
+
+// An invisible group holding one expression.
+Result<Node> parse_group(Cursor& cur) {
+  Node n(SyntaxKind::GroupExpr);
+  Cursor in = cur.enter_group(n);
+  KELVO_TRY(Node e, parse_expr_with(in, Restrictions{}));
+  n.add(std::move(e));
+  KELVO_CHECK(expect_end(in));
+  cur.close_group(in, n);
+  return n;
+}
+
+// `{ field: value, shorthand, ..base }` after the path of a struct literal.
+Result<Node> parse_record(Cursor& cur, Node path) {
+  Node n = wrap(SyntaxKind::RecordExpr, std::move(path));
+  Node fields(SyntaxKind::RecordExprFieldList);
+  Cursor in = cur.enter_group(fields);
+  while (!in.eof()) {
+    if (in.at_op("..")) {
+      in.bump_op("..", fields);
+      if (!in.eof()) {
+        KELVO_TRY(Node base, parse_expr_with(in, Restrictions{}));
+        fields.add(std::move(base));
+      }
+      if (in.at_punct(',')) return in.error("cannot use a comma after the base struct");
+      KELVO_CHECK(expect_end(in));
+      break;
+    }
+    Node field(SyntaxKind::RecordExprField);
+    KELVO_TRY(std::vector<Node> attrs, parse_outer_attrs(in));
+    for (Node& a : attrs) field.add(std::move(a));
+    bool index = in.at_literal() && is_integer_literal(in.at().text);
+    if (index) {
+      field.add(in.bump());
+    } else {
+      KELVO_TRY(Token name, parse_ident(in));
+      Node name_ref(SyntaxKind::NameRef);
+      name_ref.add(std::move(name));
+      field.add(std::move(name_ref));
+    }
+    if (index || in.at_punct(':')) {
+      KELVO_CHECK(in.expect_punct(':', field));
+      KELVO_TRY(Node value, parse_expr_with(in, Restrictions{}));
+      field.add(std::move(value));
+    }
+    fields.add(std::move(field));
+    if (!in.eat_punct(',', fields) && !in.eof()) return in.error("expected `,`");
+  }
+  cur.close_group(in, fields);
+  n.add(std::move(fields));
+  return n;
+}
+
+// A path expression, and the macro call or struct literal it may begin.
+Result<Node> parse_path_expr(Cursor& cur, Restrictions r) {
+  KELVO_TRY(Node path, parse_path(cur, PathStyle::Expr));
+  if (at_macro_bang(cur)) {
+    Node call = wrap(SyntaxKind::MacroCall, std::move(path));
+    finish_macro_call(cur, call);
+    return wrap(SyntaxKind::MacroExpr, std::move(call));
+  }
+  if (!r.no_struct && cur.at_group(Delim::Brace)) return parse_record(cur, std::move(path));
+  return wrap(SyntaxKind::PathExpr, std::move(path));
+}
+
+// Closure parameters `|a, b: T|` or `||`.
+Result<Node> parse_closure_params(Cursor& cur) {
+  Node params(SyntaxKind::ParamList);
+  if (cur.eat_op("||", params)) return params;
+  KELVO_CHECK(cur.expect_punct('|', params));
+  while (!cur.eat_punct('|', params)) {
+    Node param(SyntaxKind::Param);
+    KELVO_TRY(std::vector<Node> attrs, parse_outer_attrs(cur));
+    for (Node& a : attrs) param.add(std::move(a));
+    KELVO_TRY(Node pat, parse_pattern_no_top_alt(cur));
+    param.add(std::move(pat));
+    if (cur.eat_punct(':', param)) {
+      KELVO_TRY(Node ty, parse_type(cur));
+      param.add(std::move(ty));
+    }
+    params.add(std::move(param));
+    if (!cur.eat_punct(',', params) && !cur.at_punct('|')) return cur.error("expected `,`");
+  }
+  return params;
+}
+
+// `for<'a> const static async move |params| -> T { body }`, every prefix optional.
+Result<Node> parse_closure(Cursor& cur, Restrictions r) {
+  Node c(SyntaxKind::ClosureExpr);
+  if (cur.at_word("for")) {
+    Node binder(SyntaxKind::ForBinder);
+    binder.add(cur.bump());
+    KELVO_TRY(Node generics, parse_generic_params(cur));
+    binder.add(std::move(generics));
+    c.add(std::move(binder));
+  }
+  for (std::string_view w : {"const", "static", "async", "move"}) cur.eat_word(w, c);
+  KELVO_TRY(Node params, parse_closure_params(cur));
+  c.add(std::move(params));
+  if (cur.at_op("->")) {
+    Node ret(SyntaxKind::RetType);
+    cur.bump_op("->", ret);
+    KELVO_TRY(Node ty, parse_type_no_bounds(cur));
+    ret.add(std::move(ty));
+    c.add(std::move(ret));
+    // With a declared return type the body is a block.
+    if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
+    KELVO_TRY(Node body, finish_block_expr(cur, Node(SyntaxKind::BlockExpr)));
+    c.add(std::move(body));
+    return c;
+  }
+  Restrictions body = r;
+  body.stmt = body.allow_let = false;
+  KELVO_TRY(Node e, parse_expr_with(cur, body));
+  c.add(std::move(e));
+  return c;
+}
+
+// `return`, `break`, `continue`, `yield`, `become`, `do yeet` with their optional label and value.
+Result<Node> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
+  Node n(k);
+  n.add(cur.bump());
+  if (k == SyntaxKind::YeetExpr) KELVO_CHECK(cur.expect_word("yeet", n));
+  if ((k == SyntaxKind::BreakExpr || k == SyntaxKind::ContinueExpr) && cur.at_punct('\'') && !at_label(cur)) {
+    KELVO_TRY(Node label, parse_lifetime(cur));
+    n.add(std::move(label));
+  }
+  if (k == SyntaxKind::ContinueExpr) return n;
+  if (k != SyntaxKind::BecomeExpr && !can_begin_expr(cur, r)) return n;
+  Restrictions value = r;
+  value.stmt = value.allow_let = false;
+  KELVO_TRY(Node e, parse_expr_with(cur, value));
+  n.add(std::move(e));
+  return n;
+}
+
+// An identifier or keyword at the start of an atom.
+Result<Node> parse_word_atom(Cursor& cur, Restrictions r) {
+  const Token& t = cur.at();
+  if (t.raw) return parse_path_expr(cur, r);
+  const std::string& w = t.text;
+  if (w == "true" || w == "false") return keyword_node(SyntaxKind::LiteralExpr, cur);
+  if (w == "_") return keyword_node(SyntaxKind::UnderscoreExpr, cur);
+  if (w == "if") return parse_if(cur);
+  if (w == "match") return parse_match(cur);
+  if (w == "for" && cur.at_punct('<', 1)) return parse_closure(cur, r);
+  if (w == "loop" || w == "while" || w == "for") return parse_loop_like(cur, std::nullopt);
+  if (w == "move" || w == "static") return parse_closure(cur, r);
+  if (w == "unsafe" || w == "async" || w == "const" || w == "try") {
+    if (at_closure_after(cur, 1)) return parse_closure(cur, r);
+    Node e(SyntaxKind::BlockExpr);
+    e.add(cur.bump());
+    if (w == "async") cur.eat_word("move", e);
+    return finish_block_expr(cur, std::move(e));
+  }
+  if (w == "return") return parse_jump(cur, r, SyntaxKind::ReturnExpr);
+  if (w == "break") return parse_jump(cur, r, SyntaxKind::BreakExpr);
+  if (w == "continue") return parse_jump(cur, r, SyntaxKind::ContinueExpr);
+  if (w == "yield") return parse_jump(cur, r, SyntaxKind::YieldExpr);
+  if (w == "become") return parse_jump(cur, r, SyntaxKind::BecomeExpr);
+  if (w == "do" && cur.at_word("yeet", 1)) return parse_jump(cur, r, SyntaxKind::YeetExpr);
+  if (w == "self" || w == "Self" || w == "super" || w == "crate" || !is_keyword(w)) return parse_path_expr(cur, r);
+  return cur.error("expected expression, found keyword `" + w + "`");
+}
+
+}  // namespace
+
+Result<Node> parse_atom(Cursor& cur, Restrictions r) {
+  const Token& t = cur.at();
+  if (cur.eof()) return cur.error("expected expression");
+  if (t.is_literal()) return keyword_node(SyntaxKind::LiteralExpr, cur);
+  if (t.is_open(Delim::Paren)) return parse_paren(cur);
+  if (t.is_open(Delim::Bracket)) return parse_array(cur);
+  if (t.is_open(Delim::Brace)) return finish_block_expr(cur, Node(SyntaxKind::BlockExpr));
+  if (t.is_open(Delim::None)) return parse_group(cur);
+  if (t.is_punct('|')) return parse_closure(cur, r);
+  if (t.is_punct('_')) return keyword_node(SyntaxKind::UnderscoreExpr, cur);
+  if (at_label(cur)) return parse_labeled(cur);
+  if (t.is_ident()) return parse_word_atom(cur, r);
+  if (cur.at_op("::") || t.is_punct('<')) return parse_path_expr(cur, r);
+  return cur.error("expected expression");
+}
+
+bool at_closure_after(const Cursor& cur, std::size_t n) {
+  const Token& t = cur.at(n);
+  if (t.is_punct('|')) return true;
+  if (t.is_word("move") || t.is_word("async") || t.is_word("static")) return at_closure_after(cur, n + 1);
+  return false;
+}
+
+bool at_label(const Cursor& cur) {
+  const Token& colon = cur.at(2);
+  return cur.at_punct('\'') && cur.at_ident(1) && colon.is_punct(':') &&
+         !(colon.spacing == Spacing::Joint && cur.at_punct(':', 3));
+}
+
+bool at_path_start(const Cursor& cur) {
+  if (cur.at_op("::")) return true;
+  const Token& t = cur.at();
+  if (!t.is_ident()) return false;
+  return t.raw || t.text == "self" || t.text == "Self" || t.text == "super" || t.text == "crate" || !is_keyword(t.text);
+}
+
+bool at_macro_bang(const Cursor& cur) {
+  if (!cur.at_punct('!') || cur.at_op("!=")) return false;
+  const Token& body = cur.at(1);
+  return body.is_open(Delim::Paren) || body.is_open(Delim::Brace) || body.is_open(Delim::Bracket);
+}
+
+void finish_macro_call(Cursor& cur, Node& call) {
+  call.add(cur.bump());
+  Node body(SyntaxKind::TokenTree);
+  TokenStream tokens = cur.bump_tree();
+  for (const Token& t : tokens.tokens()) body.add(t);
+  call.add(std::move(body));
+}
+
+bool can_begin_expr(const Cursor& cur, Restrictions r) {
+  if (cur.eof()) return false;
+  const Token& t = cur.at();
+  switch (t.kind) {
+    case TokKind::Literal: return true;
+    case TokKind::Open: return !(t.delim == Delim::Brace && r.no_struct);
+    case TokKind::Close: return false;
+    case TokKind::Punct:
+      return t.is_punct('-') || t.is_punct('!') || t.is_punct('*') || t.is_punct('&') || t.is_punct('|') ||
+             t.is_punct('<') || t.is_punct('#') || t.is_punct('\'') || cur.at_op("..") || cur.at_op("::");
+    case TokKind::Ident: break;
+  }
+  if (t.raw || !is_keyword(t.text)) return t.text != "_";
+  for (std::string_view w : {"async", "do", "break", "const", "continue", "false", "for", "if", "let", "loop",
+                             "match", "move", "return", "true", "try", "unsafe", "while", "yield", "static",
+                             "become", "self", "Self", "super", "crate"})
+    if (t.text == w) return true;
+  return false;
+}
+
+}  // namespace kelvo::syntax::expr

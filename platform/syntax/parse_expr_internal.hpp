@@ -1,0 +1,87 @@
+// Private to the expression and statement parsers: the pieces the expression
+// families (operators, postfix, atoms, control flow) and the statement parser
+// share. Not for use outside platform/syntax.
+#pragma once
+
+#include <vector>
+
+#include "platform/syntax/parser.hpp"
+
+namespace kelvo::syntax::expr {
+
+// How an expression is parsed at a position.
+struct Restrictions {
+  bool no_struct = false;  // `S { .. }` is not a struct literal here (conditions, scrutinees)
+  bool allow_let = false;  // `let P = e` may stand as an operand (of `&&`/`||` chains in conditions)
+  bool stmt = false;       // statement start: a block-like expression ends the expression
+};
+
+// A full expression (assignment level).
+Result<Node> parse_expr_with(Cursor& cur, Restrictions r);
+// Continues an already parsed operand `lhs` with postfix and binary operators,
+// as in a statement that starts with a macro call.
+Result<Node> continue_expr(Cursor& cur, Restrictions r, Node lhs);
+// One operand with its prefix operators, outer attributes and postfix operators.
+Result<Node> parse_prefix(Cursor& cur, Restrictions r);
+// The postfix operators (`?`, `.x`, calls, indexing) after `e`.
+Result<Node> parse_postfix(Cursor& cur, Restrictions r, Node e);
+// An expression without operators: literal, path, group, block, control flow, closure, ...
+Result<Node> parse_atom(Cursor& cur, Restrictions r);
+
+// Control flow (parse_expr_control.cpp); the cursor stands on the keyword or the label.
+Result<Node> parse_if(Cursor& cur);
+Result<Node> parse_match(Cursor& cur);
+Result<Node> parse_labeled(Cursor& cur);  // `'a: loop`, `'a: while`, `'a: for`, `'a: { }`
+Result<Node> parse_loop_like(Cursor& cur, std::optional<Node> label);  // `loop`, `while`, `for`
+// A block expression at `{`, with the prefix tokens and label already put into `e`.
+Result<Node> finish_block_expr(Cursor& cur, Node e);
+
+// A block-like expression (if, match, plain, unsafe, const and labeled blocks,
+// loops) ends an expression statement without `;` and is not continued by a
+// binary operator there.
+bool is_block_like(const Node& e);
+// Whether the current token can start an expression (for the optional values
+// of `return`, `break`, `yield` and range ends).
+bool can_begin_expr(const Cursor& cur, Restrictions r);
+// At a closure from the `n`-th token tree on: `|` after any of `move`, `async`, `static`.
+bool at_closure_after(const Cursor& cur, std::size_t n);
+// At a label: `'a` followed by a single `:`.
+bool at_label(const Cursor& cur);
+// At a path that may start a macro call or a path expression (not `<`).
+bool at_path_start(const Cursor& cur);
+// At `!` and a delimited group after a path: a macro call.
+bool at_macro_bang(const Cursor& cur);
+// The `!` and the delimited group of a macro call, into `call`.
+void finish_macro_call(Cursor& cur, Node& call);
+
+// Expressions separated by commas to the end of `in` (a trailing comma
+// allowed), into `list`.
+struct ListShape {
+  std::size_t count = 0;
+  bool trailing_comma = false;
+};
+Result<ListShape> parse_expr_list(Cursor& in, Node& list);
+// ArgList at `(`.
+Result<Node> parse_arg_list(Cursor& cur);
+
+// Bounds the depth of the tree that a chain of operators builds in a loop
+// rather than by recursion (`a + b + c`, `x.f().g()`): every link adds one
+// level on top of its left operand. (Recursion is bounded by DepthGuard.)
+class ChainHeight {
+ public:
+  static constexpr std::size_t kMax = 8 * ParseState::kMaxDepth;
+  // Accounts for wrapping `lhs` in one more node; false when the tree gets too deep.
+  bool link(const Node& lhs);
+
+ private:
+  std::size_t height_ = 0;  // of the chain so far; 0 before the first link
+};
+
+// A node of kind `k` whose first child is `inner`.
+Node wrap(SyntaxKind k, Node inner);
+// Fails with "unexpected token" unless `inner` is at its end.
+Status expect_end(const Cursor& inner);
+// Puts `attrs` in front of the children of `n` (outer attributes belong to the expression they precede).
+void prepend_attrs(Node& n, std::vector<Node> attrs);
+
+}  // namespace kelvo::syntax::expr

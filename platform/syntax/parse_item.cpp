@@ -1,0 +1,332 @@
+// Items: the dispatch on an item's leading keywords, functions and their
+// signatures, visibilities, and the whole-stream entries.
+#include "platform/syntax/parse_item_internal.hpp"
+
+namespace kelvo::syntax {
+namespace {
+
+std::string_view word_at(const Cursor& cur, std::size_t n) {
+  const Token& t = cur.at(n);
+  return t.is_ident() && !t.raw ? std::string_view(t.text) : std::string_view();
+}
+
+bool is_one_of(std::string_view w, std::initializer_list<std::string_view> set) {
+  for (auto s : set)
+    if (w == s) return true;
+  return false;
+}
+
+// The tree index after the outer attributes that start at `n`.
+std::size_t skip_outer_attrs(const Cursor& cur, std::size_t n) {
+  while (cur.at_punct('#', n) && cur.at_group(Delim::Bracket, n + 1)) n += 2;
+  return n;
+}
+
+// `self` as a receiver: not the start of a path `self::x`.
+bool at_self_word(const Cursor& cur, std::size_t n) { return cur.at_word("self", n) && !(cur.at_punct(':', n + 1) && cur.at_punct(':', n + 2) && cur.at(n + 1).spacing == Spacing::Joint); }
+
+bool at_self_param(const Cursor& cur) {
+  if (at_self_word(cur, 0)) return true;
+  if (cur.at_word("mut") && at_self_word(cur, 1)) return true;
+  if (!cur.at_punct('&')) return false;
+  std::size_t n = 1;
+  if (at_lifetime(cur, n)) n += 2;
+  if (cur.at_word("mut", n)) ++n;
+  return at_self_word(cur, n);
+}
+
+Result<Node> parse_self_param(Cursor& cur, Node param) {
+  param.kind = SyntaxKind::SelfParam;
+  if (cur.eat_punct('&', param)) {
+    if (at_lifetime(cur)) {
+      KELVO_TRY(Node lt, parse_lifetime(cur));
+      param.add(std::move(lt));
+    }
+    cur.eat_word("mut", param);
+    cur.bump_into(param);  // `self`
+    return param;
+  }
+  cur.eat_word("mut", param);
+  cur.bump_into(param);  // `self`
+  if (cur.eat_punct(':', param)) {
+    KELVO_TRY(Node ty, parse_type(cur));
+    param.add(std::move(ty));
+  }
+  return param;
+}
+
+// `...` of a C-variadic function, after an optional `pattern :`.
+Result<Node> finish_variadic(Cursor& cur, Node param) {
+  param.kind = SyntaxKind::VariadicParam;
+  cur.bump_op("...", param);
+  return param;
+}
+
+// A function-pointer parameter has a name only when `name :` (or `_ :`) leads it.
+bool at_named_fn_ptr_param(const Cursor& cur) {
+  return (cur.at_ident() || at_underscore(cur)) && cur.at_punct(':', 1) && !(cur.at_punct(':', 2) && cur.at(1).spacing == Spacing::Joint);
+}
+
+Result<Node> parse_param(Cursor& cur, bool fn_ptr) {
+  Node param(SyntaxKind::Param);
+  KELVO_TRY(auto attrs, parse_outer_attrs(cur));
+  for (auto& a : attrs) param.add(std::move(a));
+  if (cur.at_op("...")) return finish_variadic(cur, std::move(param));
+  if (!fn_ptr && at_self_param(cur)) return parse_self_param(cur, std::move(param));
+  if (!fn_ptr || at_named_fn_ptr_param(cur)) {
+    KELVO_TRY(Node pat, parse_pattern_no_top_alt(cur));
+    param.add(std::move(pat));
+    KELVO_CHECK(cur.expect_punct(':', param));
+    if (cur.at_op("...")) return finish_variadic(cur, std::move(param));
+  }
+  KELVO_TRY(Node ty, parse_type(cur));
+  param.add(std::move(ty));
+  return param;
+}
+
+// `{` block `}` or `;` after a signature.
+Status parse_fn_body(Cursor& cur, Node& fn) {
+  if (cur.eat_punct(';', fn)) return ok_status();
+  if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
+  KELVO_TRY(Node body, parse_block(cur));
+  fn.add(std::move(body));
+  return ok_status();
+}
+
+Result<Node> parse_fn(Cursor& cur, Node item) {
+  item.kind = SyntaxKind::Fn;
+  cur.eat_word("default", item);
+  KELVO_TRY(Node sig, parse_signature(cur));
+  item.add(std::move(sig));
+  KELVO_CHECK(parse_fn_body(cur, item));
+  return item;
+}
+
+}  // namespace
+
+std::string_view word_at_group_start(const Cursor& cur, std::size_t n) {
+  const Token* open = cur.peek(n);
+  if (!open || !open->is_open()) return {};
+  const Token& first = cur.stream()[static_cast<std::size_t>(open - cur.stream().tokens().data()) + 1];
+  return first.is_ident() && !first.raw ? std::string_view(first.text) : std::string_view();
+}
+
+std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n) {
+  std::string_view w = word_at(cur, n);
+  if (w == "macro_rules" && cur.at_punct('!', n + 1) && cur.at_ident(n + 2)) return SyntaxKind::MacroRules;
+  if (w == "default" && is_one_of(word_at(cur, n + 1), {"fn", "const", "async", "unsafe", "impl", "type", "extern", "safe"}))
+    w = word_at(cur, ++n);
+  for (;;) {
+    std::string_view next = word_at(cur, n + 1);
+    if (w == "const") {
+      if (is_one_of(next, {"fn", "async", "unsafe", "extern", "safe"})) {
+        w = word_at(cur, ++n);
+        continue;
+      }
+      if (cur.at_group(Delim::Brace, n + 1)) return std::nullopt;  // a const block
+      return SyntaxKind::Const;
+    }
+    if (w == "async" || w == "safe") {
+      if (!is_one_of(next, {"fn", "unsafe", "extern", "static", "safe"})) return std::nullopt;
+      w = word_at(cur, ++n);
+      continue;
+    }
+    if (w == "unsafe") {
+      if (!is_one_of(next, {"fn", "extern", "impl", "trait", "auto", "mod", "static", "safe"})) return std::nullopt;
+      w = word_at(cur, ++n);
+      continue;
+    }
+    if (w == "extern") {
+      if (next == "crate") return SyntaxKind::ExternCrate;
+      std::size_t m = n + 1;
+      if (cur.at_literal(m)) ++m;
+      if (cur.at_group(Delim::Brace, m)) return SyntaxKind::ExternBlock;
+      n = m;
+      w = word_at(cur, n);
+      if (w != "fn" && w != "unsafe" && w != "safe") return std::nullopt;
+      continue;
+    }
+    break;
+  }
+  std::string_view next = word_at(cur, n + 1);
+  if (w == "fn") return SyntaxKind::Fn;
+  if (w == "use") return SyntaxKind::Use;
+  if (w == "mod") return SyntaxKind::Module;
+  if (w == "struct") return SyntaxKind::Struct;
+  if (w == "enum") return SyntaxKind::Enum;
+  if (w == "type") return SyntaxKind::TypeAlias;
+  if (w == "trait" || (w == "auto" && next == "trait")) return SyntaxKind::Trait;
+  if (w == "impl") return SyntaxKind::Impl;
+  if (w == "static") {
+    if (cur.at_punct('|', n + 1) || next == "move" || next == "async") return std::nullopt;  // a static closure
+    return SyntaxKind::Static;
+  }
+  if ((w == "union" || w == "macro") && cur.at_ident(n + 1) && (cur.at(n + 1).raw || !is_keyword(next)))
+    return w == "union" ? SyntaxKind::Union : SyntaxKind::MacroDef;
+  return std::nullopt;
+}
+
+bool at_item_start(const Cursor& cur) {
+  std::size_t n = skip_outer_attrs(cur, 0);
+  return cur.at_word("pub", n) || item_kind_at(cur, n).has_value();
+}
+
+Result<Node> parse_visibility_or_error(Cursor& cur) {
+  Node vis(SyntaxKind::Visibility);
+  if (!cur.eat_word("pub", vis)) return vis;
+  if (!cur.at_group(Delim::Paren)) return vis;
+  std::string_view inside = word_at_group_start(cur, 0);
+  if (!is_one_of(inside, {"crate", "self", "super", "in"})) return vis;  // `pub (A, B)`: a tuple field's type
+  Cursor inner = cur.enter_group(vis);
+  if (inner.eat_word("in", vis)) {
+    KELVO_TRY(Node path, parse_path(inner, PathStyle::Mod));
+    vis.add(std::move(path));
+  } else {
+    inner.bump_into(vis);
+  }
+  KELVO_CHECK(expect_end(inner));
+  cur.close_group(inner, vis);
+  return vis;
+}
+
+std::optional<Node> opt_visibility(Cursor& cur) {
+  if (!cur.at_word("pub")) return std::nullopt;
+  Cursor c = cur;
+  auto vis = parse_visibility_or_error(c);
+  if (!vis) return std::nullopt;
+  cur = c;
+  return std::move(vis).value();
+}
+
+Result<Node> parse_abi(Cursor& cur) {
+  Node abi(SyntaxKind::Abi);
+  KELVO_CHECK(cur.expect_word("extern", abi));
+  if (cur.at_literal()) cur.bump_into(abi);
+  return abi;
+}
+
+Result<Node> parse_param_list(Cursor& cur, bool fn_ptr) {
+  Node list(SyntaxKind::ParamList);
+  if (!cur.at_group(Delim::Paren)) return cur.error("expected parentheses");
+  KELVO_CHECK(parse_group_list(cur, list, [&](Cursor& inner) { return parse_param(inner, fn_ptr); }));
+  return list;
+}
+
+Result<Node> parse_signature(Cursor& cur) {
+  Node sig(SyntaxKind::Signature);
+  cur.eat_word("const", sig);
+  cur.eat_word("async", sig);
+  if (!cur.eat_word("unsafe", sig)) cur.eat_word("safe", sig);
+  if (cur.at_word("extern")) {
+    KELVO_TRY(Node abi, parse_abi(cur));
+    sig.add(std::move(abi));
+  }
+  KELVO_CHECK(cur.expect_word("fn", sig));
+  KELVO_TRY(Node name, parse_name(cur));
+  sig.add(std::move(name));
+  KELVO_CHECK(parse_opt_generics(cur, sig));
+  KELVO_TRY(Node params, parse_param_list(cur, false));
+  sig.add(std::move(params));
+  if (cur.at_op("->")) {
+    KELVO_TRY(Node ret, parse_ret_type(cur, true));
+    sig.add(std::move(ret));
+  }
+  KELVO_CHECK(parse_opt_where(cur, sig));
+  return sig;
+}
+
+Status parse_opt_generics(Cursor& cur, Node& node) {
+  if (!cur.at_punct('<')) return ok_status();
+  KELVO_TRY(Node generics, parse_generic_params(cur));
+  node.add(std::move(generics));
+  return ok_status();
+}
+
+Status parse_opt_where(Cursor& cur, Node& node) {
+  if (!cur.at_word("where")) return ok_status();
+  KELVO_TRY(Node where, parse_where_clause(cur));
+  node.add(std::move(where));
+  return ok_status();
+}
+
+Result<Node> parse_item_list(Cursor& cur, SyntaxKind kind) {
+  Node list(kind);
+  KELVO_TRY(Cursor inner, cur.expect_group(Delim::Brace, list));
+  KELVO_CHECK(parse_items_until_end(inner, list));
+  cur.close_group(inner, list);
+  return list;
+}
+
+Result<Node> parse_item(Cursor& cur) {
+  DepthGuard guard(cur);
+  if (!guard.ok()) return DepthGuard::too_deep(cur);
+  Node item(SyntaxKind::MacroCall);
+  KELVO_TRY(auto attrs, parse_outer_attrs(cur));
+  for (auto& a : attrs) item.add(std::move(a));
+  KELVO_TRY(Node vis, parse_visibility_or_error(cur));
+  bool has_vis = !vis.children.empty();
+  std::optional<SyntaxKind> kind = item_kind_at(cur, 0);
+  if (!kind) {
+    if (has_vis) return cur.error("expected item after visibility");
+    return parse_macro_item(cur, std::move(item));
+  }
+  if (*kind == SyntaxKind::MacroRules) {
+    if (has_vis) return Error("macro_rules! cannot have a visibility", vis.span());
+    return parse_macro_rules(cur, std::move(item));
+  }
+  item.add(std::move(vis));
+  switch (*kind) {
+    case SyntaxKind::Fn: return parse_fn(cur, std::move(item));
+    case SyntaxKind::Struct:
+    case SyntaxKind::Union: return parse_struct(cur, std::move(item));
+    case SyntaxKind::Enum: return parse_enum(cur, std::move(item));
+    case SyntaxKind::Trait: return parse_trait(cur, std::move(item));
+    case SyntaxKind::Impl: return parse_impl(cur, std::move(item));
+    case SyntaxKind::TypeAlias: return parse_type_alias(cur, std::move(item));
+    case SyntaxKind::Const:
+    case SyntaxKind::Static: return parse_const_or_static(cur, std::move(item));
+    case SyntaxKind::Module: return parse_module(cur, std::move(item));
+    case SyntaxKind::ExternCrate: return parse_extern_crate(cur, std::move(item));
+    case SyntaxKind::Use: return parse_use(cur, std::move(item));
+    case SyntaxKind::ExternBlock: return parse_extern_block(cur, std::move(item));
+    case SyntaxKind::MacroDef: return parse_macro_def(cur, std::move(item));
+    default: return cur.error("expected item");
+  }
+}
+
+Status parse_items_until_end(Cursor& cur, Node& node) {
+  KELVO_TRY(auto inner_attrs, parse_inner_attrs(cur));
+  for (auto& a : inner_attrs) node.add(std::move(a));
+  while (!cur.eof()) {
+    KELVO_TRY(Node item, parse_item(cur));
+    node.add(std::move(item));
+  }
+  return ok_status();
+}
+
+Result<Node> parse_file(const TokenStream& ts) {
+  ParseState state;
+  Cursor cur(ts, state);
+  Node file(SyntaxKind::SourceFile);
+  KELVO_CHECK(parse_items_until_end(cur, file));
+  return file;
+}
+
+Result<Node> parse_fn_item(const TokenStream& ts) {
+  ParseState state;
+  Cursor cur(ts, state);
+  Node fn(SyntaxKind::Fn);
+  KELVO_TRY(auto attrs, parse_outer_attrs(cur));
+  for (auto& a : attrs) fn.add(std::move(a));
+  KELVO_TRY(Node vis, parse_visibility_or_error(cur));
+  fn.add(std::move(vis));
+  cur.eat_word("default", fn);
+  KELVO_TRY(Node sig, parse_signature(cur));
+  fn.add(std::move(sig));
+  if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
+  KELVO_CHECK(parse_fn_body(cur, fn));
+  KELVO_CHECK(expect_end(cur));
+  return fn;
+}
+
+}  // namespace kelvo::syntax

@@ -1,0 +1,232 @@
+// Names, lifetimes and paths: `a::b::<T>`, `Fn(A) -> B`, `<T as Trait>::x`, generic arguments.
+#include "platform/syntax/parse_internal.hpp"
+
+namespace kelvo::syntax {
+namespace {
+
+bool is_segment_keyword(std::string_view w) { return w == "self" || w == "super" || w == "crate" || w == "Self"; }
+
+Error ident_error(const Cursor& cur) {
+  const Token& t = cur.at();
+  if (!cur.eof() && t.is_ident() && !t.raw) {
+    if (t.text == "_") return cur.error("expected identifier, found reserved identifier `_`");
+    return cur.error("expected identifier, found keyword `" + t.text + "`");
+  }
+  return cur.error("expected identifier");
+}
+
+// `<` type [`as` PathType] `>`
+Result<Node> parse_qualified_self(Cursor& cur) {
+  Node q(SyntaxKind::QualifiedSelf);
+  cur.bump_into(q);
+  KELVO_TRY(Node self_ty, parse_type(cur));
+  q.add(std::move(self_ty));
+  if (cur.eat_word("as", q)) {
+    Node trait(SyntaxKind::PathType);
+    KELVO_TRY(Node path, parse_path(cur, PathStyle::Type));
+    trait.add(std::move(path));
+    q.add(std::move(trait));
+  }
+  KELVO_CHECK(cur.expect_punct('>', q));
+  return q;
+}
+
+// `(` type,* `)` of `Fn(A, B)`.
+Result<Node> parse_parenthesized_args(Cursor& cur) {
+  Node args(SyntaxKind::ParenthesizedArgs);
+  KELVO_CHECK(parse_group_list(cur, args, [](Cursor& inner) { return parse_type(inner); }));
+  return args;
+}
+
+Result<Node> parse_path_segment(Cursor& cur, PathStyle style) {
+  Node seg(SyntaxKind::PathSegment);
+  KELVO_TRY(Node name, parse_name_ref(cur));
+  seg.add(std::move(name));
+  if (style == PathStyle::Mod) return seg;
+  bool turbofish = cur.at_op("::") && cur.at_punct('<', 2);
+  if (turbofish || (style == PathStyle::Type && cur.at_punct('<'))) {
+    if (turbofish) cur.bump_op("::", seg);
+    KELVO_TRY(Node args, parse_generic_args(cur));
+    seg.add(std::move(args));
+  } else if (style == PathStyle::Type && cur.at_group(Delim::Paren)) {
+    KELVO_TRY(Node args, parse_parenthesized_args(cur));
+    seg.add(std::move(args));
+    if (cur.at_op("->")) {
+      KELVO_TRY(Node ret, parse_ret_type(cur, false));
+      seg.add(std::move(ret));
+    }
+  }
+  return seg;
+}
+
+// An associated item constraint starts here: `Name =`, `Name:` or `Name<...> =`.
+bool at_assoc_constraint(const Cursor& cur) {
+  if (!cur.at_ident() || is_keyword(cur.at().text)) return false;
+  Cursor c = cur;
+  c.bump();
+  if (c.at_punct('<')) {
+    // Skip the balanced `<...>` by tokens (an arrow's `>` does not close), rather than
+    // parsing it twice, which would be exponential in the nesting.
+    int depth = 0;
+    bool after_minus = false;
+    do {
+      if (c.eof()) return false;
+      if (c.at_punct('<')) ++depth;
+      if (c.at_punct('>') && !after_minus) --depth;
+      after_minus = c.at_punct('-') && c.at().spacing == Spacing::Joint;
+      c.reset(c.stream().tree_end(c.pos()));
+    } while (depth > 0);
+  }
+  if (c.at_punct('=')) {
+    const Token& eq = c.at();
+    return !(eq.spacing == Spacing::Joint && (c.at_punct('=', 1) || c.at_punct('>', 1)));
+  }
+  return c.at_punct(':') && !c.at_op("::");
+}
+
+bool at_const_arg_start(const Cursor& cur) {
+  return cur.at_literal() || cur.at_word("true") || cur.at_word("false") || cur.at_group(Delim::Brace) ||
+         (cur.at_punct('-') && cur.at_literal(1));
+}
+
+Result<Node> parse_generic_arg(Cursor& cur) {
+  if (at_lifetime(cur)) {
+    Node arg(SyntaxKind::LifetimeArg);
+    KELVO_TRY(Node lt, parse_lifetime(cur));
+    arg.add(std::move(lt));
+    return arg;
+  }
+  if (at_const_arg_start(cur)) return parse_const_arg(cur);
+  if (at_assoc_constraint(cur)) {
+    Node arg(SyntaxKind::AssocTypeArg);
+    KELVO_TRY(Node name, parse_name_ref(cur));
+    arg.add(std::move(name));
+    if (cur.at_punct('<')) {
+      KELVO_TRY(Node args, parse_generic_args(cur));
+      arg.add(std::move(args));
+    }
+    if (cur.eat_punct(':', arg)) {
+      KELVO_TRY(Node bounds, parse_type_bound_list(cur));
+      arg.add(std::move(bounds));
+      return arg;
+    }
+    cur.bump_into(arg);  // `=`
+    if (at_const_arg_start(cur)) {
+      KELVO_TRY(Node value, parse_const_arg(cur));
+      arg.add(std::move(value));
+    } else {
+      KELVO_TRY(Node ty, parse_type(cur));
+      arg.add(std::move(ty));
+    }
+    return arg;
+  }
+  Node arg(SyntaxKind::TypeArg);
+  KELVO_TRY(Node ty, parse_type(cur));
+  arg.add(std::move(ty));
+  return arg;
+}
+
+}  // namespace
+
+bool at_lifetime(const Cursor& cur, std::size_t n) {
+  const Token& q = cur.at(n);
+  return q.is_punct('\'') && q.spacing == Spacing::Joint && cur.at_ident(n + 1);
+}
+
+bool at_underscore(const Cursor& cur, std::size_t n) { return cur.at_word("_", n) || cur.at_punct('_', n); }
+
+bool is_path_segment_ident(const Token& t) {
+  return t.is_ident() && (t.raw || !is_keyword(t.text) || is_segment_keyword(t.text)) && !(t.text == "_" && !t.raw);
+}
+
+bool at_path_start(const Cursor& cur) {
+  return is_path_segment_ident(cur.at()) || cur.at_op("::") || cur.at_punct('<');
+}
+
+bool at_path_sep_segment(const Cursor& cur) { return cur.at_op("::") && is_path_segment_ident(cur.at(2)); }
+
+Result<Token> parse_ident(Cursor& cur) {
+  const Token& t = cur.at();
+  if (cur.eof() || !t.is_ident() || (!t.raw && (is_keyword(t.text) || t.text == "_"))) return ident_error(cur);
+  return cur.bump();
+}
+
+Result<Token> parse_ident_any(Cursor& cur) {
+  if (!cur.at_ident()) return cur.error("expected ident");
+  return cur.bump();
+}
+
+Result<Node> parse_name(Cursor& cur) {
+  KELVO_TRY(Token t, parse_ident(cur));
+  Node name(SyntaxKind::Name);
+  name.add(std::move(t));
+  return name;
+}
+
+Result<Node> parse_name_or_underscore(Cursor& cur) {
+  if (!at_underscore(cur)) return parse_name(cur);
+  Node name(SyntaxKind::Name);
+  cur.bump_into(name);
+  return name;
+}
+
+Result<Node> parse_name_ref(Cursor& cur) {
+  if (!is_path_segment_ident(cur.at())) return ident_error(cur);
+  Node name(SyntaxKind::NameRef);
+  cur.bump_into(name);
+  return name;
+}
+
+Result<Node> parse_lifetime(Cursor& cur) {
+  if (!at_lifetime(cur)) return cur.error("expected lifetime");
+  Node lt(SyntaxKind::Lifetime);
+  cur.bump_into(lt);
+  cur.bump_into(lt);
+  return lt;
+}
+
+Result<Node> parse_path(Cursor& cur, PathStyle style) {
+  DepthGuard guard(cur);
+  if (!guard.ok()) return DepthGuard::too_deep(cur);
+  Node path(SyntaxKind::Path);
+  if (cur.at_punct('<') && style != PathStyle::Mod) {
+    KELVO_TRY(Node q, parse_qualified_self(cur));
+    path.add(std::move(q));
+    KELVO_CHECK(cur.expect_op("::", path));
+  } else {
+    cur.eat_op("::", path);
+  }
+  for (;;) {
+    KELVO_TRY(Node seg, parse_path_segment(cur, style));
+    path.add(std::move(seg));
+    if (!at_path_sep_segment(cur)) break;
+    cur.bump_op("::", path);
+  }
+  return path;
+}
+
+Result<Node> parse_generic_args(Cursor& cur) {
+  Node list(SyntaxKind::GenericArgList);
+  KELVO_CHECK(parse_angle_list(cur, list, [&] { return parse_generic_arg(cur); }));
+  return list;
+}
+
+Result<Node> parse_const_arg(Cursor& cur) {
+  Node arg(SyntaxKind::ConstArg);
+  if (cur.at_group(Delim::Brace)) {
+    KELVO_TRY(Node block, parse_block_expr(cur));
+    arg.add(std::move(block));
+    return arg;
+  }
+  cur.eat_punct('-', arg);
+  if (!cur.at_literal() && !cur.at_word("true") && !cur.at_word("false")) return cur.error("expected literal");
+  cur.bump_into(arg);
+  return arg;
+}
+
+Status expect_end(const Cursor& cur) {
+  if (!cur.eof()) return cur.error("unexpected token");
+  return ok_status();
+}
+
+}  // namespace kelvo::syntax

@@ -1,0 +1,161 @@
+// Blocks and statements: `let` (with `else`), items, macro statements,
+// expression statements and empty statements.
+#include "platform/syntax/parse_expr_internal.hpp"
+
+namespace kelvo::syntax {
+namespace {
+
+using expr::Restrictions;
+
+// Whether the statement at the cursor (after its outer attributes) is an item.
+bool at_item_start(const Cursor& cur) {
+  const Token& t = cur.at();
+  if (!t.is_ident() || t.raw) return false;
+  const std::string& w = t.text;
+  for (std::string_view item : {"pub", "fn", "struct", "enum", "trait", "impl", "type", "mod", "use", "extern", "macro"})
+    if (w == item) return true;
+  if (w == "static") return !expr::at_closure_after(cur, 1);
+  if (w == "const") return !cur.at_group(Delim::Brace, 1) && !expr::at_closure_after(cur, 1);
+  if (w == "unsafe") return !cur.at_group(Delim::Brace, 1);
+  if (w == "async") return cur.at_word("fn", 1) || cur.at_word("unsafe", 1) || cur.at_word("extern", 1);
+  if (w == "union") return cur.at_ident(1) && (cur.at(1).raw || !is_keyword(cur.at(1).text));
+  if (w == "auto") return cur.at_word("trait", 1);
+  if (w == "macro_rules") return cur.at_punct('!', 1) && cur.at_ident(2);
+  if (w == "default")
+    for (std::string_view next : {"fn", "impl", "unsafe", "async", "const", "type", "extern", "pub"})
+      if (cur.at_word(next, 1)) return true;
+  return false;
+}
+
+const Token* last_token(const Node& n) {
+  for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) {
+    if (it->is_token()) return &it->token();
+    if (const Token* t = last_token(it->node())) return t;
+  }
+  return nullptr;
+}
+
+// The operator of a BinExpr, as written (`&&`, `+=`, ...).
+std::string bin_op(const Node& bin) {
+  std::string op;
+  for (const Element& c : bin.children)
+    if (c.is_token()) op += c.token().text;
+  return op;
+}
+
+// What rustc refuses before the `else` of `let ... else`.
+Status check_let_else_init(const Node& init) {
+  const Token* last = last_token(init);
+  if (last && last->is_close() && last->delim == Delim::Brace)
+    return Error("right curly brace `}` before `else` in a `let...else` statement not allowed", last->span);
+  if (init.kind == SyntaxKind::BinExpr) {
+    std::string op = bin_op(init);
+    if (op == "&&" || op == "||")
+      return Error("a `" + op + "` expression cannot be directly assigned in `let...else`", init.span());
+  }
+  return ok_status();
+}
+
+Result<Node> parse_let_stmt(Cursor& cur, std::vector<Node> attrs) {
+  Node n(SyntaxKind::LetStmt);
+  for (Node& a : attrs) n.add(std::move(a));
+  n.add(cur.bump());
+  KELVO_TRY(Node pat, parse_pattern(cur));
+  n.add(std::move(pat));
+  if (cur.eat_punct(':', n)) {
+    KELVO_TRY(Node ty, parse_type(cur));
+    n.add(std::move(ty));
+  }
+  if (cur.at_punct('=') && !cur.at_op("==")) {
+    n.add(cur.bump());
+    KELVO_TRY(Node init, expr::parse_expr_with(cur, Restrictions{}));
+    if (cur.at_word("else")) {
+      KELVO_CHECK(check_let_else_init(init));
+      n.add(std::move(init));
+      n.add(cur.bump());
+      KELVO_TRY(Node otherwise, parse_block(cur));
+      n.add(std::move(otherwise));
+    } else {
+      n.add(std::move(init));
+    }
+  }
+  KELVO_CHECK(cur.expect_punct(';', n));
+  return n;
+}
+
+// An expression statement: `;` ends it; a block-like expression or the end of the block may too.
+Result<Node> finish_expr_stmt(Cursor& cur, Node e) {
+  bool block_like = expr::is_block_like(e);
+  Node stmt = expr::wrap(SyntaxKind::ExprStmt, std::move(e));
+  if (!cur.eat_punct(';', stmt) && !cur.eof() && !block_like) return cur.error("expected `;`");
+  return stmt;
+}
+
+// A statement that starts with `path!` and a group: a macro statement, or an
+// expression that begins with the macro call (`m!(x).f();`, `m!{} ? ;`).
+std::optional<Result<Node>> opt_macro_stmt(Cursor& cur, std::vector<Node>& attrs) {
+  if (!expr::at_path_start(cur)) return std::nullopt;
+  Cursor probe = cur;
+  auto path = parse_path(probe, PathStyle::Expr);
+  if (!path.ok() || !expr::at_macro_bang(probe)) return std::nullopt;
+  cur = probe;
+  bool braces = cur.at_group(Delim::Brace, 1);
+  Node call = expr::wrap(SyntaxKind::MacroCall, std::move(path).value());
+  expr::finish_macro_call(cur, call);
+  if ((braces && !cur.at_punct('.') && !cur.at_punct('?')) || cur.at_punct(';') || cur.eof()) {
+    expr::prepend_attrs(call, std::move(attrs));
+    cur.eat_punct(';', call);
+    return Result<Node>(expr::wrap(SyntaxKind::MacroStmt, std::move(call)));
+  }
+  Node e = expr::wrap(SyntaxKind::MacroExpr, std::move(call));
+  expr::prepend_attrs(e, std::move(attrs));
+  auto full = expr::continue_expr(cur, Restrictions{}, std::move(e));
+  if (!full.ok()) return full;
+  return finish_expr_stmt(cur, std::move(full).value());
+}
+
+Result<Node> parse_stmt(Cursor& cur) {
+  Cursor start = cur;
+  KELVO_TRY(std::vector<Node> attrs, parse_outer_attrs(cur));
+  if (!attrs.empty() && cur.eof()) return cur.error("expected statement after outer attribute");
+  if (attrs.empty() && cur.at_punct(';')) {
+    Node empty(SyntaxKind::EmptyStmt);
+    empty.add(cur.bump());
+    return empty;
+  }
+  if (cur.at_word("let")) return parse_let_stmt(cur, std::move(attrs));
+  if (at_item_start(cur)) {
+    cur = start;
+    return parse_item(cur);
+  }
+  if (auto macro = opt_macro_stmt(cur, attrs)) return std::move(*macro);
+  cur = start;  // the expression takes its attributes itself
+  Restrictions r;
+  r.stmt = true;
+  KELVO_TRY(Node e, expr::parse_expr_with(cur, r));
+  return finish_expr_stmt(cur, std::move(e));
+}
+
+}  // namespace
+
+Result<Node> parse_block(Cursor& cur) {
+  DepthGuard guard(cur);
+  if (!guard.ok()) return DepthGuard::too_deep(cur);
+  Node block(SyntaxKind::Block);
+  KELVO_TRY(Cursor in, cur.expect_group(Delim::Brace, block));
+  KELVO_TRY(std::vector<Node> attrs, parse_inner_attrs(in));
+  for (Node& a : attrs) block.add(std::move(a));
+  while (!in.eof()) {
+    KELVO_TRY(Node stmt, parse_stmt(in));
+    block.add(std::move(stmt));
+  }
+  cur.close_group(in, block);
+  return block;
+}
+
+Result<Node> parse_block_expr(Cursor& cur) {
+  KELVO_TRY(Node block, parse_block(cur));
+  return expr::wrap(SyntaxKind::BlockExpr, std::move(block));
+}
+
+}  // namespace kelvo::syntax
