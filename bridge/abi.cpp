@@ -1,0 +1,65 @@
+#include "bridge/abi.h"
+
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "bridge/buffer_codec.hpp"
+#include "platform/lex/compile_error.hpp"
+#include "src/lib/instrument.hpp"
+
+namespace kelvo::bridge {
+namespace {
+
+// The compile error that reports a fault of the engine itself; empty when even
+// that cannot be made.
+Bytes internal_error(const char* what) noexcept {
+  try {
+    std::string message = "internal error in #[instrument]: ";
+    message += what;
+    return encode_output(to_compile_error(Error(std::move(message), kCallSite)), Input{}, TreeRefs::Off);
+  } catch (...) {
+    return {};
+  }
+}
+
+// Decodes the input, runs `make` on it and hands its answer to the sink; any
+// failure on the way becomes the internal-error answer.
+template <class Make>
+void answer(const std::uint8_t* in, std::size_t len, kelvo_sink sink, void* ctx, Make make) noexcept {
+  Bytes out;
+  try {
+    if (in == nullptr && len != 0) {
+      out = internal_error("malformed token buffer: no data");
+    } else {
+      Result<Input> input = decode_input(ByteView(in, len));
+      out = input ? make(std::move(input).value()) : internal_error(input.error().message().c_str());
+    }
+  } catch (const std::bad_alloc&) {
+    out = internal_error("out of memory");
+  } catch (const std::exception& e) {
+    out = internal_error(e.what());
+  } catch (...) {
+    out = internal_error("unknown exception");
+  }
+  sink(ctx, out.data(), out.size());
+}
+
+}  // namespace
+}  // namespace kelvo::bridge
+
+extern "C" void kelvo_instrument_expand(const uint8_t* in, size_t len, kelvo_sink sink, void* ctx) {
+  using namespace kelvo::bridge;
+  answer(in, len, sink, ctx, [](Input input) {
+    kelvo::TokenStream out = kelvo::instrument(input.args, input.item);
+    return encode_output(out, input, TreeRefs::On);
+  });
+}
+
+extern "C" void kelvo_bridge_echo(const uint8_t* in, size_t len, int tree_refs, kelvo_sink sink, void* ctx) {
+  using namespace kelvo::bridge;
+  answer(in, len, sink, ctx, [tree_refs](Input input) {
+    return encode_output(input.item, input, tree_refs != 0 ? TreeRefs::On : TreeRefs::Off);
+  });
+}
