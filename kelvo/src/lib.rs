@@ -11,11 +11,10 @@
 //! [`#[instrument]`](instrument) puts a span around every call of a function.
 //!
 //! ```
-//! use kelvo::{info, info_span, subscriber, tree::TreePrinter};
+//! use kelvo::{info, instrument, subscriber, tree::TreePrinter};
 //!
+//! #[instrument(ret)]
 //! fn add(a: u32, b: u32) -> u32 {
-//!     let span = info_span!("add", a, b);
-//!     let _entered = span.enter();
 //!     info!("adding");
 //!     a + b
 //! }

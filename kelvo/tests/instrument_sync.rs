@@ -506,7 +506,7 @@ fn generic<T: std::fmt::Debug + Clone, const N: usize>(
     extra: impl Into<String> + std::fmt::Debug,
 ) -> Vec<T>
 where
-    T: PartialEq,
+    [T; N]: std::fmt::Debug,
 {
     let _ = extra.into();
     items.to_vec()
