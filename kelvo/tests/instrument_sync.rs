@@ -134,7 +134,7 @@ struct User {
     name: String,
 }
 
-#[instrument(fields(extra = 5, shown = %user.name, ?user.id, later, %kind, user.tag = "t", { KEY } = 1,))]
+#[instrument(fields(extra = 5, shown = %user.name, ?user.id, later, pending, %kind, user.tag = "t", { KEY } = 1,))]
 fn with_fields(user: &User, kind: &str) {
     Span::current().record("later", true);
 }
@@ -174,6 +174,7 @@ fn user_fields_override_skip_and_compute() {
                 ("shown".into(), display("ann")),
                 ("user.id".into(), debug("7")),
                 ("later".into(), FieldValue::Bool(true)),
+                ("pending".into(), FieldValue::Empty),
                 ("kind".into(), display("admin")),
                 ("user.tag".into(), text("t")),
                 ("braced".into(), FieldValue::Int(1)),
