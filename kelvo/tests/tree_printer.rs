@@ -6,6 +6,7 @@ mod executor;
 
 use std::io::{self, Write};
 use std::sync::{Arc, Mutex};
+use std::time::Duration;
 
 use kelvo::tree::TreePrinter;
 use kelvo::{field, subscriber, Instrument, Level};
@@ -100,19 +101,37 @@ fn interleaved_spans_are_named_again_when_the_output_returns_to_them() {
     assert_eq!(out.text(), expected);
 }
 
+/// Reads a duration as the printer writes it: `35µs`, `1.20ms`, `2.00s`.
+fn read_duration(text: &str) -> Duration {
+    let (number, scale) = [("µs", 1e-6), ("ms", 1e-3), ("s", 1.0)]
+        .iter()
+        .find_map(|(unit, scale)| text.strip_suffix(unit).map(|n| (n, *scale)))
+        .unwrap_or_else(|| panic!("no unit in {:?}", text));
+    Duration::from_secs_f64(number.parse::<f64>().unwrap() * scale)
+}
+
 #[test]
 fn closing_lines_carry_the_time_open_and_the_time_entered() {
     let out = Buffer::default();
     subscriber::with_default(TreePrinter::to_writer(out.clone()), || {
         let span = kelvo::info_span!(target: "t", "timed");
-        span.in_scope(|| std::thread::sleep(std::time::Duration::from_millis(2)));
+        span.in_scope(|| std::thread::sleep(Duration::from_millis(3)));
+        std::thread::sleep(Duration::from_millis(3));
     });
     let text = out.text();
     let closing = text.lines().nth(1).unwrap();
     let words: Vec<&str> = closing.split(' ').collect();
-    assert_eq!(words[..2], ["└", "timed"], "{}", closing);
+    assert_eq!(
+        (words.len(), words[0], words[1], words[3]),
+        (5, "└", "timed", "(busy"),
+        "{}",
+        closing
+    );
+    let open = read_duration(words[2]);
+    let busy = read_duration(words[4].trim_end_matches(')'));
+    // The times are rounded to two decimals: compare with a margin.
     assert!(
-        words[2].ends_with("ms") && words[3] == "(busy" && words[4].ends_with("ms)"),
+        busy >= Duration::from_millis(3) && open >= busy + Duration::from_millis(2),
         "{}",
         closing
     );
