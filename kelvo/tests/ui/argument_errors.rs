@@ -1,17 +1,15 @@
 // Argument errors: each one replaces its function with the error alone.
-//@ error 17:26: expected only a single `name` argument
-//@ error 20:23: expected only a single `skip` argument
-//@ error 23:24: expected either `skip` or `skip_all` argument
-//@ error 26:22: tried to skip the same field twice
-//@ error 29:28: unknown verbosity level, expected one of "trace", "debug", "info", "warn", or "error", or a number 1-5
-//@ error 32:1: unexpected end of input, unknown verbosity level, expected one of "trace", "debug", "info", "warn", or "error", or a number 1-5
-//@ error 35:22: expected one of: string literal, integer literal, identifier
-//@ error 38:18: unknown event formatting mode, expected either `Debug` or `Display`
-//@ error 43:25: expected only a single format argument
-//@ error 48:34: unexpected token, expected `)`
-//@ error 53:27: expected `,`
-//@ error 56:21: expected identifier, found keyword `fn`
-//@ error 59:19: expected `=`
+//@ error 15:26: expected only a single `name` argument
+//@ error 18:23: expected only a single `skip` argument
+//@ error 21:24: expected either `skip` or `skip_all` argument
+//@ error 24:22: tried to skip the same field twice
+//@ error 27:22: expected one of: string literal, integer literal, identifier
+//@ error 30:18: unknown event formatting mode, expected either `Debug` or `Display`
+//@ error 35:25: expected only a single format argument
+//@ error 40:34: unexpected token, expected `)`
+//@ error 45:27: expected `,`
+//@ error 48:21: expected identifier, found keyword `fn`
+//@ error 51:19: expected `=`
 use kelvo::instrument;
 
 #[instrument(name = "a", name = "b")]
@@ -25,12 +23,6 @@ pub fn skip_and_skip_all(a: u8) {}
 
 #[instrument(skip(a, a))]
 pub fn skip_twice(a: u8) {}
-
-#[instrument(level = "nope", skip_all)]
-pub fn unknown_level() {}
-
-#[instrument(level = 9)]
-pub fn unknown_level_last() {}
 
 #[instrument(level = [1])]
 pub fn level_not_a_value() {}

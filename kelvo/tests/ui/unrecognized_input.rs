@@ -17,3 +17,10 @@ pub fn three() {}
 pub fn case_matters() -> Result<(), String> {
     Ok(())
 }
+
+// A function that only returns an async block is re-emitted as written
+// around its instrumented block: no warning is made for it.
+#[instrument(foo)]
+pub fn returns_a_future() -> impl std::future::Future<Output = ()> {
+    async move {}
+}
