@@ -15,13 +15,3 @@ pub struct Event<'a> {
     /// is the field `message`, last.
     pub fields: &'a [Field<'a>],
 }
-
-impl Event<'_> {
-    /// The value of the field `name`, if the event has one.
-    pub fn field(&self, name: &str) -> Option<&crate::field::FieldValue> {
-        self.fields
-            .iter()
-            .find(|f| f.name == name)
-            .map(|f| &f.value)
-    }
-}
