@@ -190,14 +190,6 @@ impl<'a> Field<'a> {
             value: value.to_value(),
         }
     }
-
-    /// Turns borrowed text into owned text, for keeping the field.
-    pub fn into_owned(self) -> Field<'static> {
-        Field {
-            name: Cow::Owned(self.name.into_owned()),
-            value: self.value,
-        }
-    }
 }
 
 #[cfg(test)]

@@ -39,23 +39,14 @@ impl<T> Instrumented<T> {
     pub fn span(&self) -> &Span {
         &self.span
     }
-
-    pub fn inner(&self) -> &T {
-        &self.inner
-    }
-
-    pub fn into_inner(self) -> T {
-        self.inner
-    }
 }
 
 impl<T: Future> Future for Instrumented<T> {
     type Output = T::Output;
 
     fn poll(self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<Self::Output> {
-        // SAFETY: `inner` is pinned structurally: it is never moved out of a
-        // pinned `Instrumented` (only `into_inner` moves it, and that takes
-        // the value unpinned), there is no `Drop` impl, and `Instrumented` is
+        // SAFETY: `inner` is pinned structurally: nothing moves it out of an
+        // `Instrumented`, there is no `Drop` impl, and `Instrumented` is
         // `Unpin` only when `T` is.
         let this = unsafe { self.get_unchecked_mut() };
         let _entered = this.span.enter();
