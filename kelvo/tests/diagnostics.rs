@@ -10,12 +10,6 @@
 #[path = "support/json.rs"]
 mod json;
 
-/// Fixtures that the engine does not pass yet; they run with the feature
-/// `pending-fixtures`, and leave this list when the engine is fixed.
-/// `unknown_level`: the error is reported at the literal instead of the
-/// token after it, without "unexpected end of input, " when the literal is last.
-const PENDING: &[&str] = &["unknown_level"];
-
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
@@ -107,10 +101,6 @@ fn every_fixture_gives_exactly_its_announced_diagnostics() {
         .unwrap()
         .map(|entry| entry.unwrap().path())
         .filter(|path| path.extension().map_or(false, |e| e == "rs"))
-        .filter(|path| {
-            let name = path.file_stem().unwrap().to_str().unwrap();
-            cfg!(feature = "pending-fixtures") || !PENDING.contains(&name)
-        })
         .collect();
     fixtures.sort();
     assert!(!fixtures.is_empty(), "no fixture in {}", ui.display());
