@@ -31,5 +31,5 @@ fi
 
 if [ -x tools/check-corpus.sh ]; then
   step "Parser over the real-crate corpus"
-  tools/check-corpus.sh build/kelvo-expand
+  tools/check-corpus.sh build
 fi
