@@ -156,6 +156,8 @@ TEST(ParseItem, Errors) {
       {"use a::;", "expected `*` or `{`", 8},
       {"use a", "unexpected end of input, expected `;`", 0},
       {"const X: u8 = 1", "unexpected end of input, expected `;`", 0},
+      {"const X = 1;", "expected `:`", 9},
+      {"static X = 1;", "expected `:`", 10},
       {"enum E;", "expected curly braces", 7},
       {"union U(u8);", "expected curly braces", 8},
       {"struct S<T U>;", "expected `,` or `>`", 12},

@@ -91,7 +91,8 @@ Result<Node> parse_const_or_static(Cursor& cur, Node item) {
   KELVO_TRY(Node name, item.kind == SyntaxKind::Const ? parse_name_or_underscore(cur) : parse_name(cur));
   item.add(std::move(name));
   if (item.kind == SyntaxKind::Const) KELVO_CHECK(parse_opt_generics(cur, item));
-  if (cur.eat_punct(':', item)) KELVO_CHECK(add_type(cur, item));
+  KELVO_CHECK(cur.expect_punct(':', item));
+  KELVO_CHECK(add_type(cur, item));
   if (cur.eat_punct('=', item)) {
     KELVO_TRY(Node value, parse_expr(cur));
     item.add(std::move(value));

@@ -4,10 +4,10 @@
 namespace kelvo::syntax {
 namespace {
 
-// Keywords that may stand as a path segment; `try` is an ordinary name in edition
-// 2015 code (`try!(e)`), where no `try` block can stand.
+// Keywords that may stand as a path segment; `try` and `dyn` are ordinary names in
+// edition 2015 code (`try!(e)`, `dyn::f()`), and rustc reads `dyn::x` as a path in any edition.
 bool is_segment_keyword(std::string_view w) {
-  return w == "self" || w == "super" || w == "crate" || w == "Self" || w == "try";
+  return w == "self" || w == "super" || w == "crate" || w == "Self" || w == "try" || w == "dyn";
 }
 
 Error ident_error(const Cursor& cur) {

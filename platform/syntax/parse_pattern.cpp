@@ -43,8 +43,9 @@ Result<Node> parse_range_bound(Cursor& cur) {
 Result<Node> finish_range(Cursor& cur, std::optional<Node> start) {
   Node range(SyntaxKind::RangePat);
   if (start) range.add(std::move(*start));
+  bool needs_end = cur.at_op("..=") || cur.at_op("...");  // only `a..` may stand open
   bump_range_op(cur, range);
-  if (at_range_bound_start(cur)) {
+  if (needs_end || at_range_bound_start(cur)) {
     KELVO_TRY(Node end, parse_range_bound(cur));
     range.add(std::move(end));
   }

@@ -43,6 +43,9 @@ TEST(ParseType, KindsRoundTrip) {
       {"impl ~const Drop + ?Sized + (for<'a> Fn(&'a u8))", SyntaxKind::ImplTraitType},
       {"impl async Fn() + const Tr", SyntaxKind::ImplTraitType},
       {"dyn A + 'a", SyntaxKind::DynTraitType},
+      {"dyn", SyntaxKind::DynTraitType},
+      {"impl", SyntaxKind::ImplTraitType},
+      {"dyn::a", SyntaxKind::PathType},
       {"dyn for<'a> Fn(&'a u8) -> &'a u8", SyntaxKind::DynTraitType},
       {"A + Send", SyntaxKind::DynTraitType},
       {"for<'a> Tr<'a> + Send", SyntaxKind::DynTraitType},
@@ -124,7 +127,7 @@ TEST(ParseType, Errors) {
       {"<T>", "unexpected end of input, expected `::`", 0},
       {"a::fn", "unexpected token", 2},
       {"{}", "expected type", 1},
-      {"dyn", "expected type", 1},
+      {"dyn + Send", "unexpected token", 5},
   };
   for (const BadCase& c : cases) test::expect_error(c, type);
 }
