@@ -1,13 +1,93 @@
 #include "src/lib/instrument.hpp"
 
+#include <exception>
+#include <string>
+
 #include "platform/lex/compile_error.hpp"
+#include "platform/lex/render.hpp"
+#include "platform/syntax/parser.hpp"
+#include "src/attr/instrument_args.hpp"
+#include "src/expand/async_info.hpp"
+#include "src/expand/gen_function.hpp"
+#include "src/lib/maybe_item_fn.hpp"
 
 namespace kelvo {
+namespace {
 
-// Until the argument parser and the generators are in place the macro
-// answers with an error that says so, never with half-made output.
-TokenStream instrument(TokenStream, TokenStream) {
-  return to_compile_error(Error("#[instrument] is not built yet", kCallSite));
+using syntax::Node;
+using syntax::SyntaxKind;
+
+// The function's identifier as text; a raw identifier keeps its `r#`.
+std::string name_text(const Node& signature) {
+  const Node* name = signature.child(SyntaxKind::Name);
+  const Token* ident = name ? name->first_token() : nullptr;
+  return ident ? render_token(*ident) : std::string();
+}
+
+// `compile_error!("...");` with call-site spans: a `const fn` cannot hold the instrumentation.
+TokenStream const_fn_refusal() {
+  TokenStream out;
+  out.ident("compile_error", kCallSite);
+  out.punct('!', Spacing::Alone, kCallSite);
+  out.open(Delim::Paren, kCallSite);
+  out.string_literal("the `#[instrument]` attribute may not be used with `const fn`s", kCallSite);
+  out.close(kCallSite);
+  out.punct(';', Spacing::Alone, kCallSite);
+  return out;
+}
+
+// The item parsed completely. Fails only when it is not one complete function item.
+Result<TokenStream> instrument_precise(InstrumentArgs args, TokenStream item) {
+  KELVO_TRY(Node fn, syntax::parse_fn_item(item));
+  const Node* signature = fn.child(SyntaxKind::Signature);
+  // A `default fn` has no place in the function model: it is left to the loose read.
+  if (!signature || fn.word("default")) return Error("expected `fn`", fn.span());
+  if (signature->word("const")) return const_fn_refusal();
+  std::string name = name_text(*signature);
+  if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn)) {
+    return gen_async(std::move(*info), std::move(args), name);
+  }
+  MaybeItemFn model = MaybeItemFn::from_fn(std::move(fn));
+  return gen_function(model.as_ref(), std::move(args), name, nullptr);
+}
+
+// The item read loosely, its body left as tokens. Never fails: a parse error becomes its output.
+TokenStream instrument_speculative(InstrumentArgs args, TokenStream item) {
+  Result<MaybeItemFn> model = MaybeItemFn::parse(item);
+  if (!model) return to_compile_error(model.error());
+  std::string name = name_text(model->signature);
+  return gen_function(model->as_ref(), std::move(args), name, nullptr);
+}
+
+TokenStream internal_error(const char* what) {
+  return to_compile_error(Error(std::string("internal error in #[instrument]: ") + what, kCallSite));
+}
+
+}  // namespace
+
+TokenStream instrument(TokenStream args, TokenStream item) {
+  try {
+    Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
+    if (!parsed) return to_compile_error(parsed.error());
+    // Each path consumes its own copies, so the fallback sees the inputs untouched.
+    InstrumentArgs kept_args = *parsed;
+    TokenStream kept_item = item;
+    Result<TokenStream> precise = instrument_precise(std::move(*parsed), std::move(item));
+    if (precise) return std::move(precise).value();
+    return instrument_speculative(std::move(kept_args), std::move(kept_item));
+  } catch (const std::exception& e) {
+    try {
+      return internal_error(e.what());
+    } catch (...) {
+      return TokenStream();
+    }
+  } catch (...) {
+    try {
+      return internal_error("unknown exception");
+    } catch (...) {
+      return TokenStream();
+    }
+  }
 }
 
 }  // namespace kelvo

@@ -1,0 +1,135 @@
+#include "src/attr/instrument_args.hpp"
+
+#include <string>
+
+#include "platform/syntax/parser.hpp"
+#include "src/attr/keywords.hpp"
+#include "src/attr/leftovers.hpp"
+
+namespace kelvo {
+namespace {
+
+using kw::Keyword;
+using syntax::Cursor;
+
+bool at_string_literal(const Cursor& cur) {
+  const Token& t = cur.at();
+  return t.is_literal() && syntax::is_string_literal(t.text);
+}
+
+// `KEYWORD =`, the start of every `key = value` argument.
+Status parse_key_eq(Cursor& cur, Keyword key) {
+  KELVO_CHECK(kw::parse(cur, key));
+  syntax::Node scratch;
+  return cur.expect_punct('=', scratch);
+}
+
+// `KEYWORD = "text"` or `KEYWORD = ident`.
+Result<LitStrOrIdent> parse_str_arg(Cursor& cur, Keyword key) {
+  KELVO_CHECK(parse_key_eq(cur, key));
+  return LitStrOrIdent::parse(cur);
+}
+
+// `KEYWORD = expression`.
+Result<syntax::Node> parse_expr_arg(Cursor& cur, Keyword key) {
+  KELVO_CHECK(parse_key_eq(cur, key));
+  return syntax::parse_expr(cur);
+}
+
+std::string single(Keyword key) {
+  return "expected only a single " + std::string(kw::display(key)) + " argument";
+}
+
+constexpr const char* kSkipOrSkipAll = "expected either `skip` or `skip_all` argument";
+
+// Stores the value of `parse(cur)` into `slot`, refusing a second one with `single(key)`.
+template <class T, class Parse>
+Status parse_once(Cursor& cur, std::optional<T>& slot, Keyword key, Parse parse) {
+  if (slot) return cur.error(single(key));
+  KELVO_TRY(T value, parse(cur));
+  slot = std::move(value);
+  return ok_status();
+}
+
+}  // namespace
+
+Result<LitStrOrIdent> LitStrOrIdent::parse(Cursor& cur) {
+  if (at_string_literal(cur)) return LitStrOrIdent(Kind::LitStr, cur.bump());
+  KELVO_TRY(Token ident, syntax::parse_ident(cur));
+  return LitStrOrIdent(Kind::Ident, std::move(ident));
+}
+
+TokenStream InstrumentArgs::target() const {
+  TokenStream out;
+  if (target_arg) {
+    target_arg->to_tokens(out);
+  } else {
+    out.ident("module_path", kCallSite);
+    out.punct('!', Spacing::Alone, kCallSite);
+    out.open(Delim::Paren, kCallSite);
+    out.close(kCallSite);
+  }
+  return out;
+}
+
+Result<InstrumentArgs> InstrumentArgs::parse(Cursor& cur, Leftovers& leftovers) {
+  InstrumentArgs args;
+  while (!cur.eof()) {
+    syntax::Lookahead la(cur);
+    Status step = ok_status();
+    if (kw::peek(la, cur, Keyword::Name)) {
+      step = parse_once(cur, args.name, Keyword::Name, [](Cursor& c) { return parse_str_arg(c, Keyword::Name); });
+    } else if (la.check(at_string_literal(cur), "string literal")) {
+      step = parse_once(cur, args.name, Keyword::Name, LitStrOrIdent::parse);
+    } else if (kw::peek(la, cur, Keyword::Target)) {
+      step = parse_once(cur, args.target_arg, Keyword::Target,
+                        [](Cursor& c) { return parse_str_arg(c, Keyword::Target); });
+    } else if (kw::peek(la, cur, Keyword::Parent)) {
+      step = parse_once(cur, args.parent, Keyword::Parent,
+                        [](Cursor& c) { return parse_expr_arg(c, Keyword::Parent); });
+    } else if (kw::peek(la, cur, Keyword::FollowsFrom)) {
+      step = parse_once(cur, args.follows_from, Keyword::FollowsFrom,
+                        [](Cursor& c) { return parse_expr_arg(c, Keyword::FollowsFrom); });
+    } else if (kw::peek(la, cur, Keyword::Level)) {
+      step = parse_once(cur, args.level_arg, Keyword::Level, parse_level);
+    } else if (kw::peek(la, cur, Keyword::Skip)) {
+      // A `skip()` that named nothing does not count as given.
+      if (!args.skip_names.empty()) return cur.error(single(Keyword::Skip));
+      if (args.skip_all) return cur.error(kSkipOrSkipAll);
+      KELVO_TRY(Skips skips, parse_skips(cur));
+      args.skip_names = std::move(skips);
+    } else if (kw::peek(la, cur, Keyword::SkipAll)) {
+      if (args.skip_all) return cur.error(single(Keyword::SkipAll));
+      if (!args.skip_names.empty()) return cur.error(kSkipOrSkipAll);
+      cur.bump();
+      args.skip_all = true;
+    } else if (kw::peek(la, cur, Keyword::Fields)) {
+      step = parse_once(cur, args.fields, Keyword::Fields,
+                        [&](Cursor& c) { return parse_fields(c, leftovers); });
+    } else if (kw::peek(la, cur, Keyword::Err) || kw::peek(la, cur, Keyword::Ret)) {
+      bool err = cur.at_word(kw::text(Keyword::Err));
+      cur.bump();
+      KELVO_TRY(EventArgs event, parse_event_args(cur, leftovers));
+      (err ? args.error_event_args : args.return_event_args) = std::move(event);
+    } else if (la.check(cur.at_punct(','), "`,`")) {
+      cur.bump();
+    } else {
+      // Not an argument: a warning, then on with the next token tree.
+      args.unrecognized_inputs.push_back(la.error());
+      cur.bump_tree();
+    }
+    if (!step.ok()) return std::move(step).error();
+  }
+  return args;
+}
+
+Result<InstrumentArgs> InstrumentArgs::parse_stream(const TokenStream& tokens) {
+  syntax::ParseState state;
+  Cursor cur(tokens, state);
+  Leftovers leftovers;
+  KELVO_TRY(InstrumentArgs args, parse(cur, leftovers));
+  if (leftovers.error()) return *leftovers.error();
+  return args;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,30 @@
+// The argument grammar's keywords (table in keywords.def).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/lex/error.hpp"
+#include "platform/lex/token.hpp"
+#include "platform/syntax/cursor.hpp"
+
+namespace kelvo::kw {
+
+enum class Keyword : std::uint8_t {
+#define KELVO_ARG_KEYWORD(id, text) id,
+#include "src/attr/keywords.def"
+#undef KELVO_ARG_KEYWORD
+};
+
+std::string_view text(Keyword k);
+// The text lookahead messages list: the keyword in backquotes.
+std::string_view display(Keyword k);
+
+// The next token is the keyword (a plain identifier of exactly its text).
+bool peek(const syntax::Cursor& cur, Keyword k);
+// Records the keyword as tried in `la` unless it is next; returns whether it is.
+bool peek(syntax::Lookahead& la, const syntax::Cursor& cur, Keyword k);
+// Consumes the keyword's identifier, or fails with "expected `text`" at the current token.
+Result<Token> parse(syntax::Cursor& cur, Keyword k);
+
+}  // namespace kelvo::kw

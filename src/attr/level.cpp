@@ -1,0 +1,140 @@
+#include "src/attr/level.hpp"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/syntax/parser.hpp"
+#include "src/attr/keywords.hpp"
+#include "src/attr/leftovers.hpp"
+
+namespace kelvo {
+namespace {
+
+using syntax::Cursor;
+
+constexpr std::string_view kUnknownLevel =
+    "unknown verbosity level, expected one of \"trace\", \"debug\", \"info\", \"warn\", or \"error\", "
+    "or a number 1-5";
+
+struct FixedLevel {
+  Level::Kind kind;
+  std::string_view name;      // as written in a string, any ASCII case
+  std::string_view constant;  // the constant of `::kelvo::Level`
+};
+
+// In order of verbosity; a written integer n names entry n - 1.
+constexpr std::array<FixedLevel, 5> kFixed = {{
+    {Level::Kind::Trace, "trace", "TRACE"},
+    {Level::Kind::Debug, "debug", "DEBUG"},
+    {Level::Kind::Info, "info", "INFO"},
+    {Level::Kind::Warn, "warn", "WARN"},
+    {Level::Kind::Error, "error", "ERROR"},
+}};
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A plain identifier (a keyword does not start a level path).
+bool at_plain_ident(const Cursor& cur) {
+  const Token& t = cur.at();
+  return t.is_ident() && (t.raw || !syntax::is_keyword(t.text));
+}
+
+}  // namespace
+
+void Level::to_tokens(TokenStream& out) const {
+  if (kind_ == Kind::Path) {
+    path_->print(out);
+    return;
+  }
+  out.puncts("::", kCallSite);
+  out.ident("kelvo", kCallSite);
+  out.puncts("::", kCallSite);
+  out.ident("Level", kCallSite);
+  out.puncts("::", kCallSite);
+  out.ident(kFixed[static_cast<std::size_t>(kind_)].constant, kCallSite);
+}
+
+TokenStream Level::tokens() const {
+  TokenStream out;
+  to_tokens(out);
+  return out;
+}
+
+Result<Level> parse_level(Cursor& cur) {
+  KELVO_CHECK(kw::parse(cur, kw::Keyword::Level));
+  syntax::Node scratch;
+  KELVO_CHECK(cur.expect_punct('=', scratch));
+
+  syntax::Lookahead la(cur);
+  const Token& value = cur.at();
+  // An unknown literal is reported at the literal itself.
+  if (la.check(value.is_literal() && syntax::is_string_literal(value.text), "string literal")) {
+    Token lit = cur.bump();
+    std::optional<std::string> text = syntax::string_literal_value(lit.text);
+    for (const FixedLevel& f : kFixed) {
+      if (text && equals_ignoring_ascii_case(*text, f.name)) return Level(f.kind);
+    }
+    return Error(std::string(kUnknownLevel), lit.span);
+  }
+  if (la.check(value.is_literal() && syntax::is_integer_literal(value.text), "integer literal")) {
+    Token lit = cur.bump();
+    std::optional<std::uint64_t> n = syntax::integer_literal_value(lit.text);
+    if (n && *n >= 1 && *n <= kFixed.size()) return Level(kFixed[*n - 1].kind);
+    return Error(std::string(kUnknownLevel), lit.span);
+  }
+  if (la.check(at_plain_ident(cur), "identifier")) {
+    KELVO_TRY(syntax::Node path, syntax::parse_path(cur, syntax::PathStyle::Type));
+    return Level(std::move(path));
+  }
+  return la.error();
+}
+
+namespace {
+
+// One argument of an `err(...)` / `ret(...)` list. When the next token is
+// neither `level` nor an identifier nothing is consumed; the caller decides.
+Status parse_event_arg(Cursor& cur, EventArgs& args) {
+  if (kw::peek(cur, kw::Keyword::Level)) {
+    if (args.level_arg) return cur.error("expected only a single `level` argument");
+    KELVO_TRY(Level level, parse_level(cur));
+    args.level_arg = std::move(level);
+    return ok_status();
+  }
+  if (args.format_mode != FormatMode::Default) return cur.error("expected only a single format argument");
+  if (!at_plain_ident(cur)) return ok_status();
+  Token mode = cur.bump();
+  if (mode.is_word("Debug")) {
+    args.format_mode = FormatMode::Debug;
+  } else if (mode.is_word("Display")) {
+    args.format_mode = FormatMode::Display;
+  } else {
+    return Error("unknown event formatting mode, expected either `Debug` or `Display`", mode.span);
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+Result<EventArgs> parse_event_args(Cursor& cur, Leftovers& leftovers) {
+  EventArgs args;
+  if (!cur.at_group(Delim::Paren)) return args;
+  syntax::Node scratch;
+  Cursor list = cur.enter_group(scratch);
+  KELVO_CHECK(parse_event_arg(list, args));
+  if (list.eof()) return args;
+  if (!list.at_punct(',')) return list.error("expected `,` or `)`");
+  list.bump();
+  KELVO_CHECK(parse_event_arg(list, args));
+  leftovers.note(list, Delim::Paren);
+  return args;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,93 @@
+// Test fixtures of the expansion: token streams and syntax trees from text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/lex/lexer.hpp"
+#include "platform/lex/render.hpp"
+#include "platform/lex/token.hpp"
+#include "platform/syntax/cursor.hpp"
+#include "platform/syntax/node.hpp"
+#include "platform/syntax/parser.hpp"
+#include "src/attr/instrument_args.hpp"
+
+namespace kelvo::test {
+
+// Rust text as tokens; the flat token i gets the span `first_span + i`, as the
+// lexer numbers an invocation's input, so spans in outputs can be traced back.
+inline TokenStream lex(std::string_view text, SpanId first_span = 1) {
+  auto lexed = lex_tokens(text);
+  if (!lexed.ok()) {
+    ADD_FAILURE() << "lex error: " << lexed.error().message() << " in " << text;
+    return TokenStream();
+  }
+  TokenStream out;
+  for (Token t : lexed->tokens()) {
+    t.span = t.span - 1 + first_span;
+    out.push(t);
+  }
+  return out;
+}
+
+// Rust text rendered canonically: what an output is compared with.
+inline std::string text(std::string_view rust) { return render(lex(rust)); }
+
+// The span of the `n`-th token of `ts` (0-based) that renders as `word`.
+inline SpanId span_of(const TokenStream& ts, std::string_view word, int n = 0) {
+  for (const Token& t : ts.tokens())
+    if (render_token(t) == word && n-- == 0) return t.span;
+  ADD_FAILURE() << "no token " << word;
+  return kCallSite;
+}
+
+// Parses all of `ts` with `parse`; a failure is a test failure.
+template <class Parse>
+syntax::Node parse_all(const TokenStream& ts, Parse parse) {
+  syntax::ParseState state;
+  syntax::Cursor cur(ts, state);
+  auto r = parse(cur);
+  if (!r.ok()) {
+    ADD_FAILURE() << "parse error: " << r.error().message() << " in " << render(ts);
+    return syntax::Node();
+  }
+  if (!cur.eof()) ADD_FAILURE() << "tokens left in " << render(ts);
+  return std::move(r).value();
+}
+
+inline syntax::Node type(std::string_view t) {
+  return parse_all(lex(t), [](syntax::Cursor& c) { return syntax::parse_type(c); });
+}
+inline syntax::Node pattern(std::string_view p) {
+  return parse_all(lex(p), [](syntax::Cursor& c) { return syntax::parse_pattern(c); });
+}
+inline syntax::Node expr(std::string_view e, SpanId first_span = 1) {
+  return parse_all(lex(e, first_span), [](syntax::Cursor& c) { return syntax::parse_expr(c); });
+}
+inline syntax::Node path(std::string_view p) {
+  return parse_all(lex(p), [](syntax::Cursor& c) { return syntax::parse_path(c, syntax::PathStyle::Expr); });
+}
+
+inline syntax::Node fn_item(const TokenStream& ts) {
+  auto r = syntax::parse_fn_item(ts);
+  if (!r.ok()) {
+    ADD_FAILURE() << "parse error: " << r.error().message() << " in " << render(ts);
+    return syntax::Node(syntax::SyntaxKind::Fn);
+  }
+  return std::move(r).value();
+}
+inline syntax::Node fn_item(std::string_view f) { return fn_item(lex(f)); }
+
+// Attribute arguments from text; their spans start at 1000, apart from an item's.
+inline InstrumentArgs args(std::string_view a) {
+  auto r = InstrumentArgs::parse_stream(lex(a, 1000));
+  if (!r.ok()) {
+    ADD_FAILURE() << "argument error: " << r.error().message() << " in " << a;
+    return InstrumentArgs();
+  }
+  return std::move(r).value();
+}
+
+}  // namespace kelvo::test

@@ -1,0 +1,21 @@
+// The instrumented body: the span, the optional error and return-value
+// events, and the user's block wrapped to run inside the span (entered for a
+// synchronous body, instrumenting the future for an asynchronous one).
+#pragma once
+
+#include <string_view>
+
+#include "platform/lex/token.hpp"
+#include "platform/syntax/node.hpp"
+#include "src/attr/instrument_args.hpp"
+
+namespace kelvo {
+
+// `block` is the body printed with its braces (a function's `{ fake return
+// { body } }` made at the call site, or an async block as written); the
+// template tokens around it carry the span of its first token. `params` is the
+// ParamList whose parameters are recorded; `name` the default span name.
+TokenStream gen_block(const TokenStream& block, const syntax::Node& params, bool as_future, InstrumentArgs args,
+                      std::string_view name, const syntax::Node* known_self_type);
+
+}  // namespace kelvo

@@ -1,0 +1,21 @@
+// The rewritten function: the signature reprinted as written, and a body that
+// holds the inner attributes, the argument warnings and the instrumented body
+// (a never-executed return for the declared type, then the user's body).
+#pragma once
+
+#include <string_view>
+
+#include "platform/lex/token.hpp"
+#include "platform/syntax/node.hpp"
+#include "src/attr/instrument_args.hpp"
+#include "src/lib/maybe_item_fn.hpp"
+
+namespace kelvo {
+
+// `name` is the annotated function's name as text (a raw identifier keeps its
+// `r#`), the span's default name. `known_self_type` is the path type found for
+// an inner function's `_self` parameter, or null. Never fails.
+TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::string_view name,
+                         const syntax::Node* known_self_type);
+
+}  // namespace kelvo

@@ -1,0 +1,27 @@
+// Rewrites the value expressions of `fields(...)` so that they name the
+// generated code's bindings: identifiers that name a recorded parameter take
+// that parameter's identifier (so `self` becomes `_self` in an inner function),
+// and a type that is exactly the path `Self` becomes the known self type.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/lex/token.hpp"
+#include "platform/syntax/node.hpp"
+
+namespace kelvo {
+
+struct IdentAndTypesRenamer {
+  // (from, to): an identifier whose text is that of `from` is replaced by a copy of `to`.
+  std::vector<std::pair<Token, Token>> ident_renames;
+  // (name, type): a path type whose path text is `name` is replaced by a copy of `type`.
+  std::vector<std::pair<std::string, syntax::Node>> type_renames;
+
+  // Walks `expr` in place. Every pair is tried in order, later pairs seeing
+  // earlier replacements; types reached are never entered, nor macro bodies.
+  void rename(syntax::Node& expr) const;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,55 @@
+#include "src/expand/quote.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/lex/render.hpp"
+
+namespace kelvo {
+namespace {
+
+TEST(Quote, TokenizesLikeTheCompilerLexer) {
+  struct Case {
+    const char* tmpl;
+    const char* rendered;
+  };
+  const Case cases[] = {
+      {"::kelvo::Level::INFO", ":: kelvo :: Level :: INFO"},
+      {"a || b", "a || b"},
+      {"Ok(x) => Ok(x),", "Ok ( x ) => Ok ( x ) ,"},
+      {"#[allow(a, clippy::b)]", "# [ allow ( a , clippy :: b ) ]"},
+      {"compile_error!(\"text here\")", "compile_error ! ( \"text here\" )"},
+      {"let _ = &x;", "let _ = & x ;"},
+      {"!a.is_disabled()", "! a . is_disabled ( )"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(render(quote(c.tmpl, kCallSite)), c.rendered) << c.tmpl;
+}
+
+TEST(Quote, SpacingOfPunctuationRuns) {
+  TokenStream ts = quote("::a =>b", 7);
+  ASSERT_EQ(ts.size(), 6u);
+  EXPECT_EQ(ts[0].spacing, Spacing::Joint);
+  EXPECT_EQ(ts[1].spacing, Spacing::Alone);
+  EXPECT_EQ(ts[3].spacing, Spacing::Joint);
+  EXPECT_EQ(ts[4].spacing, Spacing::Alone);
+  EXPECT_EQ(ts[5].kind, TokKind::Ident);
+  // A hole right after punctuation does not make it joint.
+  TokenStream hole;
+  hole.punct('*', Spacing::Alone, 3);
+  EXPECT_EQ(quote("&$h", 1, {{"h", hole}})[0].spacing, Spacing::Alone);
+}
+
+TEST(Quote, HolesKeepTheirSpansAndGroupsBalance) {
+  TokenStream a;
+  a.ident("x", 5);
+  TokenStream b;
+  b.open(Delim::Brace, 6);
+  b.ident("y", 7);
+  b.close(8);
+  TokenStream ts = quote("f($a) { $b $a }", 2, {{"a", a}, {"b", b}});
+  EXPECT_EQ(render_with_spans(ts), "f@2 (@2 x@5 ) {@2 {@6 y@7 } x@5 }");
+  EXPECT_EQ(ts[1].partner, 2u);
+  EXPECT_EQ(ts[4].partner, 5u);
+}
+
+}  // namespace
+}  // namespace kelvo

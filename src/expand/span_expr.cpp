@@ -1,0 +1,112 @@
+#include "src/expand/span_expr.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/lex/render.hpp"
+#include "src/expand/ident_types_renamer.hpp"
+#include "src/expand/param_names.hpp"
+#include "src/expand/quote.hpp"
+#include "src/expand/record_type.hpp"
+#include "src/expand/syntax_parts.hpp"
+
+namespace kelvo {
+namespace {
+
+using syntax::Node;
+using syntax::SyntaxKind;
+
+// One parameter binding as the span shows it: `shown` is the field name (and
+// the name `skip` and `fields` refer to), `bound` the variable recorded.
+struct RecordedParam {
+  Token shown;
+  Token bound;
+  RecordType recording;
+};
+
+std::vector<RecordedParam> recorded_params(const Node& params, const Node* known_self_type) {
+  std::vector<RecordedParam> out;
+  for (const auto& c : params.children) {
+    if (!c.is_node()) continue;
+    const Node& param = c.node();
+    std::vector<RecordedName> names;
+    if (param.kind == SyntaxKind::SelfParam) {
+      names.push_back({Token::ident("self", param.span()), RecordType::Debug});
+    } else if (TypedParam p = typed_param(param); p.pattern) {
+      names = param_names(*p.pattern, parse_from_ty(*p.type));
+    }
+    for (auto& n : names) {
+      bool renamed = known_self_type && render_token(n.ident) == "_self";
+      Token shown = renamed ? Token::ident("self", n.ident.span) : n.ident;
+      out.push_back({std::move(shown), std::move(n.ident), n.kind});
+    }
+  }
+  return out;
+}
+
+// A user field named `x` (or `x.….x`) replaces the parameter field `x`.
+bool overridden(const Token& shown, const std::optional<Fields>& fields) {
+  if (!fields) return false;
+  std::string text = render_token(shown);
+  for (const Field& f : fields->entries) {
+    if (f.name.kind() != FieldName::Kind::Dotted || f.name.idents().empty()) continue;
+    const auto& idents = f.name.idents();
+    if (render_token(idents.front()) == text && render_token(idents.back()) == text) return true;
+  }
+  return false;
+}
+
+TokenStream one(const Token& t) {
+  TokenStream ts;
+  ts.push(t);
+  return ts;
+}
+
+}  // namespace
+
+TokenStream span_expr(const Node& params, InstrumentArgs& args, const TokenStream& span_name,
+                      const TokenStream& level, const Node* known_self_type) {
+  std::vector<RecordedParam> recorded = recorded_params(params, known_self_type);
+
+  for (const Token& skipped : args.skip_names.names()) {
+    std::string text = render_token(skipped);
+    bool found = false;
+    for (const auto& p : recorded) found = found || render_token(p.shown) == text;
+    if (!found) return quote("compile_error!(\"attempting to skip non-existent parameter\")", skipped.span);
+  }
+
+  TokenStream fields;
+  for (const auto& p : recorded) {
+    if (args.skip_all || args.skip_names.contains(p.shown) || overridden(p.shown, args.fields)) continue;
+    TokenStream shown = one(p.shown), bound = one(p.bound);
+    const char* tmpl = p.recording == RecordType::Value ? "$shown = $bound," : "$shown = ::kelvo::field::debug(&$bound),";
+    quote_into(fields, tmpl, kCallSite, {{"shown", shown}, {"bound", bound}});
+  }
+
+  if (args.fields) {
+    IdentAndTypesRenamer renamer;
+    for (const auto& p : recorded) renamer.ident_renames.emplace_back(p.shown, p.bound);
+    if (known_self_type) renamer.type_renames.emplace_back("Self", *known_self_type);
+    for (Field& f : args.fields->entries)
+      if (f.value) renamer.rename(*f.value);
+    args.fields->to_tokens(fields);
+  }
+
+  TokenStream target = args.target();
+  TokenStream parent;
+  if (args.parent) {
+    TokenStream expr = args.parent->tokens();
+    parent = quote("parent: $expr,", kCallSite, {{"expr", expr}});
+  }
+  return quote("::kelvo::span!(target: $target, $parent $level, $name, $fields)", kCallSite,
+               {{"target", target}, {"parent", parent}, {"level", level}, {"name", span_name}, {"fields", fields}});
+}
+
+TokenStream follows_from_stmt(const InstrumentArgs& args) {
+  if (!args.follows_from) return {};
+  TokenStream cause = args.follows_from->tokens();
+  return quote("for cause in $cause { __kelvo_attr_span.follows_from(cause); }", kCallSite, {{"cause", cause}});
+}
+
+}  // namespace kelvo

@@ -1,0 +1,130 @@
+#include "src/lib/instrument.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/lex/compile_error.hpp"
+#include "platform/lex/render.hpp"
+#include "src/attr/args_testing.hpp"
+
+namespace kelvo {
+namespace {
+
+using testing::toks;
+
+// The item's tokens get span ids after the arguments' so that the two never share one.
+struct Invocation {
+  TokenStream args;
+  TokenStream item;
+};
+
+Invocation invocation(std::string_view args, std::string_view item) {
+  TokenStream a = toks(args);
+  TokenStream lexed = toks(item);
+  TokenStream shifted;
+  for (const Token& t : lexed.tokens()) {
+    Token u = t;
+    u.span += static_cast<SpanId>(a.size());
+    if (u.is_close()) {
+      shifted.close(u.span);
+    } else {
+      shifted.push(u);
+    }
+  }
+  return {std::move(a), std::move(shifted)};
+}
+
+TokenStream run(std::string_view args, std::string_view item) {
+  Invocation inv = invocation(args, item);
+  return instrument(std::move(inv.args), std::move(inv.item));
+}
+
+// Whether `needle`'s tokens appear in `hay` one after another, spans included.
+bool contains_run(const TokenStream& hay, const TokenStream& needle) {
+  const std::string h = render_with_spans(hay);
+  const std::string n = render_with_spans(needle);
+  return h.find(n) != std::string::npos;
+}
+
+const char* const kConstRefusal =
+    "compile_error@cs !@cs (@cs \"the `#[instrument]` attribute may not be used with `const fn`s\"@cs ) ;@cs";
+
+TEST(Instrument, ArgumentErrorReplacesTheFunction) {
+  TokenStream out = run("skip(a, a)", "fn f(a: u8) {}");
+  // `skip`1 `(`2 `a`3 `,`4 `a`5: only the error, at the repeated name.
+  EXPECT_EQ(render_with_spans(out), render_with_spans(to_compile_error(Error("tried to skip the same field twice", 5))));
+}
+
+TEST(Instrument, ItemThatIsNoFunctionGivesOnlyTheLooseReadsError) {
+  const struct {
+    const char* item;
+    const char* message;
+  } cases[] = {
+      {"fn f();", "expected curly braces"},
+      {"fn f() {} fn g() {}", "unexpected token"},
+      // The function model has no place for `default`: it is refused rather than dropped.
+      {"default fn f() {}", "expected `fn`"},
+  };
+  for (const auto& c : cases) {
+    TokenStream out = run("", c.item);
+    // `::core::compile_error! { "..." }` once.
+    ASSERT_EQ(out.size(), 10u) << c.item;
+    EXPECT_EQ(out[8].text, "\"" + std::string(c.message) + "\"") << c.item;
+  }
+  TokenStream not_fn = run("", "struct S;");
+  ASSERT_EQ(not_fn.size(), 10u);
+  EXPECT_TRUE(not_fn[5].is_word("compile_error"));
+}
+
+TEST(Instrument, ConstFnIsRefusedOnlyWhenItsBodyParses) {
+  EXPECT_EQ(render_with_spans(run("", "const fn f() {}")), kConstRefusal);
+  EXPECT_EQ(render_with_spans(run("level = \"warn\"", "pub const unsafe fn f(x: u8) -> u8 { x }")), kConstRefusal);
+  // A body that does not parse goes the speculative way, and is rewritten with `const` kept.
+  Invocation inv = invocation("", "const fn f() { let x = ; }");
+  TokenStream body;
+  body.append_range(inv.item, 6, 10);  // `let x = ;` after `const fn f ( ) {`
+  TokenStream out = instrument(inv.args, inv.item);
+  EXPECT_NE(render_with_spans(out), kConstRefusal);
+  EXPECT_TRUE(out[0].is_word("const"));
+  EXPECT_TRUE(contains_run(out, body)) << render_with_spans(out);
+}
+
+TEST(Instrument, BodyWithASyntaxErrorIsEmittedUnchanged) {
+  Invocation inv = invocation("skip_all", "pub fn f(a: u8) -> u8 { a + }");
+  TokenStream body;
+  body.append_range(inv.item, 12, 14);  // `a +`
+  TokenStream signature;
+  signature.append_range(inv.item, 0, 11);  // `pub fn f ( a : u8 ) -> u8`
+  TokenStream out = instrument(inv.args, inv.item);
+  EXPECT_TRUE(contains_run(out, signature)) << render_with_spans(out);
+  EXPECT_TRUE(contains_run(out, body)) << render_with_spans(out);
+  EXPECT_FALSE(render(out).find("compile_error") != std::string::npos) << render(out);
+}
+
+TEST(Instrument, SpanNameKeepsTheRawPrefix) {
+  TokenStream out = run("", "fn r#match() {}");
+  EXPECT_NE(render(out).find("\"r#match\""), std::string::npos) << render(out);
+}
+
+TEST(Instrument, ValidFunctionIsRewrittenOnce) {
+  TokenStream out = run("", "fn f(a: u32) { a; }");
+  const std::string text = render(out);
+  EXPECT_TRUE(out[0].is_word("fn"));
+  EXPECT_EQ(out.tree_count(), 4u);  // fn f (..) {..}
+  EXPECT_NE(text.find("\"f\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("compile_error"), std::string::npos) << text;
+}
+
+TEST(Instrument, CompleteFunctionsTakeThePrecisePath) {
+  // Only the complete parse finds the body's inner attributes; they go before the warnings block.
+  const std::string inner = render(run("", "fn f() { #![allow(dead_code)] g() }"));
+  EXPECT_EQ(inner.rfind("fn f ( ) { #! [ allow ( dead_code ) ] { }", 0), 0u) << inner;
+  // An async wrapper is handed to its own rewriting: no fake return for the outer function.
+  const std::string wrapper = render(run("", "fn f() -> impl Future<Output = ()> { async move {} }"));
+  EXPECT_NE(wrapper.find("__kelvo_instrument_future"), std::string::npos) << wrapper;
+  EXPECT_EQ(wrapper.find("__kelvo_attr_fake_return"), std::string::npos) << wrapper;
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs every test: the C++ suites (plain, then under ASan+UBSan), the Rust
+# workspace's tests (end to end in the real compiler), and the parser over the
+# real-crate corpus when its packages are installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+step() { printf '\n==> %s\n' "$*"; }
+
+step "C++ build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+step "Rust workspace tests"
+cargo test --offline --workspace
+
+# The oldest toolchain we support is Debian 12's (Rust 1.63): when it is
+# installed beside a newer one, the workspace must build and pass there too.
+if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && [ "$(/usr/bin/rustc --version)" != "$(rustc --version)" ]; then
+  step "Rust workspace tests with $(/usr/bin/rustc --version)"
+  PATH="/usr/bin:$PATH" CARGO_TARGET_DIR=target/debian-rust cargo test --offline --workspace
+fi
+
+if [ -x tools/check-corpus.sh ]; then
+  step "Parser over the real-crate corpus"
+  tools/check-corpus.sh build/kelvo-expand
+fi
