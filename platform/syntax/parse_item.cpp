@@ -36,7 +36,7 @@ bool at_visibility_restriction(const Cursor& cur) {
 }
 
 // `self` as a receiver: not the start of a path `self::x`.
-bool at_self_word(const Cursor& cur, std::size_t n) { return cur.at_word("self", n) && !(cur.at_punct(':', n + 1) && cur.at_punct(':', n + 2) && cur.at(n + 1).spacing == Spacing::Joint); }
+bool at_self_word(const Cursor& cur, std::size_t n) { return cur.at_word("self", n) && !at_path_sep(cur, n + 1); }
 
 bool at_self_param(const Cursor& cur) {
   if (at_self_word(cur, 0)) return true;
@@ -77,7 +77,7 @@ Result<Node> finish_variadic(Cursor& cur, Node param) {
 
 // A function-pointer parameter has a name only when `name :` (or `_ :`) leads it.
 bool at_named_fn_ptr_param(const Cursor& cur) {
-  return (cur.at_ident() || at_underscore(cur)) && cur.at_punct(':', 1) && !(cur.at_punct(':', 2) && cur.at(1).spacing == Spacing::Joint);
+  return (cur.at_ident() || at_underscore(cur)) && cur.at_punct(':', 1) && !at_path_sep(cur, 1);
 }
 
 Result<Node> parse_param(Cursor& cur, bool fn_ptr) {

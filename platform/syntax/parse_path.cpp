@@ -139,6 +139,10 @@ bool at_lifetime(const Cursor& cur, std::size_t n) {
   return q.is_punct('\'') && q.spacing == Spacing::Joint && cur.at_ident(n + 1);
 }
 
+bool at_path_sep(const Cursor& cur, std::size_t n) {
+  return cur.at_punct(':', n) && cur.at(n).spacing == Spacing::Joint && cur.at_punct(':', n + 1);
+}
+
 bool at_underscore(const Cursor& cur, std::size_t n) { return cur.at_word("_", n) || cur.at_punct('_', n); }
 
 bool is_path_segment_ident(const Token& t) {

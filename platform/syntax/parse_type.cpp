@@ -151,7 +151,7 @@ Result<Node> parse_path_like_type(Cursor& cur, bool allow_bounds) {
 }
 
 // `dyn` starts a trait object unless it is a path segment (`dyn::x`, from edition 2015).
-bool at_dyn(const Cursor& cur) { return cur.at_word("dyn") && !(cur.at_punct(':', 1) && cur.at_punct(':', 2)); }
+bool at_dyn(const Cursor& cur) { return cur.at_word("dyn") && !at_path_sep(cur, 1); }
 
 // `impl` or `dyn` and their bounds; the list may be missing (rustc refuses that after parsing).
 Result<Node> parse_keyword_bounds(Cursor& cur, SyntaxKind kind, bool allow_bounds) {
