@@ -120,7 +120,8 @@ Result<Node> parse_fn(Cursor& cur, Node item) {
 std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n) {
   std::string_view w = word_at(cur, n);
   if (w == "macro_rules" && cur.at_punct('!', n + 1) && cur.at_ident(n + 2)) return SyntaxKind::MacroRules;
-  if (w == "default" && is_one_of(word_at(cur, n + 1), {"fn", "const", "async", "unsafe", "impl", "type", "extern", "safe"}))
+  if (w == "default" &&
+      is_one_of(word_at(cur, n + 1), {"fn", "const", "async", "unsafe", "impl", "type", "extern", "safe"}))
     w = word_at(cur, ++n);
   for (;;) {
     std::string_view next = word_at(cur, n + 1);

@@ -8,7 +8,8 @@ namespace {
 bool at_impl_generics(const Cursor& cur) {
   if (!cur.at_punct('<')) return false;
   if (cur.at_punct('>', 1) || cur.at_punct('#', 1) || at_lifetime(cur, 1) || cur.at_word("const", 1)) return true;
-  return cur.at_ident(1) && (cur.at_punct('>', 2) || cur.at_punct(',', 2) || cur.at_punct(':', 2) || cur.at_punct('=', 2));
+  return cur.at_ident(1) &&
+         (cur.at_punct('>', 2) || cur.at_punct(',', 2) || cur.at_punct(':', 2) || cur.at_punct('=', 2));
 }
 
 Status add_type(Cursor& cur, Node& item) {

@@ -55,7 +55,9 @@ Result<Node> parse_type_bound(Cursor& cur) {
   } else if (cur.at_word("use") && cur.at_punct('<', 1)) {
     cur.bump_into(bound);
     Node args(SyntaxKind::UseBoundGenericArgs);
-    KELVO_CHECK(parse_angle_list(cur, args, [&] { return at_lifetime(cur) ? parse_lifetime(cur) : parse_name_ref(cur); }));
+    KELVO_CHECK(parse_angle_list(cur, args, [&] {  // lifetimes and type parameters
+      return at_lifetime(cur) ? parse_lifetime(cur) : parse_name_ref(cur);
+    }));
     bound.add(std::move(args));
   } else if (cur.at_group(Delim::Paren)) {
     Cursor inner = cur.enter_group(bound);

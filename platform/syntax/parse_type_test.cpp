@@ -133,11 +133,17 @@ TEST(ParseType, Errors) {
 }
 
 TEST(ParseType, NestingIsBounded) {
-  for (std::string_view unit : {"&", "Vec<", "(", "[", "*const "}) {
+  struct Case {
+    std::string_view open;
+    char close;  // 0: nothing to close
+  };
+  for (const Case c : {Case{"&", 0}, Case{"Vec<", '>'}, Case{"(", ')'}, Case{"[", ']'}, Case{"*const ", 0}}) {
+    std::string_view unit = c.open;
     std::string src;
     for (int i = 0; i < 2000; ++i) src += unit;
     src += "u8";
-    Lexed lx = test::lex_ok(src + (unit == "(" ? std::string(2000, ')') : unit == "[" ? std::string(2000, ']') : unit == "Vec<" ? std::string(2000, '>') : ""));
+    if (c.close) src += std::string(2000, c.close);
+    Lexed lx = test::lex_ok(src);
     auto r = test::parse_all(lx.tokens, type);
     ASSERT_FALSE(r) << unit;
     EXPECT_EQ(r.error().message(), "nesting too deep") << unit;
