@@ -46,9 +46,10 @@ constexpr std::array<BinOp, 32> kBinOps = {{
 // The binary operator at the cursor, if any (`as` included, with the cast's strength).
 std::optional<BinOp> peek_binop(const Cursor& cur) {
   if (cur.at_word("as")) return BinOp{"as", kCast};
-  if (cur.at_op("=>")) return std::nullopt;  // ends a match arm's pattern, never an operator
+  const Token& t = cur.at();
+  if (!t.is_punct() || cur.at_op("=>")) return std::nullopt;  // `=>` ends a match arm's pattern
   for (const BinOp& op : kBinOps)
-    if (cur.at_op(op.text)) return op;
+    if (op.text[0] == t.text[0] && cur.at_op(op.text)) return op;
   return std::nullopt;
 }
 
@@ -70,6 +71,17 @@ Result<Node> parse_cast_type(Cursor& cur) {
 }
 
 Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec);
+Result<Node> parse_prefix(Cursor& cur, Restrictions r);
+
+// A postfix operator right after a cast, which rustc refuses (`a as u8.f()`): what it is, or null.
+const char* postfix_after_cast(const Cursor& cur) {
+  if (cur.at_punct('?')) return "`?`";
+  if (cur.at_group(Delim::Bracket)) return "indexing";
+  if (!cur.at_punct('.') || cur.at_op("..")) return nullptr;
+  if (cur.at_word("await", 1)) return "`.await`";
+  bool call = cur.at_ident(1) && (cur.at_group(Delim::Paren, 2) || cur.at_punct(':', 2));
+  return call ? "a method call" : "a field access";
+}
 
 // Whether an operand of `bin` is a `let`, or an `&&` chain holding one.
 bool has_let_operand(const Node& bin) {
@@ -82,11 +94,12 @@ bool has_let_operand(const Node& bin) {
   return false;
 }
 
-// The end of a range, when there is one: `a..`, `..b`, `a..=b`.
+// The end of a range, when there is one: `a..`, `..b`, `a..=b`. As in rustc,
+// a block-like end still ends a statement: `x..{ 1 } - 1` is refused there.
 Status parse_range_end(Cursor& cur, Restrictions r, Node& range, bool inclusive) {
   if (can_begin_expr(cur, r)) {
     Restrictions rhs = r;
-    rhs.stmt = rhs.allow_let = false;
+    rhs.allow_let = false;
     KELVO_TRY(Node end, parse_binary(cur, rhs, kRange + 1));
     range.add(std::move(end));
   } else if (inclusive) {
@@ -119,10 +132,12 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
       cast.add(cur.bump());
       KELVO_TRY(Node ty, parse_cast_type(cur));
       cast.add(std::move(ty));
+      if (const char* what = postfix_after_cast(cur))
+        return Error(std::string("cast cannot be followed by ") + what, cast.span());
       lhs = std::move(cast);
       continue;
     }
-    if (op->prec == kRange) return parse_range_op(cur, rhs, wrap(SyntaxKind::RangeExpr, std::move(lhs)));
+    if (op->prec == kRange) return parse_range_op(cur, r, wrap(SyntaxKind::RangeExpr, std::move(lhs)));
     if (cur.at_op("<-")) return cur.error("unexpected token: `<-`");
     SpanId op_span = cur.span();
     Node bin = wrap(SyntaxKind::BinExpr, std::move(lhs));
@@ -146,10 +161,7 @@ Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
   if (cur.at_op("..")) {
     DepthGuard guard(cur);  // `.. .. ..` nests without passing through parse_prefix
     if (!guard.ok()) return DepthGuard::too_deep(cur);
-    Node range(SyntaxKind::RangeExpr);
-    Restrictions rhs = r;
-    rhs.stmt = false;
-    return parse_range_op(cur, rhs, std::move(range));
+    return parse_range_op(cur, r, Node(SyntaxKind::RangeExpr));
   }
   KELVO_TRY(Node lhs, parse_prefix(cur, r));
   return parse_binary_rest(cur, r, min_prec, std::move(lhs));
@@ -195,6 +207,7 @@ Result<Node> parse_prefix_operand(Cursor& cur, Restrictions r) {
     return pre;
   }
   if (cur.at_punct('&')) return parse_ref(cur, operand);
+  if (cur.at_op("..")) return parse_range_op(cur, operand, Node(SyntaxKind::RangeExpr));  // `&..`, `-..a`
   if (cur.at_word("let")) {
     if (!r.allow_let) return cur.error("expected expression, found `let` statement");
     return parse_let(cur);
@@ -203,8 +216,7 @@ Result<Node> parse_prefix_operand(Cursor& cur, Restrictions r) {
   return parse_postfix(cur, r, std::move(atom));
 }
 
-}  // namespace
-
+// One operand with its outer attributes, prefix operators and postfix operators.
 Result<Node> parse_prefix(Cursor& cur, Restrictions r) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
@@ -216,6 +228,8 @@ Result<Node> parse_prefix(Cursor& cur, Restrictions r) {
   prepend_attrs(e, std::move(attrs));
   return e;
 }
+
+}  // namespace
 
 Result<Node> parse_expr_with(Cursor& cur, Restrictions r) { return parse_binary(cur, r, kAssign); }
 

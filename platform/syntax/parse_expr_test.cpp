@@ -85,6 +85,9 @@ TEST(ParseExpr, Ranges) {
       {"x = a..b", "BinExpr(x = RangeExpr(a .. b))"},
       {"x = ..", "BinExpr(x = RangeExpr(..))"},
       {"f(..)", "CallExpr(f ArgList(RangeExpr(..)))"},
+      {"&..a", "RefExpr(& RangeExpr(.. a))"},
+      {"-..", "PrefixExpr(- RangeExpr(..))"},
+      {"a.. ..b", "RangeExpr(a .. RangeExpr(.. b))"},
   });
 }
 
@@ -166,7 +169,8 @@ TEST(ParseExpr, ControlFlow) {
        "WhileExpr(while LetExpr(let Some ( x ) = MethodCallExpr(it . next ArgList())) Block())"},
       {"for x in 0..n {}", "ForExpr(for x in RangeExpr(0 .. n) Block())"},
       {"for x in 0.. {}", "ForExpr(for x in RangeExpr(0 ..) Block())"},
-      {"'outer: loop { continue 'outer }", "LoopExpr(Label(' outer :) loop Block(ExprStmt(ContinueExpr(continue ' outer))))"},
+      {"'outer: loop { continue 'outer }",
+       "LoopExpr(Label(' outer :) loop Block(ExprStmt(ContinueExpr(continue ' outer))))"},
       {"'a: while x {}", "WhileExpr(Label(' a :) while x Block())"},
       {"match x { A => 1, B if c => {} _ => 2 }",
        "MatchExpr(match x MatchArmList(MatchArm(A => 1 ,) MatchArm(B MatchGuard(if c) => BlockExpr(Block())) "
@@ -181,6 +185,12 @@ TEST(ParseExpr, ControlFlow) {
       {"yield x", "YieldExpr(yield x)"},
       {"become f()", "BecomeExpr(become CallExpr(f ArgList()))"},
       {"x = return", "BinExpr(x = ReturnExpr(return))"},
+      {"return != x", "BinExpr(ReturnExpr(return) != x)"},
+      {"break <= x", "BinExpr(BreakExpr(break) <= x)"},
+      // A value after `return` may be a block, or a struct literal even in a condition; `break` leaves a `{` there.
+      {"if return {} {}", "IfExpr(if ReturnExpr(return BlockExpr(Block())) Block())"},
+      {"if break {}", "IfExpr(if BreakExpr(break) Block())"},
+      {"if return S {} {}", "IfExpr(if ReturnExpr(return RecordExpr(S RecordExprFieldList())) Block())"},
   });
 }
 
@@ -248,10 +258,18 @@ TEST(ParseExpr, Errors) {
       {"1..=", "unexpected end of input, inclusive range with no end", 0},
       {"a...b", "unexpected token: `...`", 2},
       {"a<-b", "unexpected token: `<-`", 2},
+      {"if return {}", "unexpected end of input, expected curly braces", 0},
+      {"a as u8.f()", "cast cannot be followed by a method call", 1},
+      {"a as u8.f::<T>()", "cast cannot be followed by a method call", 1},
+      {"-a as u8.0", "cast cannot be followed by a field access", 1},
+      {"a as u8.await", "cast cannot be followed by `.await`", 1},
+      {"a as u8?", "cast cannot be followed by `?`", 1},
+      {"a * b as u8[0]", "cast cannot be followed by indexing", 3},
       {"if let A = a || b {}", "`||` operators are not supported in let chain conditions", 6},
       {"if a || let A = b {}", "`||` operators are not supported in let chain conditions", 3},
       {"while a && let A = b || c {}", "`||` operators are not supported in let chain conditions", 9},
-      {"break 'a: loop {}", "parentheses are required around this expression to avoid confusion with a labeled break expression", 2},
+      {"break 'a: loop {}",
+       "parentheses are required around this expression to avoid confusion with a labeled break expression", 2},
       {"x.", "unexpected end of input, expected identifier or integer", 0},
       {"x.1e3", "unexpected token: `1e3`", 3},
       {"x.(1)", "expected identifier or integer", 3},

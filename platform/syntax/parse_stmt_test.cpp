@@ -31,15 +31,20 @@ struct StmtCase {
   const char* statements;
 };
 
+void expect_statements(const std::vector<StmtCase>& cases) {
+  for (const StmtCase& c : cases) EXPECT_EQ(statements(c.input), c.statements) << c.input;
+}
+
 TEST(ParseStmt, Statements) {
-  const std::vector<StmtCase> cases = {
+  expect_statements({
       {"{}", ""},
       {"{ a; b }", "ExprStmt(a ;) | ExprStmt(b)"},
       {"{ ; ; }", "EmptyStmt(;) | EmptyStmt(;)"},
       {"{ let x; }", "LetStmt(let x ;)"},
       {"{ let x: u8 = 1; }", "LetStmt(let x : u8 = 1 ;)"},
       {"{ let (a, b) = t; }", "LetStmt(let ( a , b ) = t ;)"},
-      {"{ let Some(x) = y else { return }; }", "LetStmt(let Some ( x ) = y else Block(ExprStmt(ReturnExpr(return))) ;)"},
+      {"{ let Some(x) = y else { return }; }",
+       "LetStmt(let Some ( x ) = y else Block(ExprStmt(ReturnExpr(return))) ;)"},
       {"{ let x = S { a: 1 }; }", "LetStmt(let x = RecordExpr(S RecordExprFieldList(RecordExprField(a : 1))) ;)"},
       {"{ #[a] let x = 1; }", "LetStmt(# [ a ] let x = 1 ;)"},
       {"{ #[a] f(); }", "ExprStmt(CallExpr(# [ a ] f ArgList()) ;)"},
@@ -47,14 +52,13 @@ TEST(ParseStmt, Statements) {
        "ExprStmt(BinExpr(x = IfExpr(if a Block(ExprStmt(1)) else BlockExpr(Block(ExprStmt(2))))) ;)"},
       {"{ a + b }", "ExprStmt(BinExpr(a + b))"},
       {"{ 'a: { break 'a; } }", "ExprStmt(BlockExpr(Label(' a :) Block(ExprStmt(BreakExpr(break ' a) ;))))"},
-  };
-  for (const StmtCase& c : cases) EXPECT_EQ(statements(c.input), c.statements) << c.input;
+  });
 }
 
 // A block-like expression statement ends without `;` and is not continued by
 // a binary operator, a call or an index; `.` and `?` do continue it.
 TEST(ParseStmt, BlockLikeStatementBoundaries) {
-  const std::vector<StmtCase> cases = {
+  expect_statements({
       {"{ { 1 } - 1 }", "ExprStmt(BlockExpr(Block(ExprStmt(1)))) | ExprStmt(PrefixExpr(- 1))"},
       {"{ if a {} (b) }", "ExprStmt(IfExpr(if a Block())) | ExprStmt(ParenExpr(b))"},
       {"{ if a {} [1] }", "ExprStmt(IfExpr(if a Block())) | ExprStmt(ArrayExpr(1))"},
@@ -70,14 +74,13 @@ TEST(ParseStmt, BlockLikeStatementBoundaries) {
       {"{ async {} + 1 }", "ExprStmt(BinExpr(BlockExpr(async Block()) + 1))"},
       // Outside statement position the same tokens form one expression.
       {"{ x = { 1 } - 1; }", "ExprStmt(BinExpr(x = BinExpr(BlockExpr(Block(ExprStmt(1))) - 1)) ;)"},
-  };
-  for (const StmtCase& c : cases) EXPECT_EQ(statements(c.input), c.statements) << c.input;
+  });
 }
 
 // A macro call in statement position is a MacroStmt unless an expression
 // continues it; with braces it ends the statement unless `.` or `?` follows.
 TEST(ParseStmt, MacroStatements) {
-  const std::vector<StmtCase> cases = {
+  expect_statements({
       {"{ println!(\"x\"); }", "MacroStmt(MacroCall(println ! ( \"x\" ) ;))"},
       {"{ m![1] }", "MacroStmt(MacroCall(m ! [ 1 ]))"},
       {"{ m!{} m!{}; x }", "MacroStmt(MacroCall(m ! { })) | MacroStmt(MacroCall(m ! { } ;)) | ExprStmt(x)"},
@@ -89,13 +92,12 @@ TEST(ParseStmt, MacroStatements) {
       {"{ m!(x) + 1 }", "ExprStmt(BinExpr(MacroExpr(MacroCall(m ! ( x ))) + 1))"},
       {"{ #[a] m!(x) + 1; }", "ExprStmt(BinExpr(MacroExpr(# [ a ] MacroCall(m ! ( x ))) + 1) ;)"},
       {"{ x != y }", "ExprStmt(BinExpr(x != y))"},
-  };
-  for (const StmtCase& c : cases) EXPECT_EQ(statements(c.input), c.statements) << c.input;
+  });
 }
 
 // Items stand directly in the block; contextual keywords stay identifiers.
 TEST(ParseStmt, ItemsAmongStatements) {
-  const std::vector<StmtCase> cases = {
+  expect_statements({
       {"{ fn f() {} struct S; x }", "Fn | Struct | ExprStmt(x)"},
       {"{ #[inline] fn f() {} }", "Fn"},
       {"{ pub(crate) use a::b; }", "Use"},
@@ -110,8 +112,7 @@ TEST(ParseStmt, ItemsAmongStatements) {
       {"{ static || 1; async move {}; async || 1; }",
        "ExprStmt(ClosureExpr(static ParamList(||) 1) ;) | ExprStmt(BlockExpr(async move Block()) ;) | "
        "ExprStmt(ClosureExpr(async ParamList(||) 1) ;)"},
-  };
-  for (const StmtCase& c : cases) EXPECT_EQ(statements(c.input), c.statements) << c.input;
+  });
 }
 
 TEST(ParseStmt, InnerAttributesAndRoundTrip) {
@@ -133,6 +134,8 @@ TEST(ParseStmt, Errors) {
       {"{ a b }", "expected `;`", 3},
       {"{ f() g() }", "expected `;`", 5},
       {"{ -{ 1 }[0]; }", "expected `;`", 6},
+      {"{ a..{ 1 } - 1; }", "expected `;`", 8},
+      {"{ match x { _ => a..{ 1 } && b, } }", "expected `,`", 14},
       {"{ #[a] }", "unexpected end of input, expected statement after outer attribute", 6},
       {"{ let x = 1 }", "unexpected end of input, expected `;`", 6},
       {"{ let x = if a { b } else { c } else { return }; }",

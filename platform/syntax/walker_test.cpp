@@ -80,7 +80,8 @@ TEST(Walker, HooksReplaceInPlace) {
   SelfRenamer renamer;
   renamer.foo = *foo;
   walk(*r, renamer);
-  EXPECT_EQ(render(r->tokens()), "_self . 0 as Foo + < Foo >:: f ( ) + Vec ::< Foo >:: new ( ) + m ! ( self , Self ) + Self :: X");
+  EXPECT_EQ(render(r->tokens()),
+            "_self . 0 as Foo + < Foo >:: f ( ) + Vec ::< Foo >:: new ( ) + m ! ( self , Self ) + Self :: X");
   EXPECT_EQ(r->span(), 99u);
 }
 
