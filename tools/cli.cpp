@@ -1,6 +1,7 @@
 #include "tools/cli.hpp"
 
-#include <fstream>
+#include <cstdio>
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -16,17 +17,29 @@
 namespace kelvo::tools {
 namespace {
 
-std::optional<std::string> read_all(std::istream& s) {
-  std::string text((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
-  if (s.bad()) return std::nullopt;
-  return text;
+std::optional<std::string> read_stream(std::istream& s) {
+  try {
+    std::string text((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
+    if (s.bad()) return std::nullopt;
+    return text;
+  } catch (const std::exception&) {  // a stream set to throw
+    return std::nullopt;
+  }
 }
 
+// With C stdio: reading a directory or a file that vanishes is an error value, not an exception.
 std::optional<std::string> read_file(const std::string& path, std::istream& in) {
-  if (path == "-") return read_all(in);
-  std::ifstream f(path, std::ios::binary);
+  if (path == "-") return read_stream(in);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
-  return read_all(f);
+  std::string text;
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return std::nullopt;
+  return text;
 }
 
 std::string display_name(const std::string& path) { return path == "-" ? "<stdin>" : path; }

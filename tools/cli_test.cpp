@@ -62,6 +62,10 @@ TEST_F(Cli, LexErrorsAndUnreadableFilesFail) {
   r = run({(dir_ / "missing.rs").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("missing.rs: error: cannot read the file"), std::string::npos);
+  // A directory opens but cannot be read.
+  r = run({"--parse", dir_.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, dir_.string() + ": error: cannot read the file\n");
 }
 
 TEST_F(Cli, ParseReportsEachFailingFile) {

@@ -108,6 +108,9 @@ std::string print_source(const TokenStream& ts) {
     if (t.is_close()) open.pop_back();
     if (!in_list()) continue;
     const Token* next = i + 1 < toks.size() ? &toks[i + 1] : nullptr;
+    // A joint `;` or `,` (`$(,)*`, `;;` in macro input) stays glued to what follows.
+    bool joint = t.is_punct() && t.spacing == Spacing::Joint && next && next->is_punct();
+    if (joint) continue;
     if (t.is_punct(';') || (t.is_punct(',') && !open.empty())) {
       newline();
     } else if (t.is_close() && t.delim == Delim::Brace) {

@@ -57,6 +57,7 @@ TEST(SourcePrinter, PrintsWhatLexesBackToTheSameTokens) {
       "#[doc = r#\"a\"#] b\"x\" c\"y\" 0x1f_u8 1e-5 \"s\"suf",
       "x = /* c */ 1; y /= / 2;",
       "if ::a::b!(c) || !d { &'a *e - -f } if !x {} return &y; in &z",
+      "macro_rules! m { ($($i:ident),*) => { $(f($i);)* }; } m! { $(a),* ;; x }",
   };
   for (const char* src : sources) {
     TokenStream in = lexed(src);

@@ -27,8 +27,14 @@ mod dump {
         out.push('"');
     }
 
-    fn span(s: Span, out: &mut String) {
-        out.push_str(&format!("\"span\": \"{}:{}\"", s.line(), s.column()));
+    /// `"KIND": "TEXT"`, then `"spacing": ...` when given, then the span's line and column.
+    fn entry(kind: &str, text: &str, spacing: &str, s: Span, out: &mut String) {
+        out.push_str(&format!("\"{}\": ", kind));
+        quote(text, out);
+        if !spacing.is_empty() {
+            out.push_str(&format!(", \"spacing\": \"{}\"", spacing));
+        }
+        out.push_str(&format!(", \"span\": \"{}:{}\"", s.line(), s.column()));
     }
 
     pub fn stream(ts: TokenStream, out: &mut String) {
@@ -41,25 +47,12 @@ mod dump {
             first = false;
             out.push('{');
             match tt {
-                TokenTree::Ident(i) => {
-                    out.push_str("\"ident\": ");
-                    quote(&i.to_string(), out);
-                    out.push_str(", ");
-                    span(i.span(), out);
-                }
+                TokenTree::Ident(i) => entry("ident", &i.to_string(), "", i.span(), out),
                 TokenTree::Punct(p) => {
-                    out.push_str("\"punct\": ");
-                    quote(&p.as_char().to_string(), out);
                     let sp = if p.spacing() == Spacing::Joint { "joint" } else { "alone" };
-                    out.push_str(&format!(", \"spacing\": \"{}\", ", sp));
-                    span(p.span(), out);
+                    entry("punct", &p.as_char().to_string(), sp, p.span(), out)
                 }
-                TokenTree::Literal(l) => {
-                    out.push_str("\"literal\": ");
-                    quote(&l.to_string(), out);
-                    out.push_str(", ");
-                    span(l.span(), out);
-                }
+                TokenTree::Literal(l) => entry("literal", &l.to_string(), "", l.span(), out),
                 TokenTree::Group(g) => {
                     let d = match g.delimiter() {
                         Delimiter::Parenthesis => "(",
@@ -67,10 +60,7 @@ mod dump {
                         Delimiter::Bracket => "[",
                         Delimiter::None => "",
                     };
-                    out.push_str("\"group\": ");
-                    quote(d, out);
-                    out.push_str(", ");
-                    span(g.span_open(), out);
+                    entry("group", d, "", g.span_open(), out);
                     out.push_str(", \"tokens\": ");
                     stream(g.stream(), out);
                 }

@@ -11,6 +11,10 @@
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
+use std::sync::Mutex;
+
+// The tests share the scratch directory and its CMake build: one at a time.
+static SERIAL: Mutex<()> = Mutex::new(());
 
 fn rustc() -> String {
     std::env::var("RUSTC").unwrap_or_else(|_| "rustc".to_string())
@@ -166,18 +170,70 @@ fn collect_rs(dir: &Path, out: &mut Vec<PathBuf>) {
     }
 }
 
+/// What the two sides make of one text: `None` when it does not lex.
+struct Tools {
+    dir: PathBuf,
+    expand: PathBuf,
+    tokdump: PathBuf,
+}
+
+impl Tools {
+    /// `None` on a compiler older than 1.88 (after printing why the test is skipped).
+    fn new() -> Option<Tools> {
+        match rustc_minor() {
+            Some(m) if m >= 88 => {}
+            _ => {
+                println!("note: skipped: this compiler has no Span::line()/column() (Rust 1.88 or later needed)");
+                return None;
+            }
+        }
+        let dir = scratch();
+        let expand = kelvo_expand(&dir);
+        let tokdump = build_tokdump(&dir);
+        Some(Tools { dir, expand, tokdump })
+    }
+
+    /// The compiler's tokens for `text`, positions as in the text itself.
+    fn compiler(&self, name: &str, text: &str) -> Option<Vec<String>> {
+        let wrapper = self.dir.join(format!("wrap_{}", name));
+        fs::write(&wrapper, format!("tokdump::dump! {{\n{}\n}}\n", text)).unwrap();
+        let json = self.dir.join(format!("{}.json", name));
+        let _ = fs::remove_file(&json);
+        let ok = Command::new(rustc())
+            .args(&["--edition", "2021", "--crate-type", "lib", "--emit", "metadata", "--extern"])
+            .arg(format!("tokdump={}", self.tokdump.display()))
+            .arg("-o")
+            .arg(self.dir.join(format!("{}.rmeta", name)))
+            .arg(&wrapper)
+            .env("TOKDUMP_OUT", &json)
+            .output()
+            .map(|o| o.status.success())
+            .unwrap_or(false);
+        if !ok {
+            return None;
+        }
+        let mut atoms = atoms(&fs::read_to_string(&json).unwrap());
+        shift_lines(&mut atoms, 1);
+        Some(atoms)
+    }
+
+    /// `kelvo-expand --json` of the file.
+    fn ours(&self, path: &Path) -> Option<Vec<String>> {
+        let out = Command::new(&self.expand).arg("--json").arg(path).output().expect("run kelvo-expand");
+        if !out.status.success() {
+            return None;
+        }
+        Some(atoms(&String::from_utf8_lossy(&out.stdout)))
+    }
+}
+
 #[test]
 fn lexer_agrees_with_the_compiler() {
-    match rustc_minor() {
-        Some(m) if m >= 88 => {}
-        _ => {
-            println!("note: skipped: this compiler has no Span::line()/column() (Rust 1.88 or later needed)");
-            return;
-        }
-    }
-    let dir = scratch();
-    let expand = kelvo_expand(&dir);
-    let tokdump = build_tokdump(&dir);
+    let _serial = SERIAL.lock().unwrap_or_else(|e| e.into_inner());
+    let tools = match Tools::new() {
+        Some(t) => t,
+        None => return,
+    };
     let fixtures = root().join("tests/fixtures/lex");
     let mut names: Vec<PathBuf> = fs::read_dir(&fixtures)
         .unwrap()
@@ -193,11 +249,7 @@ fn lexer_agrees_with_the_compiler() {
     let mut failures = Vec::new();
     for (index, path) in names.iter().enumerate() {
         let extra = index >= fixture_count;
-        let name = if extra {
-            format!("extra{}_{}", index, path.file_name().unwrap().to_string_lossy())
-        } else {
-            path.file_name().unwrap().to_string_lossy().into_owned()
-        };
+        let name = format!("{}_{}", index, path.file_name().unwrap().to_string_lossy());
         let text = match fs::read_to_string(path) {
             Ok(t) => t,
             Err(_) if extra => continue,
@@ -206,33 +258,72 @@ fn lexer_agrees_with_the_compiler() {
         if extra && text.starts_with("#!") {
             continue;
         }
-        let wrapper = dir.join(format!("wrap_{}", name));
-        fs::write(&wrapper, format!("tokdump::dump! {{\n{}\n}}\n", text)).unwrap();
-        let json = dir.join(format!("{}.json", name));
-        let _ = fs::remove_file(&json);
-        let mut compile = Command::new(rustc());
-        compile
-            .args(&["--edition", "2021", "--crate-type", "lib", "--emit", "metadata", "--extern"])
-            .arg(format!("tokdump={}", tokdump.display()))
-            .arg("-o")
-            .arg(dir.join(format!("{}.rmeta", name)))
-            .arg(&wrapper)
-            .env("TOKDUMP_OUT", &json);
-        if extra {
-            let ok = compile.output().map(|o| o.status.success()).unwrap_or(false);
-            if !ok {
+        let compiler = match tools.compiler(&name, &text) {
+            Some(c) => c,
+            None if extra => continue,
+            None => panic!("rustc does not accept the fixture {}", path.display()),
+        };
+        let ours = match tools.ours(path) {
+            Some(o) => o,
+            None => {
+                failures.push(format!("{}: kelvo-expand fails where rustc lexes", path.display()));
                 continue;
             }
-        } else {
-            run(&mut compile, &format!("rustc on {}", name));
-        }
-        let mut compiler = atoms(&fs::read_to_string(&json).unwrap());
-        shift_lines(&mut compiler, 1);
-        let out = run(Command::new(&expand).arg("--json").arg(path), &format!("kelvo-expand on {}", name));
-        let ours = atoms(&String::from_utf8_lossy(&out.stdout));
+        };
         if let Err(e) = compare(&path.display().to_string(), &compiler, &ours) {
             failures.push(e);
         }
     }
+    assert!(failures.is_empty(), "{}", failures.join("\n"));
+}
+
+/// Short texts glued from pieces that sit near the lexer's decisions (quotes, prefixes,
+/// number forms, comment starts, escapes): both sides must accept the same ones and make the
+/// same tokens of them. A fixed seed keeps the run reproducible.
+#[test]
+fn random_snippets_lex_alike() {
+    let _serial = SERIAL.lock().unwrap_or_else(|e| e.into_inner());
+    let tools = match Tools::new() {
+        Some(t) => t,
+        None => return,
+    };
+    const PIECES: &[&str] = &[
+        "a", "x", " ", " ", "1", "0", ".", "e", "_", "r#x", "'a", "\"s\"", "b\"s\"", "'c'", "::", "=>", "#[a]",
+        "/// d\n", "/** d */", "//! d\n", "/*! d */", "r\"x\"", "r#\"x\"#", "c\"x\"", "'", "\"", "\\", "r", "b",
+        "c", "br", "cr", "r#", "#", "##", "9", "0x", "0b", "0o", "E", "..", "+", "-", "/", "*", "//", "/*", "*/",
+        "!", "\n", "\t", "é", "\u{301}", "u{41}", "{", "}", "(", ")", "[", "]", "f32", "u8", "\\n", "\\x7f",
+        "\\x80", "\\u{", "\\0", ":", ";", "$", "@", "~", "?", "&", "|", "=", "<", ">", "\r", "\r\n", "\u{a0}", "ü",
+    ];
+    let mut state: u64 = 0x2545_f491_4f6c_dd1d;
+    let mut next = move |n: usize| {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        (state % n as u64) as usize
+    };
+    let mut failures = Vec::new();
+    let (mut lexed, mut rejected) = (0, 0);
+    for case in 0..150 {
+        let len = 1 + next(8);
+        let text: String = (0..len).map(|_| PIECES[next(PIECES.len())]).collect();
+        let name = format!("snippet{}", case);
+        let path = tools.dir.join(format!("{}.rs", name));
+        fs::write(&path, &text).unwrap();
+        match (tools.compiler(&name, &text), tools.ours(&path)) {
+            (Some(c), Some(o)) => {
+                lexed += 1;
+                if let Err(e) = compare(&format!("{:?}", text), &c, &o) {
+                    failures.push(e);
+                }
+            }
+            (None, None) => rejected += 1,
+            (c, _) => failures.push(format!(
+                "{:?}: {}",
+                text,
+                if c.is_some() { "rustc lexes it, kelvo-expand does not" } else { "kelvo-expand lexes it, rustc does not" }
+            )),
+        }
+    }
+    println!("{} snippets lexed alike, {} rejected by both", lexed, rejected);
     assert!(failures.is_empty(), "{}", failures.join("\n"));
 }
