@@ -150,7 +150,7 @@ bool is_path_segment_ident(const Token& t) {
 }
 
 bool at_path_start(const Cursor& cur) {
-  return is_path_segment_ident(cur.at()) || cur.at_op("::") || cur.at_punct('<');
+  return is_path_segment_ident(cur.at()) || cur.at_op("::") || cur.at_punct('<') || cur.at_group(Delim::None);
 }
 
 bool at_path_sep_segment(const Cursor& cur) { return cur.at_op("::") && is_path_segment_ident(cur.at(2)); }
@@ -199,6 +199,16 @@ Result<Node> parse_path(Cursor& cur, PathStyle style) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
   Node path(SyntaxKind::Path);
+  if (cur.at_group(Delim::None)) {
+    // A path a declarative macro passed on (`$p:path`): its segments stand in this
+    // path, between the group's delimiters.
+    Cursor inner = cur.enter_group(path);
+    KELVO_TRY(Node grouped, parse_path(inner, style));
+    KELVO_CHECK(expect_end(inner));
+    for (auto& c : grouped.children) path.children.push_back(std::move(c));
+    cur.close_group(inner, path);
+    return path;
+  }
   if (cur.at_punct('<') && style != PathStyle::Mod) {
     KELVO_TRY(Node q, parse_qualified_self(cur));
     path.add(std::move(q));

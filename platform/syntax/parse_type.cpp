@@ -228,7 +228,8 @@ Result<Node> parse_type_no_bounds(Cursor& cur) { return parse_type_impl(cur, fal
 bool at_type_bound_start(const Cursor& cur) {
   return at_lifetime(cur) || cur.at_punct('?') || cur.at_punct('~') || cur.at_group(Delim::Paren) ||
          cur.at_word("for") || cur.at_word("const") || cur.at_word("async") ||
-         (cur.at_word("use") && cur.at_punct('<', 1)) || is_path_segment_ident(cur.at()) || cur.at_op("::");
+         (cur.at_word("use") && cur.at_punct('<', 1)) || is_path_segment_ident(cur.at()) || cur.at_op("::") ||
+         cur.at_group(Delim::None);
 }
 
 Result<Node> parse_type_bound_list(Cursor& cur, bool single) {
