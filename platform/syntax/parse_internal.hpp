@@ -5,7 +5,8 @@
 
 namespace kelvo::syntax {
 
-// `'` joint with an identifier: a lifetime or a label, at the n-th token tree.
+// `'` joint with an identifier: a lifetime or a label, at the n-th token tree; or an
+// invisible group holding just that (a declarative macro's `$l:lifetime`), one tree.
 bool at_lifetime(const Cursor& cur, std::size_t n = 0);
 // `::` at the n-th token tree (Cursor::at_op looks at the current position only).
 bool at_path_sep(const Cursor& cur, std::size_t n);

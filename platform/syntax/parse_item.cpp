@@ -65,7 +65,7 @@ bool at_self_param(const Cursor& cur) {
   if (cur.at_word("mut") && at_self_word(cur, 1)) return true;
   if (!cur.at_punct('&')) return false;
   std::size_t n = 1;
-  if (at_lifetime(cur, n)) n += 2;
+  if (at_lifetime(cur, n)) n += cur.at_group(Delim::None, n) ? 1 : 2;
   if (cur.at_word("mut", n)) ++n;
   return at_self_word(cur, n);
 }

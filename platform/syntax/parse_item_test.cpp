@@ -303,6 +303,10 @@ TEST(ParseItem, FragmentsOfDeclarativeMacros) {
       {"inherited visibility", macro_made("$()$ fn f() {}"), "Visibility Signature Block"},
       {"a bound", macro_made("fn f<T: $(a::Clone)$>() where T: $(Copy)$ + Send {}"), "Visibility Signature Block"},
       {"an item", macro_made("#[a] $(pub fn f() {})$"), "Attr Visibility Signature Block"},
+      {"lifetimes", macro_made("fn f<$('a)$: $('b)$, T: $('a)$>(x: &$('a)$ u8) -> Box<dyn Tr + $('a)$> {}"),
+       "Visibility Signature Block"},
+      {"patterns", macro_made("fn f($(x)$: $(u8)$, $((a, b))$: (u8, u8)) {}"), "Visibility Signature Block"},
+      {"a receiver", macro_made("fn f(&$('a)$ mut self) {}"), "Visibility Signature Block"},
   };
   for (const Case& c : cases) {
     auto item = test::parse_all(c.ts, one_item);

@@ -135,8 +135,11 @@ Result<Node> parse_generic_arg(Cursor& cur) {
 }  // namespace
 
 bool at_lifetime(const Cursor& cur, std::size_t n) {
-  const Token& q = cur.at(n);
-  return q.is_punct('\'') && q.spacing == Spacing::Joint && cur.at_ident(n + 1);
+  const Token* q = cur.peek(n);
+  if (!q) return false;
+  // A lifetime a declarative macro passed on (`$l:lifetime`) comes in an invisible group.
+  if (q->is_open(Delim::None)) return q->partner == 3 && q[1].is_punct('\'') && q[2].is_ident();
+  return q->is_punct('\'') && q->spacing == Spacing::Joint && cur.at_ident(n + 1);
 }
 
 bool at_path_sep(const Cursor& cur, std::size_t n) {
@@ -190,6 +193,13 @@ Result<Node> parse_name_ref(Cursor& cur) {
 Result<Node> parse_lifetime(Cursor& cur) {
   if (!at_lifetime(cur)) return cur.error("expected lifetime");
   Node lt(SyntaxKind::Lifetime);
+  if (cur.at_group(Delim::None)) {
+    Cursor inner = cur.enter_group(lt);
+    inner.bump_into(lt);
+    inner.bump_into(lt);
+    cur.close_group(inner, lt);
+    return lt;
+  }
   cur.bump_into(lt);
   cur.bump_into(lt);
   return lt;
