@@ -307,6 +307,7 @@ TEST(ParseItem, FragmentsOfDeclarativeMacros) {
        "Visibility Signature Block"},
       {"patterns", macro_made("fn f($(x)$: $(u8)$, $((a, b))$: (u8, u8)) {}"), "Visibility Signature Block"},
       {"a receiver", macro_made("fn f(&$('a)$ mut self) {}"), "Visibility Signature Block"},
+      {"generic arguments", macro_made("fn f(x: A<$(u8)$, $(1 + 2)$>) {}"), "Visibility Signature Block"},
   };
   for (const Case& c : cases) {
     auto item = test::parse_all(c.ts, one_item);

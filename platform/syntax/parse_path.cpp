@@ -127,6 +127,20 @@ Result<Node> parse_generic_arg(Cursor& cur) {
     return arg;
   }
   Node arg(SyntaxKind::TypeArg);
+  if (cur.at_group(Delim::None)) {
+    // A macro's fragment: a type (`$t:ty`), or else an expression (`$n:expr`) as a const argument.
+    Cursor c = cur;
+    auto ty = parse_type(c);
+    if (!ty) {
+      Node value(SyntaxKind::ConstArg);
+      KELVO_TRY(Node e, parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr(in); }));
+      value.add(std::move(e));
+      return value;
+    }
+    cur = c;
+    arg.add(std::move(ty).value());
+    return arg;
+  }
   KELVO_TRY(Node ty, parse_type(cur));
   arg.add(std::move(ty));
   return arg;
