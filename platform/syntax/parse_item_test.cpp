@@ -318,6 +318,10 @@ TEST(ParseItem, FragmentsOfDeclarativeMacros) {
     auto whole = parse_fn_item(c.ts);
     EXPECT_TRUE(whole) << c.what << ": " << whole.error().message();
   }
+  // A receiver with a grouped lifetime is still a receiver.
+  auto method = test::parse_all(macro_made("fn f(&$('a)$ mut self, $(x)$: u8) {}"), one_item);
+  ASSERT_TRUE(method);
+  EXPECT_EQ(child_kinds(*method->child(SyntaxKind::Signature)->child(SyntaxKind::ParamList)), "SelfParam Param");
   // A grouped visibility is found where statements begin too.
   TokenStream stmt = macro_made("$(pub)$ fn f() {}");
   ParseState st;
