@@ -4,12 +4,18 @@
 # The packages are installed when missing. rustc's verdicts are cached, keyed by file
 # path, size and modification time.
 #
-# Usage: tools/check-corpus.sh [BUILD_DIR]   (default: build; KELVO_EXPAND overrides the binary)
+# Usage: tools/check-corpus.sh [BUILD_DIR | KELVO_EXPAND_BINARY]   (default: build)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-expand=${KELVO_EXPAND:-$build/kelvo-expand}
+arg=${1:-$root/build}
+if [ -f "$arg" ]; then
+  expand=$arg
+  build=$(dirname "$arg")
+else
+  build=$arg
+  expand=${KELVO_EXPAND:-$build/kelvo-expand}
+fi
 list=${KELVO_CORPUS_PACKAGES:-/work/shared/corpus-packages.txt}
 cache=$build/corpus-rustc-verdicts.txt
 failures=$build/corpus-failures.txt

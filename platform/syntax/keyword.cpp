@@ -27,6 +27,10 @@ static_assert(sorted(), "keep the keyword table sorted");
 
 }  // namespace
 
-bool is_keyword(std::string_view text) { return std::binary_search(kKeywords.begin(), kKeywords.end(), text); }
+bool is_keyword(std::string_view text) {
+  // Most identifiers fail the cheap tests: keywords are 2 to 8 letters, the first a lowercase one or `S`.
+  if (text.size() < 2 || text.size() > 8 || !((text[0] >= 'a' && text[0] <= 'y') || text[0] == 'S')) return false;
+  return std::binary_search(kKeywords.begin(), kKeywords.end(), text);
+}
 
 }  // namespace kelvo::syntax

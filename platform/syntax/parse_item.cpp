@@ -35,15 +35,37 @@ bool at_visibility_restriction(const Cursor& cur) {
   return ts[open].partner == 2 && (first.text == "crate" || first.text == "self" || first.text == "super");
 }
 
+// An invisible group that a declarative macro made of a visibility (`$v:vis`): empty, or `pub ...`.
+bool at_grouped_visibility(const Cursor& cur, std::size_t n = 0) {
+  const Token* open = cur.peek(n);
+  if (!open || !open->is_open(Delim::None)) return false;
+  const TokenStream& ts = cur.stream();
+  std::size_t o = static_cast<std::size_t>(open - ts.tokens().data());
+  std::size_t close = o + open->partner;
+  if (close == o + 1) return true;
+  if (!ts[o + 1].is_word("pub")) return false;
+  std::size_t after = o + 2;  // nothing more, or one parenthesized restriction
+  return after == close || (ts[after].is_open(Delim::Paren) && ts.tree_end(after) == close);
+}
+
+// An invisible group holding an item (`$i:item`).
+bool at_grouped_item(const Cursor& cur, std::size_t n = 0) {
+  Cursor c = cur;
+  for (std::size_t k = 0; k < n; ++k) c.reset(c.stream().tree_end(c.pos()));
+  if (!c.at_group(Delim::None) || at_grouped_visibility(c)) return false;
+  Node scratch;
+  return at_item_start(c.enter_group(scratch));
+}
+
 // `self` as a receiver: not the start of a path `self::x`.
-bool at_self_word(const Cursor& cur, std::size_t n) { return cur.at_word("self", n) && !(cur.at_punct(':', n + 1) && cur.at_punct(':', n + 2) && cur.at(n + 1).spacing == Spacing::Joint); }
+bool at_self_word(const Cursor& cur, std::size_t n) { return cur.at_word("self", n) && !at_path_sep(cur, n + 1); }
 
 bool at_self_param(const Cursor& cur) {
   if (at_self_word(cur, 0)) return true;
   if (cur.at_word("mut") && at_self_word(cur, 1)) return true;
   if (!cur.at_punct('&')) return false;
   std::size_t n = 1;
-  if (at_lifetime(cur, n)) n += 2;
+  if (at_lifetime(cur, n)) n += cur.at_group(Delim::None, n) ? 1 : 2;
   if (cur.at_word("mut", n)) ++n;
   return at_self_word(cur, n);
 }
@@ -77,7 +99,7 @@ Result<Node> finish_variadic(Cursor& cur, Node param) {
 
 // A function-pointer parameter has a name only when `name :` (or `_ :`) leads it.
 bool at_named_fn_ptr_param(const Cursor& cur) {
-  return (cur.at_ident() || at_underscore(cur)) && cur.at_punct(':', 1) && !(cur.at_punct(':', 2) && cur.at(1).spacing == Spacing::Joint);
+  return (cur.at_ident() || at_underscore(cur)) && cur.at_punct(':', 1) && !at_path_sep(cur, 1);
 }
 
 Result<Node> parse_param(Cursor& cur, bool fn_ptr) {
@@ -97,9 +119,17 @@ Result<Node> parse_param(Cursor& cur, bool fn_ptr) {
   return param;
 }
 
-// `{` block `}` or `;` after a signature.
+// `{` block `}` or `;` after a signature. A body that a declarative macro passed on
+// (`$b:block`) is an invisible group around the block: its delimiters stand around the Block.
 Status parse_fn_body(Cursor& cur, Node& fn) {
   if (cur.eat_punct(';', fn)) return ok_status();
+  if (cur.at_group(Delim::None) && cur.stream()[cur.pos() + 1].is_open(Delim::Brace)) {
+    Cursor inner = cur.enter_group(fn);
+    KELVO_CHECK(parse_fn_body(inner, fn));
+    KELVO_CHECK(expect_end(inner));
+    cur.close_group(inner, fn);
+    return ok_status();
+  }
   if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
   KELVO_TRY(Node body, parse_block(cur));
   fn.add(std::move(body));
@@ -120,7 +150,8 @@ Result<Node> parse_fn(Cursor& cur, Node item) {
 std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n) {
   std::string_view w = word_at(cur, n);
   if (w == "macro_rules" && cur.at_punct('!', n + 1) && cur.at_ident(n + 2)) return SyntaxKind::MacroRules;
-  if (w == "default" && is_one_of(word_at(cur, n + 1), {"fn", "const", "async", "unsafe", "impl", "type", "extern", "safe"}))
+  if (w == "default" &&
+      is_one_of(word_at(cur, n + 1), {"fn", "const", "async", "unsafe", "impl", "type", "extern", "safe"}))
     w = word_at(cur, ++n);
   for (;;) {
     std::string_view next = word_at(cur, n + 1);
@@ -175,11 +206,21 @@ std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n) {
 
 bool at_item_start(const Cursor& cur) {
   std::size_t n = skip_outer_attrs(cur, 0);
-  return cur.at_word("pub", n) || item_kind_at(cur, n).has_value();
+  if (cur.at_word("pub", n) || at_grouped_item(cur, n)) return true;
+  if (at_grouped_visibility(cur, n)) ++n;
+  return item_kind_at(cur, n).has_value();
 }
 
 Result<Node> parse_visibility_or_error(Cursor& cur) {
   Node vis(SyntaxKind::Visibility);
+  if (at_grouped_visibility(cur)) {
+    Cursor inner = cur.enter_group(vis);
+    KELVO_TRY(Node grouped, parse_visibility_or_error(inner));
+    KELVO_CHECK(expect_end(inner));
+    for (auto& c : grouped.children) vis.children.push_back(std::move(c));
+    cur.close_group(inner, vis);
+    return vis;
+  }
   if (!cur.eat_word("pub", vis)) return vis;
   if (!at_visibility_restriction(cur)) return vis;
   Cursor inner = cur.enter_group(vis);
@@ -268,6 +309,16 @@ Result<Node> parse_item(Cursor& cur) {
   Node item(SyntaxKind::MacroCall);
   KELVO_TRY(auto attrs, parse_outer_attrs(cur));
   for (auto& a : attrs) item.add(std::move(a));
+  if (at_grouped_item(cur)) {
+    // The item stands as it is, between the group's delimiters, after the attributes outside.
+    Cursor inner = cur.enter_group(item);
+    KELVO_TRY(Node grouped, parse_item(inner));
+    KELVO_CHECK(expect_end(inner));
+    item.kind = grouped.kind;
+    for (auto& c : grouped.children) item.children.push_back(std::move(c));
+    cur.close_group(inner, item);
+    return item;
+  }
   KELVO_TRY(Node vis, parse_visibility_or_error(cur));
   bool has_vis = !vis.children.empty();
   std::optional<SyntaxKind> kind = item_kind_at(cur, 0);
@@ -317,19 +368,38 @@ Result<Node> parse_file(const TokenStream& ts) {
   return file;
 }
 
-Result<Node> parse_fn_item(const TokenStream& ts) {
-  ParseState state;
-  Cursor cur(ts, state);
-  Node fn(SyntaxKind::Fn);
+namespace {
+
+// A function item with a body into `fn`, its attributes first; an item a declarative
+// macro passed on (`$i:item`) is read inside its invisible group.
+Status parse_fn_with_body(Cursor& cur, Node& fn) {
+  DepthGuard guard(cur);
+  if (!guard.ok()) return DepthGuard::too_deep(cur);
   KELVO_TRY(auto attrs, parse_outer_attrs(cur));
   for (auto& a : attrs) fn.add(std::move(a));
+  if (at_grouped_item(cur)) {
+    Cursor inner = cur.enter_group(fn);
+    KELVO_CHECK(parse_fn_with_body(inner, fn));
+    KELVO_CHECK(expect_end(inner));
+    cur.close_group(inner, fn);
+    return ok_status();
+  }
   KELVO_TRY(Node vis, parse_visibility_or_error(cur));
   fn.add(std::move(vis));
   cur.eat_word("default", fn);
   KELVO_TRY(Node sig, parse_signature(cur));
   fn.add(std::move(sig));
-  if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
-  KELVO_CHECK(parse_fn_body(cur, fn));
+  if (cur.at_punct(';')) return cur.error("expected curly braces");
+  return parse_fn_body(cur, fn);
+}
+
+}  // namespace
+
+Result<Node> parse_fn_item(const TokenStream& ts) {
+  ParseState state;
+  Cursor cur(ts, state);
+  Node fn(SyntaxKind::Fn);
+  KELVO_CHECK(parse_fn_with_body(cur, fn));
   KELVO_CHECK(expect_end(cur));
   return fn;
 }

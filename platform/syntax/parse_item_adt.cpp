@@ -89,7 +89,8 @@ Result<Node> parse_struct(Cursor& cur, Node item) {
     item.add(std::move(fields));
     KELVO_CHECK(parse_opt_where(cur, item));
   }
-  if (item.kind == SyntaxKind::Union && !item.child(SyntaxKind::RecordFieldList)) return cur.error("expected curly braces");
+  if (item.kind == SyntaxKind::Union && !item.child(SyntaxKind::RecordFieldList))
+    return cur.error("expected curly braces");
   KELVO_CHECK(cur.expect_punct(';', item));
   return item;
 }

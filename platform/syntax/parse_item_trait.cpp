@@ -8,7 +8,8 @@ namespace {
 bool at_impl_generics(const Cursor& cur) {
   if (!cur.at_punct('<')) return false;
   if (cur.at_punct('>', 1) || cur.at_punct('#', 1) || at_lifetime(cur, 1) || cur.at_word("const", 1)) return true;
-  return cur.at_ident(1) && (cur.at_punct('>', 2) || cur.at_punct(',', 2) || cur.at_punct(':', 2) || cur.at_punct('=', 2));
+  return cur.at_ident(1) &&
+         (cur.at_punct('>', 2) || cur.at_punct(',', 2) || cur.at_punct(':', 2) || cur.at_punct('=', 2));
 }
 
 Status add_type(Cursor& cur, Node& item) {
@@ -91,7 +92,8 @@ Result<Node> parse_const_or_static(Cursor& cur, Node item) {
   KELVO_TRY(Node name, item.kind == SyntaxKind::Const ? parse_name_or_underscore(cur) : parse_name(cur));
   item.add(std::move(name));
   if (item.kind == SyntaxKind::Const) KELVO_CHECK(parse_opt_generics(cur, item));
-  if (cur.eat_punct(':', item)) KELVO_CHECK(add_type(cur, item));
+  KELVO_CHECK(cur.expect_punct(':', item));
+  KELVO_CHECK(add_type(cur, item));
   if (cur.eat_punct('=', item)) {
     KELVO_TRY(Node value, parse_expr(cur));
     item.add(std::move(value));

@@ -4,10 +4,10 @@
 namespace kelvo::syntax {
 namespace {
 
-// Keywords that may stand as a path segment; `try` is an ordinary name in edition
-// 2015 code (`try!(e)`), where no `try` block can stand.
+// Keywords that may stand as a path segment; `try` and `dyn` are ordinary names in
+// edition 2015 code (`try!(e)`, `dyn::f()`), and rustc reads `dyn::x` as a path in any edition.
 bool is_segment_keyword(std::string_view w) {
-  return w == "self" || w == "super" || w == "crate" || w == "Self" || w == "try";
+  return w == "self" || w == "super" || w == "crate" || w == "Self" || w == "try" || w == "dyn";
 }
 
 Error ident_error(const Cursor& cur) {
@@ -127,6 +127,20 @@ Result<Node> parse_generic_arg(Cursor& cur) {
     return arg;
   }
   Node arg(SyntaxKind::TypeArg);
+  if (cur.at_group(Delim::None)) {
+    // A macro's fragment: a type (`$t:ty`), or else an expression (`$n:expr`) as a const argument.
+    Cursor c = cur;
+    auto ty = parse_type(c);
+    if (!ty) {
+      Node value(SyntaxKind::ConstArg);
+      KELVO_TRY(Node e, parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr(in); }));
+      value.add(std::move(e));
+      return value;
+    }
+    cur = c;
+    arg.add(std::move(ty).value());
+    return arg;
+  }
   KELVO_TRY(Node ty, parse_type(cur));
   arg.add(std::move(ty));
   return arg;
@@ -135,8 +149,15 @@ Result<Node> parse_generic_arg(Cursor& cur) {
 }  // namespace
 
 bool at_lifetime(const Cursor& cur, std::size_t n) {
-  const Token& q = cur.at(n);
-  return q.is_punct('\'') && q.spacing == Spacing::Joint && cur.at_ident(n + 1);
+  const Token* q = cur.peek(n);
+  if (!q) return false;
+  // A lifetime a declarative macro passed on (`$l:lifetime`) comes in an invisible group.
+  if (q->is_open(Delim::None)) return q->partner == 3 && q[1].is_punct('\'') && q[2].is_ident();
+  return q->is_punct('\'') && q->spacing == Spacing::Joint && cur.at_ident(n + 1);
+}
+
+bool at_path_sep(const Cursor& cur, std::size_t n) {
+  return cur.at_punct(':', n) && cur.at(n).spacing == Spacing::Joint && cur.at_punct(':', n + 1);
 }
 
 bool at_underscore(const Cursor& cur, std::size_t n) { return cur.at_word("_", n) || cur.at_punct('_', n); }
@@ -146,7 +167,7 @@ bool is_path_segment_ident(const Token& t) {
 }
 
 bool at_path_start(const Cursor& cur) {
-  return is_path_segment_ident(cur.at()) || cur.at_op("::") || cur.at_punct('<');
+  return is_path_segment_ident(cur.at()) || cur.at_op("::") || cur.at_punct('<') || cur.at_group(Delim::None);
 }
 
 bool at_path_sep_segment(const Cursor& cur) { return cur.at_op("::") && is_path_segment_ident(cur.at(2)); }
@@ -186,6 +207,13 @@ Result<Node> parse_name_ref(Cursor& cur) {
 Result<Node> parse_lifetime(Cursor& cur) {
   if (!at_lifetime(cur)) return cur.error("expected lifetime");
   Node lt(SyntaxKind::Lifetime);
+  if (cur.at_group(Delim::None)) {
+    Cursor inner = cur.enter_group(lt);
+    inner.bump_into(lt);
+    inner.bump_into(lt);
+    cur.close_group(inner, lt);
+    return lt;
+  }
   cur.bump_into(lt);
   cur.bump_into(lt);
   return lt;
@@ -195,6 +223,16 @@ Result<Node> parse_path(Cursor& cur, PathStyle style) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
   Node path(SyntaxKind::Path);
+  if (cur.at_group(Delim::None)) {
+    // A path a declarative macro passed on (`$p:path`): its segments stand in this
+    // path, between the group's delimiters.
+    Cursor inner = cur.enter_group(path);
+    KELVO_TRY(Node grouped, parse_path(inner, style));
+    KELVO_CHECK(expect_end(inner));
+    for (auto& c : grouped.children) path.children.push_back(std::move(c));
+    cur.close_group(inner, path);
+    return path;
+  }
   if (cur.at_punct('<') && style != PathStyle::Mod) {
     KELVO_TRY(Node q, parse_qualified_self(cur));
     path.add(std::move(q));

@@ -43,8 +43,9 @@ Result<Node> parse_range_bound(Cursor& cur) {
 Result<Node> finish_range(Cursor& cur, std::optional<Node> start) {
   Node range(SyntaxKind::RangePat);
   if (start) range.add(std::move(*start));
+  bool needs_end = cur.at_op("..=") || cur.at_op("...");  // only `a..` may stand open
   bump_range_op(cur, range);
-  if (at_range_bound_start(cur)) {
+  if (needs_end || at_range_bound_start(cur)) {
     KELVO_TRY(Node end, parse_range_bound(cur));
     range.add(std::move(end));
   }
@@ -86,18 +87,14 @@ Result<Node> parse_record_pat_field(Cursor& inner) {
   Node field(SyntaxKind::RecordPatField);
   KELVO_TRY(auto attrs, parse_outer_attrs(inner));
   for (auto& a : attrs) field.add(std::move(a));
-  if ((inner.at_ident() || inner.at_literal()) && inner.at_punct(':', 1)) {
-    Cursor c = inner;
-    c.bump();
-    if (!c.at_op("::")) {
-      Node name(SyntaxKind::NameRef);
-      inner.bump_into(name);
-      field.add(std::move(name));
-      inner.bump_into(field);  // `:`
-      KELVO_TRY(Node pat, parse_pattern(inner));
-      field.add(std::move(pat));
-      return field;
-    }
+  if ((inner.at_ident() || inner.at_literal()) && inner.at_punct(':', 1) && !at_path_sep(inner, 1)) {
+    Node name(SyntaxKind::NameRef);
+    inner.bump_into(name);
+    field.add(std::move(name));
+    inner.bump_into(field);  // `:`
+    KELVO_TRY(Node pat, parse_pattern(inner));
+    field.add(std::move(pat));
+    return field;
   }
   inner.eat_word("box", field);
   KELVO_TRY(Node pat, parse_ident_pat(inner));
@@ -145,7 +142,6 @@ Result<Node> parse_path_pat(Cursor& cur) {
 bool at_binding(const Cursor& cur) {
   const Token& t = cur.at();
   if (!t.is_ident() || (!t.raw && is_keyword(t.text))) return false;
-  if (cur.at_op("::")) return false;
   Cursor c = cur;
   c.bump();
   if (c.at_op("::") || c.at_group(Delim::Paren) || c.at_group(Delim::Brace) || at_range_op(c)) return false;

@@ -107,6 +107,8 @@ TEST(ParsePattern, Errors) {
       {"fn", "expected pattern", 1},
       {"{ a }", "expected pattern", 1},
       {"A |", "unexpected end of input, expected pattern", 0},
+      {"1..=", "unexpected end of input, expected identifier", 0},
+      {"(1...)", "unexpected end of input, expected identifier", 6},
   };
   for (const BadCase& c : cases) test::expect_error(c, pattern);
 }

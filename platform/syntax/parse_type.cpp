@@ -55,7 +55,9 @@ Result<Node> parse_type_bound(Cursor& cur) {
   } else if (cur.at_word("use") && cur.at_punct('<', 1)) {
     cur.bump_into(bound);
     Node args(SyntaxKind::UseBoundGenericArgs);
-    KELVO_CHECK(parse_angle_list(cur, args, [&] { return at_lifetime(cur) ? parse_lifetime(cur) : parse_name_ref(cur); }));
+    KELVO_CHECK(parse_angle_list(cur, args, [&] {  // lifetimes and type parameters
+      return at_lifetime(cur) ? parse_lifetime(cur) : parse_name_ref(cur);
+    }));
     bound.add(std::move(args));
   } else if (cur.at_group(Delim::Paren)) {
     Cursor inner = cur.enter_group(bound);
@@ -150,11 +152,17 @@ Result<Node> parse_path_like_type(Cursor& cur, bool allow_bounds) {
   return pt;
 }
 
-bool at_dyn(const Cursor& cur) {
-  if (!cur.at_word("dyn") || cur.at_op("::")) return false;
-  Cursor c = cur;
-  c.bump();
-  return at_type_bound_start(c) && !c.at_op("::");
+// `dyn` starts a trait object unless it is a path segment (`dyn::x`, from edition 2015).
+bool at_dyn(const Cursor& cur) { return cur.at_word("dyn") && !at_path_sep(cur, 1); }
+
+// `impl` or `dyn` and their bounds; the list may be missing (rustc refuses that after parsing).
+Result<Node> parse_keyword_bounds(Cursor& cur, SyntaxKind kind, bool allow_bounds) {
+  Node n(kind);
+  cur.bump_into(n);
+  if (!at_type_bound_start(cur)) return n;
+  KELVO_TRY(Node bounds, parse_type_bound_list(cur, !allow_bounds));
+  n.add(std::move(bounds));
+  return n;
 }
 
 Result<Node> parse_type_impl(Cursor& cur, bool allow_bounds) {
@@ -202,20 +210,8 @@ Result<Node> parse_type_impl(Cursor& cur, bool allow_bounds) {
     KELVO_CHECK(parse_trait_bound(cur, bound));
     return finish_trait_object(cur, std::move(bound), Node(SyntaxKind::DynTraitType), allow_bounds);
   }
-  if (cur.at_word("impl")) {
-    Node n(SyntaxKind::ImplTraitType);
-    cur.bump_into(n);
-    KELVO_TRY(Node bounds, parse_type_bound_list(cur, !allow_bounds));
-    n.add(std::move(bounds));
-    return n;
-  }
-  if (at_dyn(cur)) {
-    Node n(SyntaxKind::DynTraitType);
-    cur.bump_into(n);
-    KELVO_TRY(Node bounds, parse_type_bound_list(cur, !allow_bounds));
-    n.add(std::move(bounds));
-    return n;
-  }
+  if (cur.at_word("impl")) return parse_keyword_bounds(cur, SyntaxKind::ImplTraitType, allow_bounds);
+  if (at_dyn(cur)) return parse_keyword_bounds(cur, SyntaxKind::DynTraitType, allow_bounds);
   if (t.is_punct('?') && allow_bounds) {
     KELVO_TRY(Node bound, parse_type_bound(cur));
     return finish_trait_object(cur, std::move(bound), Node(SyntaxKind::DynTraitType), true);
@@ -232,7 +228,8 @@ Result<Node> parse_type_no_bounds(Cursor& cur) { return parse_type_impl(cur, fal
 bool at_type_bound_start(const Cursor& cur) {
   return at_lifetime(cur) || cur.at_punct('?') || cur.at_punct('~') || cur.at_group(Delim::Paren) ||
          cur.at_word("for") || cur.at_word("const") || cur.at_word("async") ||
-         (cur.at_word("use") && cur.at_punct('<', 1)) || is_path_segment_ident(cur.at()) || cur.at_op("::");
+         (cur.at_word("use") && cur.at_punct('<', 1)) || is_path_segment_ident(cur.at()) || cur.at_op("::") ||
+         cur.at_group(Delim::None);
 }
 
 Result<Node> parse_type_bound_list(Cursor& cur, bool single) {

@@ -43,6 +43,9 @@ TEST(ParseType, KindsRoundTrip) {
       {"impl ~const Drop + ?Sized + (for<'a> Fn(&'a u8))", SyntaxKind::ImplTraitType},
       {"impl async Fn() + const Tr", SyntaxKind::ImplTraitType},
       {"dyn A + 'a", SyntaxKind::DynTraitType},
+      {"dyn", SyntaxKind::DynTraitType},
+      {"impl", SyntaxKind::ImplTraitType},
+      {"dyn::a", SyntaxKind::PathType},
       {"dyn for<'a> Fn(&'a u8) -> &'a u8", SyntaxKind::DynTraitType},
       {"A + Send", SyntaxKind::DynTraitType},
       {"for<'a> Tr<'a> + Send", SyntaxKind::DynTraitType},
@@ -124,17 +127,23 @@ TEST(ParseType, Errors) {
       {"<T>", "unexpected end of input, expected `::`", 0},
       {"a::fn", "unexpected token", 2},
       {"{}", "expected type", 1},
-      {"dyn", "expected type", 1},
+      {"dyn + Send", "unexpected token", 5},
   };
   for (const BadCase& c : cases) test::expect_error(c, type);
 }
 
 TEST(ParseType, NestingIsBounded) {
-  for (std::string_view unit : {"&", "Vec<", "(", "[", "*const "}) {
+  struct Case {
+    std::string_view open;
+    char close;  // 0: nothing to close
+  };
+  for (const Case c : {Case{"&", 0}, Case{"Vec<", '>'}, Case{"(", ')'}, Case{"[", ']'}, Case{"*const ", 0}}) {
+    std::string_view unit = c.open;
     std::string src;
     for (int i = 0; i < 2000; ++i) src += unit;
     src += "u8";
-    Lexed lx = test::lex_ok(src + (unit == "(" ? std::string(2000, ')') : unit == "[" ? std::string(2000, ']') : unit == "Vec<" ? std::string(2000, '>') : ""));
+    if (c.close) src += std::string(2000, c.close);
+    Lexed lx = test::lex_ok(src);
     auto r = test::parse_all(lx.tokens, type);
     ASSERT_FALSE(r) << unit;
     EXPECT_EQ(r.error().message(), "nesting too deep") << unit;

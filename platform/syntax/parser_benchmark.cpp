@@ -71,7 +71,8 @@ void BM_ParseCorpus(benchmark::State& state) {
       benchmark::DoNotOptimize(r);
     }
   }
-  state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(c.tokens), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["tokens/s"] =
+      benchmark::Counter(static_cast<double>(c.tokens), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["files"] = static_cast<double>(c.files.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
 }
