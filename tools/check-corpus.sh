@@ -16,7 +16,8 @@ else
   build=$arg
   expand=${KELVO_EXPAND:-$build/kelvo-expand}
 fi
-list=${KELVO_CORPUS_PACKAGES:-/work/shared/corpus-packages.txt}
+list=${KELVO_CORPUS_PACKAGES:-$root/../shared/corpus-packages.txt}
+[ -f "$list" ] || { echo "no package list $list" >&2; exit 2; }
 cache=$build/corpus-rustc-verdicts.txt
 failures=$build/corpus-failures.txt
 
@@ -27,7 +28,8 @@ missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing ${missing[*]}" >&2
-  apt-get install -y "${missing[@]}" >/dev/null
+  apt-get install -y "${missing[@]}" >/dev/null 2>&1 ||
+    { apt-get update -qq && apt-get install -y "${missing[@]}" >/dev/null; }
 fi
 
 # The edition of the crate that holds FILE: its nearest Cargo.toml, else 2015.
