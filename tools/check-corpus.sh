@@ -75,6 +75,9 @@ done
 if [ ${#accepted[@]} -gt 0 ]; then
   printf '%s\0' "${accepted[@]}" | xargs -0 -n 64 "$expand" --parse 2>&1 | grep ': error: ' >> "$failures" || true
 fi
+if [ "$total" -gt 0 ] && [ ${#accepted[@]} -eq 0 ]; then
+  echo "corpus: rustc here cannot tell which files parse (it needs -Zparse-crate-root-only); nothing compared" >&2
+fi
 failed=$(wc -l < "$failures")
 echo "corpus: $total files, ${#accepted[@]} parsed by rustc, $((total - ${#accepted[@]})) skipped (rustc rejects them), $failed failed"
 if [ "$failed" -gt 0 ]; then
