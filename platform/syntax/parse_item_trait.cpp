@@ -51,7 +51,8 @@ Result<Node> parse_impl(Cursor& cur, Node item) {
   KELVO_CHECK(cur.expect_word("impl", item));
   if (at_impl_generics(cur)) KELVO_CHECK(parse_opt_generics(cur, item));
   cur.eat_word("const", item);
-  cur.eat_punct('!', item);
+  // A negative impl, unless the `!` is the never type itself (`impl ! {}`).
+  if (cur.at_punct('!') && !cur.at_group(Delim::Brace, 1)) cur.bump_into(item);
   KELVO_CHECK(add_type(cur, item));
   if (cur.eat_word("for", item)) KELVO_CHECK(add_type(cur, item));
   KELVO_CHECK(parse_opt_where(cur, item));

@@ -4,7 +4,11 @@
 namespace kelvo::syntax {
 namespace {
 
-bool is_segment_keyword(std::string_view w) { return w == "self" || w == "super" || w == "crate" || w == "Self"; }
+// Keywords that may stand as a path segment; `try` is an ordinary name in edition
+// 2015 code (`try!(e)`), where no `try` block can stand.
+bool is_segment_keyword(std::string_view w) {
+  return w == "self" || w == "super" || w == "crate" || w == "Self" || w == "try";
+}
 
 Error ident_error(const Cursor& cur) {
   const Token& t = cur.at();
@@ -44,7 +48,9 @@ Result<Node> parse_path_segment(Cursor& cur, PathStyle style) {
   seg.add(std::move(name));
   if (style == PathStyle::Mod) return seg;
   bool turbofish = cur.at_op("::") && cur.at_punct('<', 2);
-  if (turbofish || (style == PathStyle::Type && cur.at_punct('<'))) {
+  // `<=` after a type is a comparison (`x as u8 <= y`), never generic arguments.
+  bool angle = cur.at_punct('<') && !(cur.at().spacing == Spacing::Joint && cur.at_punct('=', 1));
+  if (turbofish || (style == PathStyle::Type && angle)) {
     if (turbofish) cur.bump_op("::", seg);
     KELVO_TRY(Node args, parse_generic_args(cur));
     seg.add(std::move(args));

@@ -1,0 +1,84 @@
+// Shared by the parser tests: lexing a snippet, parsing all of it, checking the
+// printed tree against the input and saying where an error points.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/lex/lexer.hpp"
+#include "platform/lex/render.hpp"
+#include "platform/syntax/parse_internal.hpp"
+
+namespace kelvo::syntax::test {
+
+inline Lexed lex_ok(std::string_view src) {
+  LexResult r = lex(src);
+  if (auto* e = std::get_if<LexError>(&r)) {
+    ADD_FAILURE() << "does not lex: " << src << ": " << e->message;
+    return {};
+  }
+  return std::get<Lexed>(std::move(r));
+}
+
+// `parse` over the whole stream: tokens left over are an error.
+template <class F>
+Result<Node> parse_all(const TokenStream& ts, F&& parse) {
+  ParseState state;
+  Cursor cur(ts, state);
+  KELVO_TRY(Node n, parse(cur));
+  KELVO_CHECK(expect_end(cur));
+  return n;
+}
+
+// The column an error points at in a one-line source; 0 for the call site (end of input).
+inline std::uint32_t error_column(const Lexed& lx, const Error& e) {
+  return e.span() == kCallSite ? 0 : lx.positions[e.span()].col;
+}
+
+// Parses `src` whole and checks that the tree prints back the input, spans included.
+template <class F>
+std::optional<Node> round_trip(std::string_view src, F&& parse) {
+  Lexed lx = lex_ok(src);
+  auto r = parse_all(lx.tokens, parse);
+  if (!r) {
+    ADD_FAILURE() << src << "\n  fails: " << r.error().message() << " at column " << error_column(lx, r.error());
+    return std::nullopt;
+  }
+  EXPECT_EQ(render_with_spans(r->tokens()), render_with_spans(lx.tokens)) << src;
+  return std::move(r).value();
+}
+
+// An invalid input, the message and the column where it is reported (0: end of input).
+struct BadCase {
+  std::string_view src;
+  std::string_view message;
+  std::uint32_t column;
+};
+
+template <class F>
+void expect_error(const BadCase& c, F&& parse) {
+  Lexed lx = lex_ok(c.src);
+  auto r = parse_all(lx.tokens, parse);
+  if (r) {
+    ADD_FAILURE() << c.src << "\n  parses, expected: " << c.message;
+    return;
+  }
+  EXPECT_EQ(r.error().message(), c.message) << c.src;
+  EXPECT_EQ(error_column(lx, r.error()), c.column) << c.src << ": " << r.error().message();
+}
+
+// The kinds of a node's child nodes, space separated.
+inline std::string child_kinds(const Node& n) {
+  std::string out;
+  for (const auto& c : n.children) {
+    if (!c.is_node()) continue;
+    if (!out.empty()) out += ' ';
+    out += kind_name(c.node().kind);
+  }
+  return out;
+}
+
+}  // namespace kelvo::syntax::test
