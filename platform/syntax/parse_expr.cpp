@@ -162,9 +162,7 @@ Result<Node> parse_let(Cursor& cur) {
   KELVO_TRY(Node pat, parse_pattern(cur));
   e.add(std::move(pat));
   KELVO_CHECK(cur.expect_punct('=', e));
-  Restrictions scrutinee;
-  scrutinee.no_struct = true;
-  KELVO_TRY(Node value, parse_binary(cur, scrutinee, kCompare));
+  KELVO_TRY(Node value, parse_binary(cur, Restrictions{.no_struct = true}, kCompare));
   e.add(std::move(value));
   return e;
 }
@@ -205,6 +203,12 @@ Result<Node> parse_prefix(Cursor& cur, Restrictions r) {
 
 Result<Node> parse_expr_with(Cursor& cur, Restrictions r) { return parse_binary(cur, r, kAssign); }
 
+Status add_expr(Cursor& cur, Node& n, Restrictions r) {
+  KELVO_TRY(Node e, parse_expr_with(cur, r));
+  n.add(std::move(e));
+  return ok_status();
+}
+
 Result<Node> continue_expr(Cursor& cur, Restrictions r, Node lhs) {
   KELVO_TRY(Node e, parse_postfix(cur, r, std::move(lhs)));
   return parse_binary_rest(cur, r, kAssign, std::move(e));
@@ -232,11 +236,6 @@ bool ChainHeight::link(const Node& lhs) {
   return height_ <= kMax;
 }
 
-Status expect_end(const Cursor& inner) {
-  if (!inner.eof()) return inner.error("unexpected token");
-  return ok_status();
-}
-
 void prepend_attrs(Node& n, std::vector<Node> attrs) {
   if (attrs.empty()) return;
   std::vector<Element> children;
@@ -249,9 +248,7 @@ void prepend_attrs(Node& n, std::vector<Node> attrs) {
 }  // namespace expr
 
 Result<Node> parse_expr(Cursor& cur, ExprContext ctx) {
-  expr::Restrictions r;
-  r.no_struct = ctx == ExprContext::NoStruct;
-  return expr::parse_expr_with(cur, r);
+  return expr::parse_expr_with(cur, expr::Restrictions{.no_struct = ctx == ExprContext::NoStruct});
 }
 
 }  // namespace kelvo::syntax

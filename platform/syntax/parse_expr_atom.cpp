@@ -26,28 +26,15 @@ Result<Node> parse_array(Cursor& cur) {
   Node n(SyntaxKind::ArrayExpr);
   Cursor in = cur.enter_group(n);
   if (!in.eof()) {
-    KELVO_TRY(Node first, parse_expr_with(in, Restrictions{}));
-    n.add(std::move(first));
+    KELVO_CHECK(add_expr(in, n));
     if (in.eat_punct(';', n)) {
-      KELVO_TRY(Node len, parse_expr_with(in, Restrictions{}));
-      n.add(std::move(len));
+      KELVO_CHECK(add_expr(in, n));
       KELVO_CHECK(expect_end(in));
     } else if (!in.eof()) {
       KELVO_CHECK(in.expect_punct(',', n));
       KELVO_CHECK(parse_expr_list(in, n));
     }
   }
-  cur.close_group(in, n);
-  return n;
-}
-
-// An invisible group holding one expression.
-Result<Node> parse_group(Cursor& cur) {
-  Node n(SyntaxKind::GroupExpr);
-  Cursor in = cur.enter_group(n);
-  KELVO_TRY(Node e, parse_expr_with(in, Restrictions{}));
-  n.add(std::move(e));
-  KELVO_CHECK(expect_end(in));
   cur.close_group(in, n);
   return n;
 }
@@ -61,8 +48,7 @@ Result<Node> parse_record(Cursor& cur, Node path) {
     if (in.at_op("..")) {
       in.bump_op("..", fields);
       if (!in.eof()) {
-        KELVO_TRY(Node base, parse_expr_with(in, Restrictions{}));
-        fields.add(std::move(base));
+        KELVO_CHECK(add_expr(in, fields));
       }
       if (in.at_punct(',')) return in.error("cannot use a comma after the base struct");
       KELVO_CHECK(expect_end(in));
@@ -82,8 +68,7 @@ Result<Node> parse_record(Cursor& cur, Node path) {
     }
     if (index || in.at_punct(':')) {
       KELVO_CHECK(in.expect_punct(':', field));
-      KELVO_TRY(Node value, parse_expr_with(in, Restrictions{}));
-      field.add(std::move(value));
+      KELVO_CHECK(add_expr(in, field));
     }
     fields.add(std::move(field));
     if (!in.eat_punct(',', fields) && !in.eof()) return in.error("expected `,`");
@@ -97,8 +82,7 @@ Result<Node> parse_record(Cursor& cur, Node path) {
 Result<Node> parse_path_expr(Cursor& cur, Restrictions r) {
   KELVO_TRY(Node path, parse_path(cur, PathStyle::Expr));
   if (at_macro_bang(cur)) {
-    Node call = wrap(SyntaxKind::MacroCall, std::move(path));
-    finish_macro_call(cur, call);
+    KELVO_TRY(Node call, parse_macro_call_rest(cur, std::move(path)));
     return wrap(SyntaxKind::MacroExpr, std::move(call));
   }
   if (!r.no_struct && cur.at_group(Delim::Brace)) return parse_record(cur, std::move(path));
@@ -130,20 +114,14 @@ Result<Node> parse_closure_params(Cursor& cur) {
 Result<Node> parse_closure(Cursor& cur, Restrictions r) {
   Node c(SyntaxKind::ClosureExpr);
   if (cur.at_word("for")) {
-    Node binder(SyntaxKind::ForBinder);
-    binder.add(cur.bump());
-    KELVO_TRY(Node generics, parse_generic_params(cur));
-    binder.add(std::move(generics));
+    KELVO_TRY(Node binder, parse_for_binder(cur));
     c.add(std::move(binder));
   }
   for (std::string_view w : {"const", "static", "async", "move"}) cur.eat_word(w, c);
   KELVO_TRY(Node params, parse_closure_params(cur));
   c.add(std::move(params));
   if (cur.at_op("->")) {
-    Node ret(SyntaxKind::RetType);
-    cur.bump_op("->", ret);
-    KELVO_TRY(Node ty, parse_type_no_bounds(cur));
-    ret.add(std::move(ty));
+    KELVO_TRY(Node ret, parse_ret_type(cur, false));
     c.add(std::move(ret));
     // With a declared return type the body is a block.
     if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
@@ -153,8 +131,7 @@ Result<Node> parse_closure(Cursor& cur, Restrictions r) {
   }
   Restrictions body = r;
   body.stmt = body.allow_let = false;
-  KELVO_TRY(Node e, parse_expr_with(cur, body));
-  c.add(std::move(e));
+  KELVO_CHECK(add_expr(cur, c, body));
   return c;
 }
 
@@ -163,7 +140,7 @@ Result<Node> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
   Node n(k);
   n.add(cur.bump());
   if (k == SyntaxKind::YeetExpr) KELVO_CHECK(cur.expect_word("yeet", n));
-  if ((k == SyntaxKind::BreakExpr || k == SyntaxKind::ContinueExpr) && cur.at_punct('\'') && !at_label(cur)) {
+  if ((k == SyntaxKind::BreakExpr || k == SyntaxKind::ContinueExpr) && at_lifetime(cur) && !at_label(cur)) {
     KELVO_TRY(Node label, parse_lifetime(cur));
     n.add(std::move(label));
   }
@@ -171,8 +148,7 @@ Result<Node> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
   if (k != SyntaxKind::BecomeExpr && !can_begin_expr(cur, r)) return n;
   Restrictions value = r;
   value.stmt = value.allow_let = false;
-  KELVO_TRY(Node e, parse_expr_with(cur, value));
-  n.add(std::move(e));
+  KELVO_CHECK(add_expr(cur, n, value));
   return n;
 }
 
@@ -182,12 +158,12 @@ Result<Node> parse_word_atom(Cursor& cur, Restrictions r) {
   if (t.raw) return parse_path_expr(cur, r);
   const std::string& w = t.text;
   if (w == "true" || w == "false") return keyword_node(SyntaxKind::LiteralExpr, cur);
-  if (w == "_") return keyword_node(SyntaxKind::UnderscoreExpr, cur);
   if (w == "if") return parse_if(cur);
   if (w == "match") return parse_match(cur);
   if (w == "for" && cur.at_punct('<', 1)) return parse_closure(cur, r);
   if (w == "loop" || w == "while" || w == "for") return parse_loop_like(cur, std::nullopt);
   if (w == "move" || w == "static") return parse_closure(cur, r);
+  if (w == "try" && cur.at_punct('!', 1)) return parse_path_expr(cur, r);  // the 2015 edition's `try!` macro
   if (w == "unsafe" || w == "async" || w == "const" || w == "try") {
     if (at_closure_after(cur, 1)) return parse_closure(cur, r);
     Node e(SyntaxKind::BlockExpr);
@@ -214,9 +190,10 @@ Result<Node> parse_atom(Cursor& cur, Restrictions r) {
   if (t.is_open(Delim::Paren)) return parse_paren(cur);
   if (t.is_open(Delim::Bracket)) return parse_array(cur);
   if (t.is_open(Delim::Brace)) return finish_block_expr(cur, Node(SyntaxKind::BlockExpr));
-  if (t.is_open(Delim::None)) return parse_group(cur);
+  if (t.is_open(Delim::None))
+    return parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr_with(in, Restrictions{}); });
   if (t.is_punct('|')) return parse_closure(cur, r);
-  if (t.is_punct('_')) return keyword_node(SyntaxKind::UnderscoreExpr, cur);
+  if (at_underscore(cur)) return keyword_node(SyntaxKind::UnderscoreExpr, cur);
   if (at_label(cur)) return parse_labeled(cur);
   if (t.is_ident()) return parse_word_atom(cur, r);
   if (cur.at_op("::") || t.is_punct('<')) return parse_path_expr(cur, r);
@@ -232,29 +209,13 @@ bool at_closure_after(const Cursor& cur, std::size_t n) {
 
 bool at_label(const Cursor& cur) {
   const Token& colon = cur.at(2);
-  return cur.at_punct('\'') && cur.at_ident(1) && colon.is_punct(':') &&
-         !(colon.spacing == Spacing::Joint && cur.at_punct(':', 3));
-}
-
-bool at_path_start(const Cursor& cur) {
-  if (cur.at_op("::")) return true;
-  const Token& t = cur.at();
-  if (!t.is_ident()) return false;
-  return t.raw || t.text == "self" || t.text == "Self" || t.text == "super" || t.text == "crate" || !is_keyword(t.text);
+  return at_lifetime(cur) && colon.is_punct(':') && !(colon.spacing == Spacing::Joint && cur.at_punct(':', 3));
 }
 
 bool at_macro_bang(const Cursor& cur) {
   if (!cur.at_punct('!') || cur.at_op("!=")) return false;
   const Token& body = cur.at(1);
   return body.is_open(Delim::Paren) || body.is_open(Delim::Brace) || body.is_open(Delim::Bracket);
-}
-
-void finish_macro_call(Cursor& cur, Node& call) {
-  call.add(cur.bump());
-  Node body(SyntaxKind::TokenTree);
-  TokenStream tokens = cur.bump_tree();
-  for (const Token& t : tokens.tokens()) body.add(t);
-  call.add(std::move(body));
 }
 
 bool can_begin_expr(const Cursor& cur, Restrictions r) {

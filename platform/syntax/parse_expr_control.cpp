@@ -6,11 +6,7 @@ namespace kelvo::syntax::expr {
 namespace {
 
 // The condition of `if` and `while`: no struct literal at the top, `let` allowed in `&&` chains.
-Result<Node> parse_condition(Cursor& cur) {
-  Restrictions r;
-  r.no_struct = r.allow_let = true;
-  return parse_expr_with(cur, r);
-}
+constexpr Restrictions kCondition{.no_struct = true, .allow_let = true};
 
 Status add_block(Cursor& cur, Node& n) {
   KELVO_TRY(Node block, parse_block(cur));
@@ -28,16 +24,11 @@ Result<Node> parse_arm(Cursor& cur) {
   if (cur.at_word("if")) {
     Node guard(SyntaxKind::MatchGuard);
     guard.add(cur.bump());
-    Restrictions r;
-    r.allow_let = true;
-    KELVO_TRY(Node cond, parse_expr_with(cur, r));
-    guard.add(std::move(cond));
+    KELVO_CHECK(add_expr(cur, guard, Restrictions{.allow_let = true}));
     arm.add(std::move(guard));
   }
   KELVO_CHECK(cur.expect_op("=>", arm));
-  Restrictions body_r;
-  body_r.stmt = true;
-  KELVO_TRY(Node body, parse_expr_with(cur, body_r));
+  KELVO_TRY(Node body, parse_expr_with(cur, Restrictions{.stmt = true}));
   bool block_like = is_block_like(body);
   arm.add(std::move(body));
   if (!cur.eat_punct(',', arm) && !block_like && !cur.eof()) return cur.error("expected `,`");
@@ -56,8 +47,7 @@ Result<Node> parse_if(Cursor& cur) {
   if (!guard.ok()) return DepthGuard::too_deep(cur);
   Node n(SyntaxKind::IfExpr);
   n.add(cur.bump());
-  KELVO_TRY(Node cond, parse_condition(cur));
-  n.add(std::move(cond));
+  KELVO_CHECK(add_expr(cur, n, kCondition));
   KELVO_CHECK(add_block(cur, n));
   if (!cur.eat_word("else", n)) return n;
   if (cur.at_word("if")) {
@@ -73,19 +63,9 @@ Result<Node> parse_if(Cursor& cur) {
 Result<Node> parse_match(Cursor& cur) {
   Node n(SyntaxKind::MatchExpr);
   n.add(cur.bump());
-  Restrictions r;
-  r.no_struct = true;
-  KELVO_TRY(Node scrutinee, parse_expr_with(cur, r));
-  n.add(std::move(scrutinee));
+  KELVO_CHECK(add_expr(cur, n, Restrictions{.no_struct = true}));
   Node arms(SyntaxKind::MatchArmList);
-  KELVO_TRY(Cursor in, cur.expect_group(Delim::Brace, arms));
-  KELVO_TRY(std::vector<Node> attrs, parse_inner_attrs(in));
-  for (Node& a : attrs) arms.add(std::move(a));
-  while (!in.eof()) {
-    KELVO_TRY(Node arm, parse_arm(in));
-    arms.add(std::move(arm));
-  }
-  cur.close_group(in, arms);
+  KELVO_CHECK(parse_braced_entries(cur, arms, parse_arm));
   n.add(std::move(arms));
   return n;
 }
@@ -110,16 +90,12 @@ Result<Node> parse_loop_like(Cursor& cur, std::optional<Node> label) {
   if (label) n.add(std::move(*label));
   n.add(cur.bump());
   if (k == SyntaxKind::WhileExpr) {
-    KELVO_TRY(Node cond, parse_condition(cur));
-    n.add(std::move(cond));
+    KELVO_CHECK(add_expr(cur, n, kCondition));
   } else if (k == SyntaxKind::ForExpr) {
     KELVO_TRY(Node pat, parse_pattern(cur));
     n.add(std::move(pat));
     KELVO_CHECK(cur.expect_word("in", n));
-    Restrictions r;
-    r.no_struct = true;
-    KELVO_TRY(Node iter, parse_expr_with(cur, r));
-    n.add(std::move(iter));
+    KELVO_CHECK(add_expr(cur, n, Restrictions{.no_struct = true}));
   }
   KELVO_CHECK(add_block(cur, n));
   return n;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/syntax/parse_internal.hpp"
 #include "platform/syntax/parser.hpp"
 
 namespace kelvo::syntax::expr {
@@ -18,6 +19,8 @@ struct Restrictions {
 
 // A full expression (assignment level).
 Result<Node> parse_expr_with(Cursor& cur, Restrictions r);
+// A full expression, added to `n`.
+Status add_expr(Cursor& cur, Node& n, Restrictions r = {});
 // Continues an already parsed operand `lhs` with postfix and binary operators,
 // as in a statement that starts with a macro call.
 Result<Node> continue_expr(Cursor& cur, Restrictions r, Node lhs);
@@ -47,12 +50,8 @@ bool can_begin_expr(const Cursor& cur, Restrictions r);
 bool at_closure_after(const Cursor& cur, std::size_t n);
 // At a label: `'a` followed by a single `:`.
 bool at_label(const Cursor& cur);
-// At a path that may start a macro call or a path expression (not `<`).
-bool at_path_start(const Cursor& cur);
 // At `!` and a delimited group after a path: a macro call.
 bool at_macro_bang(const Cursor& cur);
-// The `!` and the delimited group of a macro call, into `call`.
-void finish_macro_call(Cursor& cur, Node& call);
 
 // Expressions separated by commas to the end of `in` (a trailing comma
 // allowed), into `list`.
@@ -63,6 +62,21 @@ struct ListShape {
 Result<ListShape> parse_expr_list(Cursor& in, Node& list);
 // ArgList at `(`.
 Result<Node> parse_arg_list(Cursor& cur);
+
+// `{`, inner attributes, `entry(inner)` up to the end, `}`: into `n`.
+// (`entry` yields one node per call.)
+template <class F>
+Status parse_braced_entries(Cursor& cur, Node& n, F&& entry) {
+  KELVO_TRY(Cursor in, cur.expect_group(Delim::Brace, n));
+  KELVO_TRY(std::vector<Node> attrs, parse_inner_attrs(in));
+  for (Node& a : attrs) n.add(std::move(a));
+  while (!in.eof()) {
+    KELVO_TRY(Node e, entry(in));
+    n.add(std::move(e));
+  }
+  cur.close_group(in, n);
+  return ok_status();
+}
 
 // Bounds the depth of the tree that a chain of operators builds in a loop
 // rather than by recursion (`a + b + c`, `x.f().g()`): every link adds one
@@ -79,8 +93,6 @@ class ChainHeight {
 
 // A node of kind `k` whose first child is `inner`.
 Node wrap(SyntaxKind k, Node inner);
-// Fails with "unexpected token" unless `inner` is at its end.
-Status expect_end(const Cursor& inner);
 // Puts `attrs` in front of the children of `n` (outer attributes belong to the expression they precede).
 void prepend_attrs(Node& n, std::vector<Node> attrs);
 

@@ -12,17 +12,6 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
-// A method name with its turbofish, `f::<T>`: read as a one-segment
-// expression path, whose segment parts then stand in the method call.
-Status parse_turbofish_method(Cursor& cur, Node& call) {
-  KELVO_TRY(Node path, parse_path(cur, PathStyle::Expr));
-  std::vector<const Node*> segments = path.children_of(SyntaxKind::PathSegment);
-  if (segments.size() != 1 || segments[0]->child(SyntaxKind::GenericArgList) == nullptr || path.children.size() != 1)
-    return Error("expected method name with generic arguments", path.span());
-  for (Element& part : path.children[0].node().children) call.children.push_back(std::move(part));
-  return ok_status();
-}
-
 // After `e .`: the field, tuple index, `await` or method call.
 Result<Node> parse_dot(Cursor& cur, Node e) {
   Token dot = cur.bump();
@@ -56,19 +45,20 @@ Result<Node> parse_dot(Cursor& cur, Node e) {
     return cur.error("unexpected token: `" + lit.text + "`");
   }
   if (!cur.at_ident()) return cur.error("expected identifier or integer");
-  if (cur.at(1).is_punct(':') && cur.at(1).spacing == Spacing::Joint && cur.at(2).is_punct(':')) {
-    Node call = wrap(SyntaxKind::MethodCallExpr, std::move(e));
-    call.add(std::move(dot));
-    KELVO_CHECK(parse_turbofish_method(cur, call));
-    if (!cur.at_group(Delim::Paren)) return cur.error("field expressions cannot have generic arguments");
-    return call;
-  }
+  SpanId name_span = cur.span();
   KELVO_TRY(Token name, parse_ident(cur));
   Node name_ref(SyntaxKind::NameRef);
   name_ref.add(std::move(name));
-  Node n = wrap(cur.at_group(Delim::Paren) ? SyntaxKind::MethodCallExpr : SyntaxKind::FieldExpr, std::move(e));
+  Node n = wrap(SyntaxKind::FieldExpr, std::move(e));
   n.add(std::move(dot));
   n.add(std::move(name_ref));
+  if (cur.at_op("::") && cur.at_punct('<', 2)) {  // `::` is two token trees
+    cur.bump_op("::", n);
+    KELVO_TRY(Node args, parse_generic_args(cur));
+    n.add(std::move(args));
+    if (!cur.at_group(Delim::Paren)) return Error("field expressions cannot have generic arguments", name_span);
+  }
+  if (cur.at_group(Delim::Paren)) n.kind = SyntaxKind::MethodCallExpr;
   return n;
 }
 
@@ -76,13 +66,13 @@ Result<Node> parse_dot(Cursor& cur, Node e) {
 
 Result<ListShape> parse_expr_list(Cursor& in, Node& list) {
   ListShape shape;
-  while (!in.eof()) {
+  KELVO_CHECK(parse_comma_separated(in, list, [&]() -> Status {
     KELVO_TRY(Node e, parse_expr_with(in, Restrictions{}));
     list.add(std::move(e));
     ++shape.count;
-    shape.trailing_comma = in.eat_punct(',', list);
-    if (!shape.trailing_comma && !in.eof()) return in.error("expected `,`");
-  }
+    return ok_status();
+  }));
+  shape.trailing_comma = shape.count > 0 && list.children.back().is_token() && list.children.back().token().is_punct(',');
   return shape;
 }
 
@@ -117,8 +107,7 @@ Result<Node> parse_postfix(Cursor& cur, Restrictions r, Node e) {
     } else {
       Node index = wrap(SyntaxKind::IndexExpr, std::move(e));
       Cursor in = cur.enter_group(index);
-      KELVO_TRY(Node i, parse_expr_with(in, Restrictions{}));
-      index.add(std::move(i));
+      KELVO_CHECK(add_expr(in, index));
       KELVO_CHECK(expect_end(in));
       cur.close_group(in, index);
       e = std::move(index);

@@ -7,26 +7,6 @@ namespace {
 
 using expr::Restrictions;
 
-// Whether the statement at the cursor (after its outer attributes) is an item.
-bool at_item_start(const Cursor& cur) {
-  const Token& t = cur.at();
-  if (!t.is_ident() || t.raw) return false;
-  const std::string& w = t.text;
-  for (std::string_view item : {"pub", "fn", "struct", "enum", "trait", "impl", "type", "mod", "use", "extern", "macro"})
-    if (w == item) return true;
-  if (w == "static") return !expr::at_closure_after(cur, 1);
-  if (w == "const") return !cur.at_group(Delim::Brace, 1) && !expr::at_closure_after(cur, 1);
-  if (w == "unsafe") return !cur.at_group(Delim::Brace, 1);
-  if (w == "async") return cur.at_word("fn", 1) || cur.at_word("unsafe", 1) || cur.at_word("extern", 1);
-  if (w == "union") return cur.at_ident(1) && (cur.at(1).raw || !is_keyword(cur.at(1).text));
-  if (w == "auto") return cur.at_word("trait", 1);
-  if (w == "macro_rules") return cur.at_punct('!', 1) && cur.at_ident(2);
-  if (w == "default")
-    for (std::string_view next : {"fn", "impl", "unsafe", "async", "const", "type", "extern", "pub"})
-      if (cur.at_word(next, 1)) return true;
-  return false;
-}
-
 const Token* last_token(const Node& n) {
   for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) {
     if (it->is_token()) return &it->token();
@@ -94,14 +74,15 @@ Result<Node> finish_expr_stmt(Cursor& cur, Node e) {
 // A statement that starts with `path!` and a group: a macro statement, or an
 // expression that begins with the macro call (`m!(x).f();`, `m!{} ? ;`).
 std::optional<Result<Node>> opt_macro_stmt(Cursor& cur, std::vector<Node>& attrs) {
-  if (!expr::at_path_start(cur)) return std::nullopt;
+  if (!at_path_start(cur)) return std::nullopt;
   Cursor probe = cur;
   auto path = parse_path(probe, PathStyle::Expr);
   if (!path.ok() || !expr::at_macro_bang(probe)) return std::nullopt;
   cur = probe;
   bool braces = cur.at_group(Delim::Brace, 1);
-  Node call = expr::wrap(SyntaxKind::MacroCall, std::move(path).value());
-  expr::finish_macro_call(cur, call);
+  auto parsed = parse_macro_call_rest(cur, std::move(path).value());
+  if (!parsed.ok()) return parsed;
+  Node call = std::move(parsed).value();
   if ((braces && !cur.at_punct('.') && !cur.at_punct('?')) || cur.at_punct(';') || cur.eof()) {
     expr::prepend_attrs(call, std::move(attrs));
     cur.eat_punct(';', call);
@@ -130,9 +111,7 @@ Result<Node> parse_stmt(Cursor& cur) {
   }
   if (auto macro = opt_macro_stmt(cur, attrs)) return std::move(*macro);
   cur = start;  // the expression takes its attributes itself
-  Restrictions r;
-  r.stmt = true;
-  KELVO_TRY(Node e, expr::parse_expr_with(cur, r));
+  KELVO_TRY(Node e, expr::parse_expr_with(cur, Restrictions{.stmt = true}));
   return finish_expr_stmt(cur, std::move(e));
 }
 
@@ -142,14 +121,7 @@ Result<Node> parse_block(Cursor& cur) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
   Node block(SyntaxKind::Block);
-  KELVO_TRY(Cursor in, cur.expect_group(Delim::Brace, block));
-  KELVO_TRY(std::vector<Node> attrs, parse_inner_attrs(in));
-  for (Node& a : attrs) block.add(std::move(a));
-  while (!in.eof()) {
-    KELVO_TRY(Node stmt, parse_stmt(in));
-    block.add(std::move(stmt));
-  }
-  cur.close_group(in, block);
+  KELVO_CHECK(expr::parse_braced_entries(cur, block, parse_stmt));
   return block;
 }
 
