@@ -9,8 +9,9 @@
 //    negative literals, call-site and repeated spans.
 // Whatever the input, the output must be a well-formed stream (every group
 // closed, partner offsets and delimiters agreeing, one-character punctuation
-// from Rust's set), carry only spans of the input or the call site, and never
-// be the report of an internal fault. Anything else aborts with a message.
+// from Rust's set, made identifiers and literals that lex back as themselves),
+// carry only spans of the input or the call site, and never be the report of
+// an internal fault. Anything else aborts with a message.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -36,11 +38,22 @@ namespace {
 
 constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
 
+// A token the engine made itself (its text is no input token's) must be one the lexer would make
+// from that text: generated literals are escaped right, generated identifiers are identifiers.
+bool relexes(const Token& t) {
+  Result<TokenStream> r = lex_tokens(t.raw ? "r#" + t.text : t.text);
+  return r && r->size() == 1 && (*r)[0].kind == t.kind && (*r)[0].text == t.text && (*r)[0].raw == t.raw;
+}
+
 void check_output(const TokenStream& in_args, const TokenStream& in_item, const TokenStream& out) {
   if (!out.balanced()) fail("a group is left open", out);
   std::set<SpanId> spans{kCallSite};
+  std::set<std::string> texts;
   for (const TokenStream* in : {&in_args, &in_item}) {
-    for (const Token& t : in->tokens()) spans.insert(t.span);
+    for (const Token& t : in->tokens()) {
+      spans.insert(t.span);
+      texts.insert(t.text);
+    }
   }
   const std::vector<Token>& toks = out.tokens();
   std::vector<std::size_t> open;
@@ -65,12 +78,10 @@ void check_output(const TokenStream& in_args, const TokenStream& in_item, const 
         }
         break;
       case TokKind::Ident:
-        if (t.text.empty()) fail("an empty identifier", out);
-        break;
       case TokKind::Literal:
-        if (t.text.empty()) fail("an empty literal", out);
+        if (texts.count(t.text) == 0 && !relexes(t)) fail("a made token that does not lex back as itself", out);
         // The engine's own report of a caught exception: the only literal it makes with this start.
-        if (t.span == kCallSite && t.text.rfind("\"internal error in #[instrument]", 0) == 0) {
+        if (t.is_literal() && t.span == kCallSite && t.text.rfind("\"internal error in #[instrument]", 0) == 0) {
           fail("an internal fault", out);
         }
         break;
