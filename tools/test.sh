@@ -22,7 +22,14 @@ ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_
 step "Rust workspace tests"
 cargo test --offline --workspace
 
+# The oldest toolchain we support is Debian 12's (Rust 1.63): when it is
+# installed beside a newer one, the workspace must build and pass there too.
+if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && [ "$(/usr/bin/rustc --version)" != "$(rustc --version)" ]; then
+  step "Rust workspace tests with $(/usr/bin/rustc --version)"
+  PATH="/usr/bin:$PATH" CARGO_TARGET_DIR=target/debian-rust cargo test --offline --workspace
+fi
+
 if [ -x tools/check-corpus.sh ]; then
   step "Parser over the real-crate corpus"
-  tools/check-corpus.sh build/kelvo-expand
+  tools/check-corpus.sh build
 fi

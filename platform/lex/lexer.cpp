@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/lex/lexer_unicode.hpp"
+#include "platform/lex/utf8.hpp"
 
 namespace kelvo {
 namespace {
@@ -36,24 +37,6 @@ bool is_punct_char(char32_t c) {
     case '!': case '<': case '>': case '-': case '&': case '|': case '+': case '*': case '/': case '^':
     case '%': return true;
     default: return false;
-  }
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
@@ -144,6 +127,16 @@ class Lexer {
     return out;
   }
 
+  // An identifier's text in Normalization Form C, as the compiler interns it.
+  std::string ident_text(std::size_t b, std::size_t e) const {
+    bool ascii = std::all_of(s_.begin() + static_cast<std::ptrdiff_t>(b), s_.begin() + static_cast<std::ptrdiff_t>(e),
+                             [](char32_t c) { return c < 0x80; });
+    if (ascii) return text(b, e);
+    std::string out;
+    for (char32_t c : unicode::nfc(std::u32string_view(s_.data() + b, e - b))) append_utf8(out, c);
+    return out;
+  }
+
   // UTF-8 to characters; drops a byte-order mark and the CR of each CRLF, as the compiler does
   // before it lexes. Records where lines start.
   bool decode() {
@@ -185,11 +178,11 @@ class Lexer {
   }
 
   bool bad_utf8() {
-    // The text decoded so far ends where the bad byte starts.
-    s_.push_back(0);
-    bool r = fail(s_.size() - 1, "invalid UTF-8 in source text");
-    s_.pop_back();
-    return r;
+    // The bad byte stands just after the characters decoded so far.
+    auto line = static_cast<std::uint32_t>(line_starts_.size());
+    auto col = static_cast<std::uint32_t>(s_.size() - line_starts_.back() + 1);
+    error_ = LexError{"invalid UTF-8 in source text", Position{line, col}};
+    return false;
   }
 
   // `#!` at the very start is a shebang line unless the next token after it is `[`
@@ -344,8 +337,14 @@ class Lexer {
     return j;
   }
 
-  // An optional literal suffix: an identifier glued to the literal.
-  std::size_t suffix(std::size_t j) const { return is_id_start(at(j)) ? eat_while_id_continue(j + 1) : j; }
+  // An optional literal suffix: an identifier glued to the literal, but not `_` alone.
+  // Returns the literal's end, or nothing after an error.
+  std::optional<std::size_t> suffix(std::size_t j) {
+    if (!is_id_start(at(j))) return j;
+    std::size_t e = eat_while_id_continue(j + 1);
+    if (e == j + 1 && s_[j] == '_') return fail(j, "underscore literal suffix is not allowed"), std::nullopt;
+    return e;
+  }
 
   // Identifiers, raw identifiers, and the literals with a letter prefix.
   std::size_t word(std::size_t i) {
@@ -363,13 +362,13 @@ class Lexer {
       return fail(i, "prefix `" + text(i, e) + "` is unknown (reserved since Rust 2021)"), i;
     if (after != kEnd && unicode::is_emoji(after))
       return fail(i, "identifiers cannot contain emoji: `" + text(i, e + 1) + "`"), i;
-    out_.tokens.ident(text(i, e), span_at(i));
+    out_.tokens.ident(ident_text(i, e), span_at(i));
     return e;
   }
 
   std::size_t raw_ident(std::size_t i) {
     std::size_t e = eat_while_id_continue(i + 3);
-    std::string name = text(i + 2, e);
+    std::string name = ident_text(i + 2, e);
     if (is_reserved_raw_name(name)) return fail(i, "`" + name + "` cannot be a raw identifier"), i;
     out_.tokens.ident(name, span_at(i), true);
     return e;
@@ -386,7 +385,7 @@ class Lexer {
     }
     if (f == 'r' && g == '#' && is_id_start(at(i + 3))) {
       std::size_t e = eat_while_id_continue(i + 4);
-      std::string name = text(i + 3, e);
+      std::string name = ident_text(i + 3, e);
       if (is_reserved_raw_name(name)) return fail(i, "`" + name + "` cannot be a raw lifetime"), i;
       if (at(e) == '\'') return fail(i, "character literal may only contain one codepoint"), i;
       return lifetime(i, name, true, e);
@@ -395,7 +394,7 @@ class Lexer {
     if (at(e) == '\'') return fail(i, "character literal may only contain one codepoint"), i;
     if (is_digit(f)) return fail(i, "lifetimes cannot start with a number"), i;
     if (at(e) == '#') return fail(i, "prefix `" + text(i, e) + "` is unknown (reserved since Rust 2021)"), i;
-    return lifetime(i, text(i + 1, e), false, e);
+    return lifetime(i, ident_text(i + 1, e), false, e);
   }
 
   std::size_t lifetime(std::size_t i, const std::string& name, bool raw, std::size_t e) {
@@ -445,9 +444,10 @@ class Lexer {
       if (*count == 0) return fail(b, "empty character literal"), start;
       if (*count > 1) return fail(start, "character literal may only contain one codepoint"), start;
     }
-    std::size_t end = suffix(e);
-    out_.tokens.literal(text(start, end), span_at(start));
-    return end;
+    auto end = suffix(e);
+    if (!end) return start;
+    out_.tokens.literal(text(start, *end), span_at(start));
+    return *end;
   }
 
   // Validates escapes and characters of a non-raw quoted literal's contents; returns how
@@ -553,9 +553,10 @@ class Lexer {
         if (kind == Quoted::ByteStr && c >= 0x80) return fail(x, "non-ASCII character in raw byte string literal"), start;
         if (kind == Quoted::CStr && c == 0) return null_in_c_string(x), start;
       }
-      std::size_t end = suffix(j + 1 + hashes);
-      out_.tokens.literal(text(start, end), span_at(start));
-      return end;
+      auto end = suffix(j + 1 + hashes);
+      if (!end) return start;
+      out_.tokens.literal(text(start, *end), span_at(start));
+      return *end;
     }
     return fail(start, "unterminated raw string"), start;
   }
@@ -608,9 +609,10 @@ class Lexer {
         if (s_[k] != '_' && s_[k] - '0' >= base)
           return fail(k, "invalid digit for a base " + std::to_string(base) + " literal"), i;
     }
-    std::size_t end = suffix(j);
-    out_.tokens.literal(text(i, end), span_at(i));
-    return end;
+    auto end = suffix(j);
+    if (!end) return i;
+    out_.tokens.literal(text(i, *end), span_at(i));
+    return *end;
   }
 
   std::size_t exponent_error(std::size_t i) { return fail(i, "expected at least one digit in exponent"), i; }

@@ -24,7 +24,10 @@ std::string dump(std::string_view src) {
     if (i > 0) out += ' ';
     out += render_token(t);
     if (t.is_punct() && t.spacing == Spacing::Joint) out += '~';
-    out += "@" + std::to_string(p.line) + ":" + std::to_string(p.col);
+    out += '@';
+    out += std::to_string(p.line);
+    out += ':';
+    out += std::to_string(p.col);
   }
   EXPECT_EQ(l.positions.size(), l.tokens.size() + 1) << src;
   return out;
@@ -48,6 +51,10 @@ TEST(Lexer, TokensSpacingAndPositions) {
       // Identifiers: raw, Unicode (columns count characters), keywords are identifiers.
       {"r#match r#a1 é_ü x·y fn _", "r#match@1:1 r#a1@1:9 é_ü@1:14 x·y@1:18 fn@1:22 _@1:25"},
       {"'r#a 'r#static", "'~@1:1 r#a@1:1 '~@1:6 r#static@1:6"},
+      // Identifiers and lifetimes are kept in Normalization Form C: e + U+0301 is é, Hangul
+      // jamo compose, combining marks are put in canonical order first.
+      {"e\xCC\x81 'e\xCC\x81 r#e\xCC\x81 \xE1\x84\x80\xE1\x85\xA1 a\xCC\x87\xCC\xA3",
+       "\xC3\xA9@1:1 '~@1:4 \xC3\xA9@1:4 r#\xC3\xA9@1:8 \xEA\xB0\x80@1:13 \xE1\xBA\xA1\xCC\x87@1:16"},
       // `r#r#x` is a raw identifier, then punctuation and an identifier.
       {"r#r#x", "r#r@1:1 #@1:4 x@1:5"},
   };
@@ -62,7 +69,7 @@ TEST(Lexer, LiteralsKeepTheirSourceText) {
       {"1..2 1.e3 1._x 1.0.0 0xab.cd 2.0.x", "1@1:1 .~@1:2 .@1:3 2@1:4 1@1:6 .@1:7 e3@1:8 1@1:11 .@1:12 _x@1:13 1.0@1:16 .@1:19 0@1:20 0xab@1:22 .@1:26 cd@1:27 2.0@1:30 .@1:33 x@1:34"},
       {R"('a' '\n' '\'' '\u{41}' '\x7f' 'é' 'a'x b'a' b'\xff' b'\'')",
        R"('a'@1:1 '\n'@1:5 '\''@1:10 '\u{41}'@1:15 '\x7f'@1:24 'é'@1:31 'a'x@1:35 b'a'@1:40 b'\xff'@1:45 b'\''@1:53)"},
-      {R"("" "a\"b" "\\" "x"suf b"\xff" c"é\x01" "é")", R"(""@1:1 "a\"b"@1:4 "\\"@1:11 "x"suf@1:16 b"\xff"@1:23 c"é\x01"@1:31 "é"@1:40)"},
+      {R"("" "a\"b" "\\" "x"suf b"\xff" c"é\x01" "é" "x"_a)", R"(""@1:1 "a\"b"@1:4 "\\"@1:11 "x"suf@1:16 b"\xff"@1:23 c"é\x01"@1:31 "é"@1:40 "x"_a@1:44)"},
       {R"##(r"a" r#"q"x"# br"z" br##"x"#"##y cr#"c"#)##", R"##(r"a"@1:1 r#"q"x"#@1:6 br"z"@1:15 br##"x"#"##y@1:21 cr#"c"#@1:34)##"},
       // A line continuation and a literal line break stay in the text; the next line's columns restart.
       {"\"a\\\n   b\" x", "\"a\\\n   b\"@1:1 x@2:7"},
@@ -185,6 +192,10 @@ TEST(Lexer, BadInputIsAnErrorWithItsPosition) {
       {"rb\"x\"", "1:1", "prefix `rb` is unknown"},
       {"x'a", "1:1", "prefix `x` is unknown"},
       {"'a#", "1:1", "prefix `'a` is unknown"},
+      // A suffix of `_` alone (`_x` is a suffix; in numbers `_` is a separator).
+      {"\"x\"_", "1:4", "underscore literal suffix is not allowed"},
+      {"r#\"x\"#_", "1:7", "underscore literal suffix is not allowed"},
+      {"'a'_", "1:4", "underscore literal suffix is not allowed"},
       // Numbers.
       {"0x", "1:1", "no valid digits found for number"},
       {"0b_u8", "1:1", "no valid digits found for number"},

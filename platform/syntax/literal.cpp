@@ -1,6 +1,7 @@
 // Values of string and integer literals, read from their source text.
 #include <cstdint>
 
+#include "platform/lex/utf8.hpp"
 #include "platform/syntax/parser.hpp"
 
 namespace kelvo::syntax {
@@ -23,24 +24,6 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Resolves the escapes of a non-raw string's contents; nothing on a malformed escape.
@@ -83,7 +66,7 @@ std::optional<std::string> unescape(std::string_view s) {
           cp = cp * 16 + static_cast<std::uint32_t>(d);
         }
         if (j >= s.size() || digits == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-        append_utf8(out, cp);
+        append_utf8(out, static_cast<char32_t>(cp));
         i = j;
         break;
       }
@@ -120,7 +103,8 @@ std::optional<StringParts> split_string(std::string_view text) {
   std::size_t open = hashes + 1;
   if (open >= text.size() || text[open] != '"') return std::nullopt;
   // The closing quote is the last `"` followed by as many `#`.
-  std::string closing = "\"" + std::string(hashes, '#');
+  std::string closing(hashes + 1, '#');
+  closing[0] = '"';
   std::size_t close = text.rfind(closing);
   if (close == std::string_view::npos || close <= open) return std::nullopt;
   if (!is_suffix(text.substr(close + closing.size()))) return std::nullopt;

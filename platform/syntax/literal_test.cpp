@@ -41,8 +41,12 @@ TEST(Literal, StringValues) {
   for (const Case& c : cases) {
     EXPECT_EQ(string_literal_value(c.text), c.value) << c.text;
     bool shaped = c.text.front() == '"' || c.text.front() == 'r';
-    if (c.value) EXPECT_TRUE(is_string_literal(c.text)) << c.text;
-    if (!shaped) EXPECT_FALSE(is_string_literal(c.text)) << c.text;
+    if (c.value) {
+      EXPECT_TRUE(is_string_literal(c.text)) << c.text;
+    }
+    if (!shaped) {
+      EXPECT_FALSE(is_string_literal(c.text)) << c.text;
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 namespace kelvo::syntax {
 namespace {
 
-using testing::parse_expr_text;
+using expr_test::parse_expr_text;
 
 void respan(Node& n, SpanId span) {
   for (Element& c : n.children) {
@@ -34,7 +34,7 @@ TEST(Node, StructuralEqualityIgnoresOnlySpans) {
       {"a + b", "a - b"},     // another operator
       {"a + b", "a + c"},     // another identifier
       {"r#a", "a"},           // raw or not
-      {"a < -b", "a <-b"},    // spacing of punctuation
+      {"a - -b", "a --b"},    // spacing of punctuation
       {"f(a)", "f(a,)"},      // another child count
       {"(a)", "(a,)"},        // another kind
       {"\"x\"", "r\"x\""},    // another literal text

@@ -46,9 +46,10 @@ constexpr std::array<BinOp, 32> kBinOps = {{
 // The binary operator at the cursor, if any (`as` included, with the cast's strength).
 std::optional<BinOp> peek_binop(const Cursor& cur) {
   if (cur.at_word("as")) return BinOp{"as", kCast};
-  if (cur.at_op("=>")) return std::nullopt;  // ends a match arm's pattern, never an operator
+  const Token& t = cur.at();
+  if (!t.is_punct() || cur.at_op("=>")) return std::nullopt;  // `=>` ends a match arm's pattern
   for (const BinOp& op : kBinOps)
-    if (cur.at_op(op.text)) return op;
+    if (op.text[0] == t.text[0] && cur.at_op(op.text)) return op;
   return std::nullopt;
 }
 
@@ -70,12 +71,36 @@ Result<Node> parse_cast_type(Cursor& cur) {
 }
 
 Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec);
+Result<Node> parse_prefix(Cursor& cur, Restrictions r);
 
-// The end of a range, when there is one: `a..`, `..b`, `a..=b`.
+// A postfix operator right after a cast, which rustc refuses (`a as u8.f()`): what it is, or null.
+const char* postfix_after_cast(const Cursor& cur) {
+  if (cur.at_punct('?')) return "`?`";
+  if (cur.at_group(Delim::Bracket)) return "indexing";
+  if (!cur.at_punct('.') || cur.at_op("..")) return nullptr;
+  if (cur.at_word("await", 1)) return "`.await`";
+  bool call = cur.at_ident(1) && (cur.at_group(Delim::Paren, 2) || cur.at_punct(':', 2));
+  return call ? "a method call" : "a field access";
+}
+
+// The `let` of a condition's chain: `e` itself, or one in an operand of `&&` or `||`.
+const Node* chain_let(const Node& e) {
+  if (e.kind == SyntaxKind::LetExpr) return &e;
+  if (e.kind != SyntaxKind::BinExpr) return nullptr;
+  std::string op = bin_op(e);
+  if (op != "&&" && op != "||") return nullptr;
+  for (const Element& c : e.children)
+    if (c.is_node())
+      if (const Node* let = chain_let(c.node())) return let;
+  return nullptr;
+}
+
+// The end of a range, when there is one: `a..`, `..b`, `a..=b`. As in rustc,
+// a block-like end still ends a statement: `x..{ 1 } - 1` is refused there.
 Status parse_range_end(Cursor& cur, Restrictions r, Node& range, bool inclusive) {
   if (can_begin_expr(cur, r)) {
     Restrictions rhs = r;
-    rhs.stmt = rhs.allow_let = false;
+    rhs.allow_let = false;
     KELVO_TRY(Node end, parse_binary(cur, rhs, kRange + 1));
     range.add(std::move(end));
   } else if (inclusive) {
@@ -103,15 +128,22 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
     std::optional<BinOp> op = peek_binop(cur);
     if (!op || op->prec < min_prec) return lhs;
     if (!chain.link(lhs)) return DepthGuard::too_deep(cur);
+    // A `let` stands only in `&&` and `||` chains (`if let A = b = c` is refused, as rustc does).
+    if (r.allow_let && op->prec != kAnd && op->prec != kOr)
+      if (const Node* let = chain_let(lhs)) return Error("expected expression, found `let` statement", let->span());
     if (op->prec == kCast) {
       Node cast = wrap(SyntaxKind::CastExpr, std::move(lhs));
       cast.add(cur.bump());
       KELVO_TRY(Node ty, parse_cast_type(cur));
       cast.add(std::move(ty));
+      if (const char* what = postfix_after_cast(cur))
+        return Error(std::string("cast cannot be followed by ") + what, cast.span());
       lhs = std::move(cast);
       continue;
     }
-    if (op->prec == kRange) return parse_range_op(cur, rhs, wrap(SyntaxKind::RangeExpr, std::move(lhs)));
+    if (op->prec == kRange) return parse_range_op(cur, r, wrap(SyntaxKind::RangeExpr, std::move(lhs)));
+    if (cur.at_op("<-")) return cur.error("unexpected token: `<-`");
+    SpanId op_span = cur.span();
     Node bin = wrap(SyntaxKind::BinExpr, std::move(lhs));
     cur.bump_op(op->text, bin);
     Restrictions operand = rhs;
@@ -119,6 +151,8 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
     int next = op->prec == kAssign ? kAssign : op->prec + 1;  // assignment groups to the right
     KELVO_TRY(Node right, parse_binary(cur, operand, next));
     bin.add(std::move(right));
+    if (op->prec == kOr && r.allow_let && chain_let(bin))
+      return Error("`||` operators are not supported in let chain conditions", op_span);
     if (op->prec == kCompare) {
       std::optional<BinOp> after = peek_binop(cur);
       if (after && after->prec == kCompare) return cur.error("comparison operators cannot be chained");
@@ -131,10 +165,7 @@ Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
   if (cur.at_op("..")) {
     DepthGuard guard(cur);  // `.. .. ..` nests without passing through parse_prefix
     if (!guard.ok()) return DepthGuard::too_deep(cur);
-    Node range(SyntaxKind::RangeExpr);
-    Restrictions rhs = r;
-    rhs.stmt = false;
-    return parse_range_op(cur, rhs, std::move(range));
+    return parse_range_op(cur, r, Node(SyntaxKind::RangeExpr));
   }
   KELVO_TRY(Node lhs, parse_prefix(cur, r));
   return parse_binary_rest(cur, r, min_prec, std::move(lhs));
@@ -169,8 +200,9 @@ Result<Node> parse_let(Cursor& cur) {
 
 // The operand of parse_prefix after its outer attributes.
 Result<Node> parse_prefix_operand(Cursor& cur, Restrictions r) {
+  // As in rustc, a block-like operand at a statement's start takes no call or index: `-{ 1 }[0]` is refused.
   Restrictions operand = r;
-  operand.stmt = operand.allow_let = false;
+  operand.allow_let = false;
   if (cur.at_punct('-') || cur.at_punct('!') || cur.at_punct('*')) {
     Node pre(SyntaxKind::PrefixExpr);
     pre.add(cur.bump());
@@ -179,6 +211,7 @@ Result<Node> parse_prefix_operand(Cursor& cur, Restrictions r) {
     return pre;
   }
   if (cur.at_punct('&')) return parse_ref(cur, operand);
+  if (cur.at_op("..")) return parse_range_op(cur, operand, Node(SyntaxKind::RangeExpr));  // `&..`, `-..a`
   if (cur.at_word("let")) {
     if (!r.allow_let) return cur.error("expected expression, found `let` statement");
     return parse_let(cur);
@@ -187,8 +220,7 @@ Result<Node> parse_prefix_operand(Cursor& cur, Restrictions r) {
   return parse_postfix(cur, r, std::move(atom));
 }
 
-}  // namespace
-
+// One operand with its outer attributes, prefix operators and postfix operators.
 Result<Node> parse_prefix(Cursor& cur, Restrictions r) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
@@ -201,7 +233,16 @@ Result<Node> parse_prefix(Cursor& cur, Restrictions r) {
   return e;
 }
 
+}  // namespace
+
 Result<Node> parse_expr_with(Cursor& cur, Restrictions r) { return parse_binary(cur, r, kAssign); }
+
+std::string bin_op(const Node& bin) {
+  std::string op;
+  for (const Element& c : bin.children)
+    if (c.is_token()) op += c.token().text;
+  return op;
+}
 
 Status add_expr(Cursor& cur, Node& n, Restrictions r) {
   KELVO_TRY(Node e, parse_expr_with(cur, r));

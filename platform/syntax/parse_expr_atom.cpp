@@ -121,7 +121,7 @@ Result<Node> parse_closure(Cursor& cur, Restrictions r) {
   KELVO_TRY(Node params, parse_closure_params(cur));
   c.add(std::move(params));
   if (cur.at_op("->")) {
-    KELVO_TRY(Node ret, parse_ret_type(cur, false));
+    KELVO_TRY(Node ret, parse_ret_type(cur, true));  // `|| -> dyn A + B { .. }`: the block ends the type
     c.add(std::move(ret));
     // With a declared return type the body is a block.
     if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
@@ -145,11 +145,23 @@ Result<Node> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
     n.add(std::move(label));
   }
   if (k == SyntaxKind::ContinueExpr) return n;
-  if (k != SyntaxKind::BecomeExpr && !can_begin_expr(cur, r)) return n;
-  Restrictions value = r;
-  value.stmt = value.allow_let = false;
-  KELVO_CHECK(add_expr(cur, n, value));
+  if (k == SyntaxKind::BreakExpr && at_label(cur))
+    return cur.error(
+        "parentheses are required around this expression to avoid confusion with a labeled break expression");
+  // Only `break` leaves a `{` in a condition to the condition's block (`if break {}`);
+  // a value is an expression of its own, where struct literals are allowed again.
+  Restrictions start = k == SyntaxKind::BreakExpr ? r : Restrictions{};
+  if (k != SyntaxKind::BecomeExpr && !can_begin_expr(cur, start)) return n;
+  KELVO_CHECK(add_expr(cur, n));
   return n;
+}
+
+// At a closure from the `n`-th token tree on: `|` after any of `move`, `async`, `static`.
+bool at_closure_after(const Cursor& cur, std::size_t n) {
+  const Token& t = cur.at(n);
+  if (t.is_punct('|')) return true;
+  if (t.is_word("move") || t.is_word("async") || t.is_word("static")) return at_closure_after(cur, n + 1);
+  return false;
 }
 
 // An identifier or keyword at the start of an atom.
@@ -191,20 +203,13 @@ Result<Node> parse_atom(Cursor& cur, Restrictions r) {
   if (t.is_open(Delim::Bracket)) return parse_array(cur);
   if (t.is_open(Delim::Brace)) return finish_block_expr(cur, Node(SyntaxKind::BlockExpr));
   if (t.is_open(Delim::None))
-    return parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr_with(in, Restrictions{}); });
+    return parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr_with(in, {}); });
   if (t.is_punct('|')) return parse_closure(cur, r);
   if (at_underscore(cur)) return keyword_node(SyntaxKind::UnderscoreExpr, cur);
   if (at_label(cur)) return parse_labeled(cur);
   if (t.is_ident()) return parse_word_atom(cur, r);
   if (cur.at_op("::") || t.is_punct('<')) return parse_path_expr(cur, r);
   return cur.error("expected expression");
-}
-
-bool at_closure_after(const Cursor& cur, std::size_t n) {
-  const Token& t = cur.at(n);
-  if (t.is_punct('|')) return true;
-  if (t.is_word("move") || t.is_word("async") || t.is_word("static")) return at_closure_after(cur, n + 1);
-  return false;
 }
 
 bool at_label(const Cursor& cur) {
@@ -226,6 +231,8 @@ bool can_begin_expr(const Cursor& cur, Restrictions r) {
     case TokKind::Open: return !(t.delim == Delim::Brace && r.no_struct);
     case TokKind::Close: return false;
     case TokKind::Punct:
+      // Not a compound operator that starts with a prefix operator's character (`!=`, `-=`, `<=`, `<<=`).
+      if (cur.at_op(t.text + "=") || cur.at_op("<<=")) return false;
       return t.is_punct('-') || t.is_punct('!') || t.is_punct('*') || t.is_punct('&') || t.is_punct('|') ||
              t.is_punct('<') || t.is_punct('#') || t.is_punct('\'') || cur.at_op("..") || cur.at_op("::");
     case TokKind::Ident: break;

@@ -108,6 +108,8 @@ bool is_block_like(const Node& e) {
       return true;
     case SyntaxKind::BlockExpr:
       return e.word("async") == nullptr;  // an async block is an ordinary operand
+    case SyntaxKind::GroupExpr:  // a macro's `$b:block` is still a block
+      return e.first_node() != nullptr && is_block_like(*e.first_node());
     default:
       return false;
   }

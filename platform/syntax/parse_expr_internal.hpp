@@ -3,6 +3,7 @@
 // share. Not for use outside platform/syntax.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/syntax/parse_internal.hpp"
@@ -24,8 +25,6 @@ Status add_expr(Cursor& cur, Node& n, Restrictions r = {});
 // Continues an already parsed operand `lhs` with postfix and binary operators,
 // as in a statement that starts with a macro call.
 Result<Node> continue_expr(Cursor& cur, Restrictions r, Node lhs);
-// One operand with its prefix operators, outer attributes and postfix operators.
-Result<Node> parse_prefix(Cursor& cur, Restrictions r);
 // The postfix operators (`?`, `.x`, calls, indexing) after `e`.
 Result<Node> parse_postfix(Cursor& cur, Restrictions r, Node e);
 // An expression without operators: literal, path, group, block, control flow, closure, ...
@@ -40,14 +39,12 @@ Result<Node> parse_loop_like(Cursor& cur, std::optional<Node> label);  // `loop`
 Result<Node> finish_block_expr(Cursor& cur, Node e);
 
 // A block-like expression (if, match, plain, unsafe, const and labeled blocks,
-// loops) ends an expression statement without `;` and is not continued by a
-// binary operator there.
+// loops, and an invisible group holding one) ends an expression statement
+// without `;` and is not continued by a binary operator there.
 bool is_block_like(const Node& e);
 // Whether the current token can start an expression (for the optional values
 // of `return`, `break`, `yield` and range ends).
 bool can_begin_expr(const Cursor& cur, Restrictions r);
-// At a closure from the `n`-th token tree on: `|` after any of `move`, `async`, `static`.
-bool at_closure_after(const Cursor& cur, std::size_t n);
 // At a label: `'a` followed by a single `:`.
 bool at_label(const Cursor& cur);
 // At `!` and a delimited group after a path: a macro call.
@@ -60,8 +57,6 @@ struct ListShape {
   bool trailing_comma = false;
 };
 Result<ListShape> parse_expr_list(Cursor& in, Node& list);
-// ArgList at `(`.
-Result<Node> parse_arg_list(Cursor& cur);
 
 // `{`, inner attributes, `entry(inner)` up to the end, `}`: into `n`.
 // (`entry` yields one node per call.)
@@ -93,6 +88,8 @@ class ChainHeight {
 
 // A node of kind `k` whose first child is `inner`.
 Node wrap(SyntaxKind k, Node inner);
+// The operator of a BinExpr, as written (`&&`, `+=`, ...).
+std::string bin_op(const Node& bin);
 // Puts `attrs` in front of the children of `n` (outer attributes belong to the expression they precede).
 void prepend_attrs(Node& n, std::vector<Node> attrs);
 

@@ -62,6 +62,15 @@ Result<Node> parse_dot(Cursor& cur, Node e) {
   return n;
 }
 
+// ArgList at `(`.
+Result<Node> parse_arg_list(Cursor& cur) {
+  Node args(SyntaxKind::ArgList);
+  Cursor in = cur.enter_group(args);
+  KELVO_CHECK(parse_expr_list(in, args));
+  cur.close_group(in, args);
+  return args;
+}
+
 }  // namespace
 
 Result<ListShape> parse_expr_list(Cursor& in, Node& list) {
@@ -72,16 +81,11 @@ Result<ListShape> parse_expr_list(Cursor& in, Node& list) {
     ++shape.count;
     return ok_status();
   }));
-  shape.trailing_comma = shape.count > 0 && list.children.back().is_token() && list.children.back().token().is_punct(',');
+  if (shape.count > 0) {
+    const Element& last = list.children.back();
+    shape.trailing_comma = last.is_token() && last.token().is_punct(',');
+  }
   return shape;
-}
-
-Result<Node> parse_arg_list(Cursor& cur) {
-  Node args(SyntaxKind::ArgList);
-  Cursor in = cur.enter_group(args);
-  KELVO_CHECK(parse_expr_list(in, args));
-  cur.close_group(in, args);
-  return args;
 }
 
 Result<Node> parse_postfix(Cursor& cur, Restrictions r, Node e) {

@@ -5,10 +5,10 @@
 namespace kelvo::syntax {
 namespace {
 
-using testing::lex;
-using testing::parse_expr_text;
-using testing::shape;
-using testing::shape_or_error;
+using expr_test::lex;
+using expr_test::parse_expr_text;
+using expr_test::shape;
+using expr_test::shape_or_error;
 
 struct ShapeCase {
   const char* input;
@@ -85,6 +85,9 @@ TEST(ParseExpr, Ranges) {
       {"x = a..b", "BinExpr(x = RangeExpr(a .. b))"},
       {"x = ..", "BinExpr(x = RangeExpr(..))"},
       {"f(..)", "CallExpr(f ArgList(RangeExpr(..)))"},
+      {"&..a", "RefExpr(& RangeExpr(.. a))"},
+      {"-..", "PrefixExpr(- RangeExpr(..))"},
+      {"a.. ..b", "RangeExpr(a .. RangeExpr(.. b))"},
   });
 }
 
@@ -148,6 +151,7 @@ TEST(ParseExpr, BlocksAndClosures) {
       {"for<'a> |x: &'a u8| *x",
        "ClosureExpr(ForBinder(for GenericParamList(< LifetimeParam(' a) >)) ParamList(| Param(x : & ' a u8) |) "
        "PrefixExpr(* x))"},
+      {"|| -> dyn A + B { x }", "ClosureExpr(ParamList(||) RetType(-> dyn A + B) BlockExpr(Block(ExprStmt(x))))"},
       {"|(a, b)| a", "ClosureExpr(ParamList(| Param(( a , b )) |) a)"},
       {"f(|x| x, 2)", "CallExpr(f ArgList(ClosureExpr(ParamList(| Param(x) |) x) , 2))"},
   });
@@ -158,14 +162,16 @@ TEST(ParseExpr, ControlFlow) {
       {"if a { b } else if c { d } else { e }",
        "IfExpr(if a Block(ExprStmt(b)) else IfExpr(if c Block(ExprStmt(d)) else BlockExpr(Block(ExprStmt(e)))))"},
       {"if let Some(x) = y && z {}", "IfExpr(if BinExpr(LetExpr(let Some ( x ) = y) && z) Block())"},
-      {"if let A = a || b {}", "IfExpr(if BinExpr(LetExpr(let A = a) || b) Block())"},
+      {"if a && let A = b {}", "IfExpr(if BinExpr(a && LetExpr(let A = b)) Block())"},
+      {"if a || b && c {}", "IfExpr(if BinExpr(a || BinExpr(b && c)) Block())"},
       {"if let A = a == b && let B = c {}",
        "IfExpr(if BinExpr(LetExpr(let A = BinExpr(a == b)) && LetExpr(let B = c)) Block())"},
       {"while let Some(x) = it.next() {}",
        "WhileExpr(while LetExpr(let Some ( x ) = MethodCallExpr(it . next ArgList())) Block())"},
       {"for x in 0..n {}", "ForExpr(for x in RangeExpr(0 .. n) Block())"},
       {"for x in 0.. {}", "ForExpr(for x in RangeExpr(0 ..) Block())"},
-      {"'outer: loop { continue 'outer }", "LoopExpr(Label(' outer :) loop Block(ExprStmt(ContinueExpr(continue ' outer))))"},
+      {"'outer: loop { continue 'outer }",
+       "LoopExpr(Label(' outer :) loop Block(ExprStmt(ContinueExpr(continue ' outer))))"},
       {"'a: while x {}", "WhileExpr(Label(' a :) while x Block())"},
       {"match x { A => 1, B if c => {} _ => 2 }",
        "MatchExpr(match x MatchArmList(MatchArm(A => 1 ,) MatchArm(B MatchGuard(if c) => BlockExpr(Block())) "
@@ -176,10 +182,16 @@ TEST(ParseExpr, ControlFlow) {
       {"return a + b", "ReturnExpr(return BinExpr(a + b))"},
       {"break", "BreakExpr(break)"},
       {"break 'a", "BreakExpr(break ' a)"},
-      {"break 'a: loop {}", "BreakExpr(break LoopExpr(Label(' a :) loop Block()))"},
+      {"break ('a: loop {})", "BreakExpr(break ParenExpr(LoopExpr(Label(' a :) loop Block())))"},
       {"yield x", "YieldExpr(yield x)"},
       {"become f()", "BecomeExpr(become CallExpr(f ArgList()))"},
       {"x = return", "BinExpr(x = ReturnExpr(return))"},
+      {"return != x", "BinExpr(ReturnExpr(return) != x)"},
+      {"break <= x", "BinExpr(BreakExpr(break) <= x)"},
+      // A value after `return` may be a block, or a struct literal even in a condition; `break` leaves a `{` there.
+      {"if return {} {}", "IfExpr(if ReturnExpr(return BlockExpr(Block())) Block())"},
+      {"if break {}", "IfExpr(if BreakExpr(break) Block())"},
+      {"if return S {} {}", "IfExpr(if ReturnExpr(return RecordExpr(S RecordExprFieldList())) Block())"},
   });
 }
 
@@ -204,7 +216,7 @@ TEST(ParseExpr, InvisibleGroupIsGroupExpr) {
   ts.group(Delim::None, 50, inner, 51);
   ts.punct('*', Spacing::Alone, 52);
   ts.ident("c", 53);
-  auto r = testing::parse_all(ts, [](Cursor& c) { return parse_expr(c); });
+  auto r = expr_test::parse_all(ts, [](Cursor& c) { return parse_expr(c); });
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(shape(*r), "BinExpr(GroupExpr(BinExpr(a + b)) * c)");
   EXPECT_EQ(render_with_spans(r->tokens()), render_with_spans(ts));
@@ -236,7 +248,7 @@ TEST(ParseExpr, SplitTupleIndexKeepsSpan) {
 }
 
 TEST(ParseExpr, Errors) {
-  testing::expect_errors({
+  expr_test::expect_errors({
       {"", "unexpected end of input, expected expression", 0},
       {"a +", "unexpected end of input, expected expression", 0},
       {"(1 + )", "unexpected end of input, expected expression", 4},
@@ -246,6 +258,22 @@ TEST(ParseExpr, Errors) {
       {"a as u8 << b", "`<<` is interpreted as a start of generic arguments for `u8`, not a shift", 4},
       {"1..=", "unexpected end of input, inclusive range with no end", 0},
       {"a...b", "unexpected token: `...`", 2},
+      {"a<-b", "unexpected token: `<-`", 2},
+      {"if return {}", "unexpected end of input, expected curly braces", 0},
+      {"a as u8.f()", "cast cannot be followed by a method call", 1},
+      {"a as u8.f::<T>()", "cast cannot be followed by a method call", 1},
+      {"-a as u8.0", "cast cannot be followed by a field access", 1},
+      {"a as u8.await", "cast cannot be followed by `.await`", 1},
+      {"a as u8?", "cast cannot be followed by `?`", 1},
+      {"a * b as u8[0]", "cast cannot be followed by indexing", 3},
+      {"if let A = a || b {}", "`||` operators are not supported in let chain conditions", 6},
+      {"if a || let A = b {}", "`||` operators are not supported in let chain conditions", 3},
+      {"if let x = 1 = a {}", "expected expression, found `let` statement", 2},
+      {"if let x = 1..2 {}", "expected expression, found `let` statement", 2},
+      {"if a && let x = b == c && d = e {}", "expected expression, found `let` statement", 5},
+      {"while a && let A = b || c {}", "`||` operators are not supported in let chain conditions", 9},
+      {"break 'a: loop {}",
+       "parentheses are required around this expression to avoid confusion with a labeled break expression", 2},
       {"x.", "unexpected end of input, expected identifier or integer", 0},
       {"x.1e3", "unexpected token: `1e3`", 3},
       {"x.(1)", "expected identifier or integer", 3},

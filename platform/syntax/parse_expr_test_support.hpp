@@ -1,6 +1,6 @@
-// Test helpers for the expression and statement parsers and the walker:
-// streams from text, parsing a whole stream as one construct, and a compact
-// rendering of a tree's shape.
+// Test helpers for the expression and statement parsers and the walker, on
+// top of the parser tests' shared ones: a compact rendering of a tree's shape
+// and errors checked by span.
 #pragma once
 
 #include <string>
@@ -9,27 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
-#include "platform/syntax/parser.hpp"
+#include "platform/syntax/parse_test_support.hpp"
 
-namespace kelvo::syntax::testing {
+namespace kelvo::syntax::expr_test {
 
-// Text to tokens; span ids number the flat tokens from 1. Test input always lexes.
-inline TokenStream lex(std::string_view text) {
-  auto r = lex_tokens(text);
-  return r.ok() ? std::move(r).value() : TokenStream();
-}
-
-// The parse of a whole stream as one construct, or its error.
-template <class F>
-Result<Node> parse_all(const TokenStream& ts, F parse) {
-  ParseState state;
-  Cursor cur(ts, state);
-  KELVO_TRY(Node n, parse(cur));
-  if (!cur.eof()) return cur.error("unexpected token");
-  return n;
-}
+// Text to tokens; span ids number the flat tokens from 1.
+inline TokenStream lex(std::string_view text) { return test::lex_ok(text).tokens; }
+using test::parse_all;
 
 inline Result<Node> parse_expr_text(std::string_view text) {
   return parse_all(lex(text), [](Cursor& c) { return parse_expr(c); });
@@ -94,4 +81,4 @@ inline std::string shape_or_error(const Result<Node>& r) {
   return r.ok() ? shape(r.value()) : "error: " + r.error().message();
 }
 
-}  // namespace kelvo::syntax::testing
+}  // namespace kelvo::syntax::expr_test

@@ -22,6 +22,19 @@ std::size_t skip_outer_attrs(const Cursor& cur, std::size_t n) {
   return n;
 }
 
+// `(crate)`, `(self)`, `(super)` or `(in ...)` at the cursor: a visibility's restriction.
+// Anything else in parentheses after `pub` is a tuple field's type: `pub (A, B)`, `pub (crate::A)`.
+bool at_visibility_restriction(const Cursor& cur) {
+  if (!cur.at_group(Delim::Paren)) return false;
+  const TokenStream& ts = cur.stream();
+  std::size_t open = cur.pos();
+  if (ts[open].partner < 2) return false;
+  const Token& first = ts[open + 1];
+  if (!first.is_ident() || first.raw) return false;
+  if (first.text == "in") return true;
+  return ts[open].partner == 2 && (first.text == "crate" || first.text == "self" || first.text == "super");
+}
+
 // `self` as a receiver: not the start of a path `self::x`.
 bool at_self_word(const Cursor& cur, std::size_t n) { return cur.at_word("self", n) && !(cur.at_punct(':', n + 1) && cur.at_punct(':', n + 2) && cur.at(n + 1).spacing == Spacing::Joint); }
 
@@ -104,13 +117,6 @@ Result<Node> parse_fn(Cursor& cur, Node item) {
 
 }  // namespace
 
-std::string_view word_at_group_start(const Cursor& cur, std::size_t n) {
-  const Token* open = cur.peek(n);
-  if (!open || !open->is_open()) return {};
-  const Token& first = cur.stream()[static_cast<std::size_t>(open - cur.stream().tokens().data()) + 1];
-  return first.is_ident() && !first.raw ? std::string_view(first.text) : std::string_view();
-}
-
 std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n) {
   std::string_view w = word_at(cur, n);
   if (w == "macro_rules" && cur.at_punct('!', n + 1) && cur.at_ident(n + 2)) return SyntaxKind::MacroRules;
@@ -123,7 +129,8 @@ std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n) {
         w = word_at(cur, ++n);
         continue;
       }
-      if (cur.at_group(Delim::Brace, n + 1)) return std::nullopt;  // a const block
+      // A const block, or a const closure.
+      if (cur.at_group(Delim::Brace, n + 1) || cur.at_punct('|', n + 1) || next == "move") return std::nullopt;
       return SyntaxKind::Const;
     }
     if (w == "async" || w == "safe") {
@@ -174,9 +181,7 @@ bool at_item_start(const Cursor& cur) {
 Result<Node> parse_visibility_or_error(Cursor& cur) {
   Node vis(SyntaxKind::Visibility);
   if (!cur.eat_word("pub", vis)) return vis;
-  if (!cur.at_group(Delim::Paren)) return vis;
-  std::string_view inside = word_at_group_start(cur, 0);
-  if (!is_one_of(inside, {"crate", "self", "super", "in"})) return vis;  // `pub (A, B)`: a tuple field's type
+  if (!at_visibility_restriction(cur)) return vis;
   Cursor inner = cur.enter_group(vis);
   if (inner.eat_word("in", vis)) {
     KELVO_TRY(Node path, parse_path(inner, PathStyle::Mod));

@@ -5,8 +5,6 @@
 
 namespace kelvo::syntax {
 
-// The first word inside the group at tree `n`, or empty.
-std::string_view word_at_group_start(const Cursor& cur, std::size_t n);
 // The kind of item whose qualifiers and keyword start at tree `n` (after attributes and
 // visibility), or nothing. Plain macro calls are not recognised here.
 std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n);

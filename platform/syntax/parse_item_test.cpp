@@ -64,7 +64,9 @@ TEST(ParseItem, EveryItemKindRoundTrips) {
   };
   for (const Case& c : cases) {
     auto item = round_trip(c.src, one_item);
-    if (item) EXPECT_EQ(kind_name(item->kind), kind_name(c.kind)) << c.src;
+    if (item) {
+      EXPECT_EQ(kind_name(item->kind), kind_name(c.kind)) << c.src;
+    }
   }
 }
 
@@ -121,6 +123,8 @@ TEST(ParseItem, TupleFieldVisibility) {
       {"struct S(pub (crate) A);", "pub ( crate )", SyntaxKind::PathType},
       {"struct S(pub(in a::b) A);", "pub ( in a :: b )", SyntaxKind::PathType},
       {"struct S(pub (A));", "pub", SyntaxKind::ParenType},
+      {"struct S(pub (crate::A));", "pub", SyntaxKind::ParenType},
+      {"struct S(pub (self::A, B));", "pub", SyntaxKind::TupleType},
   };
   for (const Case& c : cases) {
     auto s = round_trip(c.src, one_item);
@@ -161,7 +165,7 @@ TEST(ParseItem, Errors) {
       {"m!()", "unexpected end of input, expected `;`", 0},
       {"m! x", "expected one of: parentheses, curly braces, square brackets", 4},
       {"123", "expected item", 1},
-      {"pub(crate x) fn f() {}", "unexpected token", 11},
+      {"pub(in) fn f() {}", "unexpected end of input, expected identifier", 7},
   };
   for (const BadCase& c : cases) test::expect_error(c, one_item);
 }
@@ -227,7 +231,7 @@ TEST(ParseItem, AtItemStart) {
   };
   const Case cases[] = {
       {"#[a] fn f() {}", true},       {"pub x", true},           {"unsafe fn f() {}", true},
-      {"unsafe { }", false},          {"const { }", false},      {"const X: u8 = 1;", true},
+      {"unsafe { }", false},          {"const { }", false},      {"const || 1", false},      {"const X: u8 = 1;", true},
       {"async move {}", false},       {"async fn f() {}", true}, {"static || 1", false},
       {"static X: u8 = 1;", true},    {"union U {}", true},      {"union.x", false},
       {"macro_rules! m {}", true},    {"m!()", false},           {"extern \"C\" {}", true},

@@ -15,21 +15,13 @@ const Token* last_token(const Node& n) {
   return nullptr;
 }
 
-// The operator of a BinExpr, as written (`&&`, `+=`, ...).
-std::string bin_op(const Node& bin) {
-  std::string op;
-  for (const Element& c : bin.children)
-    if (c.is_token()) op += c.token().text;
-  return op;
-}
-
 // What rustc refuses before the `else` of `let ... else`.
 Status check_let_else_init(const Node& init) {
   const Token* last = last_token(init);
   if (last && last->is_close() && last->delim == Delim::Brace)
     return Error("right curly brace `}` before `else` in a `let...else` statement not allowed", last->span);
   if (init.kind == SyntaxKind::BinExpr) {
-    std::string op = bin_op(init);
+    std::string op = expr::bin_op(init);
     if (op == "&&" || op == "||")
       return Error("a `" + op + "` expression cannot be directly assigned in `let...else`", init.span());
   }
@@ -41,6 +33,8 @@ Result<Node> parse_let_stmt(Cursor& cur, std::vector<Node> attrs) {
   for (Node& a : attrs) n.add(std::move(a));
   n.add(cur.bump());
   KELVO_TRY(Node pat, parse_pattern(cur));
+  if (pat.kind == SyntaxKind::OrPat)
+    return Error("`let` bindings require top-level or-patterns in parentheses", pat.span());
   n.add(std::move(pat));
   if (cur.eat_punct(':', n)) {
     KELVO_TRY(Node ty, parse_type(cur));

@@ -5,11 +5,11 @@
 namespace kelvo::syntax {
 namespace {
 
-using testing::lex;
-using testing::shape;
+using expr_test::lex;
+using expr_test::shape;
 
 Result<Node> parse_block_text(std::string_view text) {
-  return testing::parse_all(lex(text), [](Cursor& c) { return parse_block(c); });
+  return expr_test::parse_all(lex(text), [](Cursor& c) { return parse_block(c); });
 }
 
 // The statements of a block, one shape each, separated by " | ".
@@ -31,15 +31,21 @@ struct StmtCase {
   const char* statements;
 };
 
+void expect_statements(const std::vector<StmtCase>& cases) {
+  for (const StmtCase& c : cases) EXPECT_EQ(statements(c.input), c.statements) << c.input;
+}
+
 TEST(ParseStmt, Statements) {
-  const std::vector<StmtCase> cases = {
+  expect_statements({
       {"{}", ""},
       {"{ a; b }", "ExprStmt(a ;) | ExprStmt(b)"},
       {"{ ; ; }", "EmptyStmt(;) | EmptyStmt(;)"},
       {"{ let x; }", "LetStmt(let x ;)"},
       {"{ let x: u8 = 1; }", "LetStmt(let x : u8 = 1 ;)"},
+      {"{ let (A | B) = t; }", "LetStmt(let ( A | B ) = t ;)"},
       {"{ let (a, b) = t; }", "LetStmt(let ( a , b ) = t ;)"},
-      {"{ let Some(x) = y else { return }; }", "LetStmt(let Some ( x ) = y else Block(ExprStmt(ReturnExpr(return))) ;)"},
+      {"{ let Some(x) = y else { return }; }",
+       "LetStmt(let Some ( x ) = y else Block(ExprStmt(ReturnExpr(return))) ;)"},
       {"{ let x = S { a: 1 }; }", "LetStmt(let x = RecordExpr(S RecordExprFieldList(RecordExprField(a : 1))) ;)"},
       {"{ #[a] let x = 1; }", "LetStmt(# [ a ] let x = 1 ;)"},
       {"{ #[a] f(); }", "ExprStmt(CallExpr(# [ a ] f ArgList()) ;)"},
@@ -47,14 +53,13 @@ TEST(ParseStmt, Statements) {
        "ExprStmt(BinExpr(x = IfExpr(if a Block(ExprStmt(1)) else BlockExpr(Block(ExprStmt(2))))) ;)"},
       {"{ a + b }", "ExprStmt(BinExpr(a + b))"},
       {"{ 'a: { break 'a; } }", "ExprStmt(BlockExpr(Label(' a :) Block(ExprStmt(BreakExpr(break ' a) ;))))"},
-  };
-  for (const StmtCase& c : cases) EXPECT_EQ(statements(c.input), c.statements) << c.input;
+  });
 }
 
 // A block-like expression statement ends without `;` and is not continued by
 // a binary operator, a call or an index; `.` and `?` do continue it.
 TEST(ParseStmt, BlockLikeStatementBoundaries) {
-  const std::vector<StmtCase> cases = {
+  expect_statements({
       {"{ { 1 } - 1 }", "ExprStmt(BlockExpr(Block(ExprStmt(1)))) | ExprStmt(PrefixExpr(- 1))"},
       {"{ if a {} (b) }", "ExprStmt(IfExpr(if a Block())) | ExprStmt(ParenExpr(b))"},
       {"{ if a {} [1] }", "ExprStmt(IfExpr(if a Block())) | ExprStmt(ArrayExpr(1))"},
@@ -70,14 +75,13 @@ TEST(ParseStmt, BlockLikeStatementBoundaries) {
       {"{ async {} + 1 }", "ExprStmt(BinExpr(BlockExpr(async Block()) + 1))"},
       // Outside statement position the same tokens form one expression.
       {"{ x = { 1 } - 1; }", "ExprStmt(BinExpr(x = BinExpr(BlockExpr(Block(ExprStmt(1))) - 1)) ;)"},
-  };
-  for (const StmtCase& c : cases) EXPECT_EQ(statements(c.input), c.statements) << c.input;
+  });
 }
 
 // A macro call in statement position is a MacroStmt unless an expression
 // continues it; with braces it ends the statement unless `.` or `?` follows.
 TEST(ParseStmt, MacroStatements) {
-  const std::vector<StmtCase> cases = {
+  expect_statements({
       {"{ println!(\"x\"); }", "MacroStmt(MacroCall(println ! ( \"x\" ) ;))"},
       {"{ m![1] }", "MacroStmt(MacroCall(m ! [ 1 ]))"},
       {"{ m!{} m!{}; x }", "MacroStmt(MacroCall(m ! { })) | MacroStmt(MacroCall(m ! { } ;)) | ExprStmt(x)"},
@@ -89,13 +93,12 @@ TEST(ParseStmt, MacroStatements) {
       {"{ m!(x) + 1 }", "ExprStmt(BinExpr(MacroExpr(MacroCall(m ! ( x ))) + 1))"},
       {"{ #[a] m!(x) + 1; }", "ExprStmt(BinExpr(MacroExpr(# [ a ] MacroCall(m ! ( x ))) + 1) ;)"},
       {"{ x != y }", "ExprStmt(BinExpr(x != y))"},
-  };
-  for (const StmtCase& c : cases) EXPECT_EQ(statements(c.input), c.statements) << c.input;
+  });
 }
 
 // Items stand directly in the block; contextual keywords stay identifiers.
 TEST(ParseStmt, ItemsAmongStatements) {
-  const std::vector<StmtCase> cases = {
+  expect_statements({
       {"{ fn f() {} struct S; x }", "Fn | Struct | ExprStmt(x)"},
       {"{ #[inline] fn f() {} }", "Fn"},
       {"{ pub(crate) use a::b; }", "Use"},
@@ -110,8 +113,23 @@ TEST(ParseStmt, ItemsAmongStatements) {
       {"{ static || 1; async move {}; async || 1; }",
        "ExprStmt(ClosureExpr(static ParamList(||) 1) ;) | ExprStmt(BlockExpr(async move Block()) ;) | "
        "ExprStmt(ClosureExpr(async ParamList(||) 1) ;)"},
-  };
-  for (const StmtCase& c : cases) EXPECT_EQ(statements(c.input), c.statements) << c.input;
+  });
+}
+
+// An invisible group (a macro's `$b:block` or `$e:expr`) stands as its content does.
+TEST(ParseStmt, InvisibleGroupStatements) {
+  TokenStream ts;
+  ts.open(Delim::Brace, 1);
+  ts.group(Delim::None, 2, lex("{ a }"), 3);
+  ts.append(lex("let x = 1;"));
+  ts.group(Delim::None, 4, lex("f(x)"), 5);
+  ts.punct(';', Spacing::Alone, 6);
+  ts.group(Delim::None, 7, lex("b + c"), 8);
+  ts.close(9);
+  auto r = expr_test::parse_all(ts, [](Cursor& c) { return parse_block(c); });
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(test::child_kinds(*r), "ExprStmt LetStmt ExprStmt ExprStmt");
+  EXPECT_EQ(render_with_spans(r->tokens()), render_with_spans(ts));
 }
 
 TEST(ParseStmt, InnerAttributesAndRoundTrip) {
@@ -128,10 +146,13 @@ TEST(ParseStmt, InnerAttributesAndRoundTrip) {
 }
 
 TEST(ParseStmt, Errors) {
-  testing::expect_errors({
+  expr_test::expect_errors({
       {"x", "expected curly braces", 1},
       {"{ a b }", "expected `;`", 3},
       {"{ f() g() }", "expected `;`", 5},
+      {"{ -{ 1 }[0]; }", "expected `;`", 6},
+      {"{ a..{ 1 } - 1; }", "expected `;`", 8},
+      {"{ match x { _ => a..{ 1 } && b, } }", "expected `,`", 14},
       {"{ #[a] }", "unexpected end of input, expected statement after outer attribute", 6},
       {"{ let x = 1 }", "unexpected end of input, expected `;`", 6},
       {"{ let x = if a { b } else { c } else { return }; }",
@@ -140,6 +161,8 @@ TEST(ParseStmt, Errors) {
       {"{ let x = m!{} else { return }; }",
        "right curly brace `}` before `else` in a `let...else` statement not allowed", 8},
       {"{ let = 1; }", "expected pattern", 3},
+      {"{ let A | B = x; }", "`let` bindings require top-level or-patterns in parentheses", 3},
+      {"{ let | A = x; }", "`let` bindings require top-level or-patterns in parentheses", 3},
   }, [](Cursor& c) { return parse_block(c); });
 }
 

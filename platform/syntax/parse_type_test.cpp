@@ -57,7 +57,9 @@ TEST(ParseType, KindsRoundTrip) {
   };
   for (const Case& c : cases) {
     auto ty = round_trip(c.src, type);
-    if (ty) EXPECT_EQ(kind_name(ty->kind), kind_name(c.kind)) << c.src;
+    if (ty) {
+      EXPECT_EQ(kind_name(ty->kind), kind_name(c.kind)) << c.src;
+    }
   }
 }
 

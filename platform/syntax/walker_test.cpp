@@ -7,8 +7,8 @@
 namespace kelvo::syntax {
 namespace {
 
-using testing::lex;
-using testing::parse_expr_text;
+using expr_test::lex;
+using expr_test::parse_expr_text;
 
 // Records what the hooks see; `below_types` says whether the descent enters types.
 struct Recorder : Walker {
@@ -73,14 +73,15 @@ struct SelfRenamer : Walker {
 };
 
 TEST(Walker, HooksReplaceInPlace) {
-  auto foo = testing::parse_all(lex("Foo"), [](Cursor& c) { return parse_type(c); });
+  auto foo = expr_test::parse_all(lex("Foo"), [](Cursor& c) { return parse_type(c); });
   ASSERT_TRUE(foo.ok());
   auto r = parse_expr_text("self.0 as Self + <Self>::f() + Vec::<Self>::new() + m!(self, Self) + Self::X");
   ASSERT_TRUE(r.ok()) << r.error().message();
   SelfRenamer renamer;
   renamer.foo = *foo;
   walk(*r, renamer);
-  EXPECT_EQ(render(r->tokens()), "_self . 0 as Foo + < Foo >:: f ( ) + Vec ::< Foo >:: new ( ) + m ! ( self , Self ) + Self :: X");
+  EXPECT_EQ(render(r->tokens()),
+            "_self . 0 as Foo + < Foo >:: f ( ) + Vec ::< Foo >:: new ( ) + m ! ( self , Self ) + Self :: X");
   EXPECT_EQ(r->span(), 99u);
 }
 
@@ -107,13 +108,13 @@ TEST(Walker, TypeRootAndNestedTypes) {
       {"Box<dyn Trait>", "Box < dyn Trait >"},
   };
   for (const auto& [input, erased] : cases) {
-    auto ty = testing::parse_all(lex(input), [](Cursor& c) { return parse_type(c); });
+    auto ty = expr_test::parse_all(lex(input), [](Cursor& c) { return parse_type(c); });
     ASSERT_TRUE(ty.ok()) << input << ": " << ty.error().message();
     ImplEraser eraser;
     walk(*ty, eraser);
     EXPECT_EQ(render(ty->tokens()), erased) << input;
   }
-  auto ty = testing::parse_all(lex("impl Fn(Vec<u8>)"), [](Cursor& c) { return parse_type(c); });
+  auto ty = expr_test::parse_all(lex("impl Fn(Vec<u8>)"), [](Cursor& c) { return parse_type(c); });
   ASSERT_TRUE(ty.ok());
   ImplEraser eraser;
   walk(*ty, eraser);

@@ -1,0 +1,55 @@
+// Encoding and decoding of the flat token buffer (format in buffer_format.hpp).
+// Decoding checks everything: a malformed buffer is an error value, never UB.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/lex/error.hpp"
+#include "platform/lex/token.hpp"
+
+namespace kelvo::bridge {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+// The two streams of one invocation; input token i (counted over args, then
+// item) has span id i+1.
+struct Input {
+  TokenStream args;
+  TokenStream item;
+
+  std::size_t size() const { return args.size() + item.size(); }
+  // The stream holding input token `index` and the token's offset in it, or
+  // null when there is no such token.
+  const TokenStream* locate(std::size_t index, std::size_t& offset) const;
+};
+
+Bytes encode_input(const TokenStream& args, const TokenStream& item);
+Result<Input> decode_input(ByteView buf);
+
+enum class TreeRefs : bool { Off, On };
+
+// With `TreeRefs::On`, every output token tree that equals, spans included, the
+// input tree its span names (a group with all its contents, or a single token)
+// goes out as one TreeRef record, and every other group whose contents are
+// exactly those of an input group as one ContentsRef record.
+Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs);
+
+// One output record as written: a token (a Close's delimiter is not known
+// here), a reference to the input tree starting at `index`, or a new group
+// (`token` is its Open, `close_span` its Close's span) around the contents of
+// the input group whose Open is at `index`.
+struct OutputRecord {
+  enum class Kind : std::uint8_t { Token, TreeRef, ContentsRef };
+  Kind kind = Kind::Token;
+  std::uint32_t index = 0;
+  Token token;
+  SpanId close_span = kCallSite;
+};
+Result<std::vector<OutputRecord>> read_output(ByteView buf);
+// The output stream, references resolved against `input`.
+Result<TokenStream> decode_output(ByteView buf, const Input& input);
+
+}  // namespace kelvo::bridge

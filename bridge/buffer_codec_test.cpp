@@ -1,0 +1,292 @@
+#include "bridge/buffer_codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bridge/buffer_format.hpp"
+#include "platform/lex/render.hpp"
+
+namespace kelvo::bridge {
+namespace {
+
+// `level = "info"` as the compiler would hand it over (spans are renumbered by
+// the codec, so the builders leave them at the call site).
+TokenStream args_fixture() {
+  TokenStream ts;
+  ts.ident("level", 0);
+  ts.punct('=', Spacing::Alone, 0);
+  ts.literal("\"info\"", 0);
+  return ts;
+}
+
+// fn r#match<'a>(x: &'a str) -> usize { ⟦x⟧.len() }   (an invisible group, as
+// a macro's `$x:expr` leaves it)
+TokenStream item_fixture() {
+  TokenStream ts;
+  ts.ident("fn", 0);
+  ts.ident("match", 0, true);
+  ts.punct('<', Spacing::Alone, 0);
+  ts.punct('\'', Spacing::Joint, 0);
+  ts.ident("a", 0);
+  ts.punct('>', Spacing::Alone, 0);
+  ts.open(Delim::Paren, 0);
+  ts.ident("x", 0);
+  ts.punct(':', Spacing::Alone, 0);
+  ts.punct('&', Spacing::Alone, 0);
+  ts.punct('\'', Spacing::Joint, 0);
+  ts.ident("a", 0);
+  ts.ident("str", 0);
+  ts.close(0);
+  ts.puncts("->", 0);
+  ts.ident("usize", 0);
+  ts.open(Delim::Brace, 0);
+  ts.open(Delim::None, 0);
+  ts.ident("x", 0);
+  ts.close(0);
+  ts.punct('.', Spacing::Alone, 0);
+  ts.ident("len", 0);
+  ts.open(Delim::Paren, 0);
+  ts.close(0);
+  ts.close(0);
+  return ts;
+}
+
+Input decoded_fixture() {
+  Result<Input> in = decode_input(encode_input(args_fixture(), item_fixture()));
+  EXPECT_TRUE(in.ok());
+  return in ? std::move(in).value() : Input{};
+}
+
+// Output records as text: a tree reference is `&index`, a contents reference
+// `(&index@span`, a token is rendered with its span.
+std::string describe(const Bytes& buf) {
+  Result<std::vector<OutputRecord>> recs = read_output(buf);
+  if (!recs) return "error: " + recs.error().message();
+  std::string out;
+  for (const OutputRecord& r : *recs) {
+    if (!out.empty()) out += ' ';
+    if (r.kind == OutputRecord::Kind::TreeRef) {
+      out += '&' + std::to_string(r.index);
+    } else if (r.kind == OutputRecord::Kind::ContentsRef) {
+      out += render_token(r.token) + '&' + std::to_string(r.index) + '@' + std::to_string(r.token.span);
+    } else {
+      out += r.token.is_close() ? std::string("close") : render_token(r.token);
+      out += '@' + std::to_string(r.token.span);
+    }
+  }
+  return out;
+}
+
+TEST(BridgeInput, RoundTripsEveryTokenKindAndNumbersSpansAcrossBothStreams) {
+  Input in = decoded_fixture();
+  EXPECT_EQ(render_with_spans(in.args), "level@1 =@2 \"info\"@3");
+  EXPECT_EQ(render_with_spans(in.item),
+            "fn@4 r#match@5 <@6 '@7 a@8 >@9 (@10 x@11 :@12 &@13 '@14 a@15 str@16 ) -@18>@19 usize@20 "
+            "{@21 ⟦@22 x@23 ⟧ .@25 len@26 (@27 ) }");
+  // Close entries are numbered too: the shim maps those ids to the closing delimiter.
+  EXPECT_EQ(in.item[13].span, 17u);
+  EXPECT_EQ(in.item.tree_end(17), 26u);
+  EXPECT_TRUE(in.item.balanced());
+}
+
+TEST(BridgeInput, EmptyStreamsAndEmptyArguments) {
+  struct Case {
+    TokenStream args, item;
+    std::size_t args_size, item_size;
+  } cases[] = {
+      {{}, {}, 0, 0},
+      {{}, item_fixture(), 0, 26},
+      {args_fixture(), {}, 3, 0},
+  };
+  for (const Case& c : cases) {
+    Result<Input> in = decode_input(encode_input(c.args, c.item));
+    ASSERT_TRUE(in.ok()) << in.error().message();
+    EXPECT_EQ(in->args.size(), c.args_size);
+    EXPECT_EQ(in->item.size(), c.item_size);
+    if (c.item_size > 0) {
+      EXPECT_EQ(in->item[0].span, c.args_size + 1);
+    }
+  }
+}
+
+// Builds an output stream by copying input tokens [begin, end) of the item,
+// spans included, and lets a case change some of them.
+struct OutputCase {
+  const char* name;
+  void (*build)(const Input& in, TokenStream& out);
+  const char* records;  // with tree references on
+};
+
+const OutputCase kOutputCases[] = {
+    {"unchanged item: one reference per top-level tree",
+     [](const Input& in, TokenStream& out) { out.append(in.item); },
+     "&3 &4 &5 &6 &7 &8 &9 &17 &18 &19 &20"},
+    {"argument tokens are referenced by their own index",
+     [](const Input& in, TokenStream& out) {
+       out.append(in.args);
+       out.ident("new", kCallSite);
+     },
+     "&0 &1 &2 new@0"},
+    {"a changed token breaks its enclosing groups, not its unchanged siblings",
+     [](const Input& in, TokenStream& out) {
+       out.append_range(in.item, 0, 17);
+       out.open(Delim::Brace, 21);
+       out.open(Delim::None, 22);
+       out.ident("y", 23);
+       out.close(24);
+       out.append_range(in.item, 21, 25);
+       out.close(29);
+     },
+     "&3 &4 &5 &6 &7 &8 &9 &17 &18 &19 {@21 ⟦@22 y@23 close@24 &24 &25 &26 close@29"},
+    {"a group closed under another span is new, around the input group's contents",
+     [](const Input& in, TokenStream& out) {
+       out.open(Delim::Paren, 10);
+       out.append_range(in.item, 7, 13);
+       out.close(kCallSite);
+     },
+     "(&9@10"},
+    {"a new group of another delimiter around an input group's contents",
+     [](const Input& in, TokenStream& out) {
+       out.open(Delim::Bracket, kCallSite);
+       out.append_range(in.item, 18, 25);
+       out.close(kCallSite);
+     },
+     "[&20@0"},
+    {"a new group around part of an input group's contents, or around nothing",
+     [](const Input& in, TokenStream& out) {
+       out.open(Delim::Brace, kCallSite);
+       out.append_range(in.item, 18, 23);
+       out.close(kCallSite);
+       out.open(Delim::Paren, kCallSite);
+       out.close(kCallSite);
+     },
+     "{@0 &21 &24 &25 close@0 (@0 close@0"},
+    {"spacing, raw flag and literal text must match too",
+     [](const Input&, TokenStream& out) {
+       out.punct('\'', Spacing::Alone, 7);
+       out.ident("match", 5, false);
+       out.literal("\"warn\"", 3);
+       out.ident("fn", 4);
+     },
+     "'@7 match@5 \"warn\"@3 &3"},
+    {"a span past the input or the call site is never a reference",
+     [](const Input&, TokenStream& out) {
+       out.ident("fn", 99);
+       out.ident("fn", kCallSite);
+     },
+     "fn@99 fn@0"},
+    {"nothing", [](const Input&, TokenStream&) {}, ""},
+};
+
+TEST(BridgeOutput, TreeReferencesAndTokenByTokenBothDecodeToTheSameStream) {
+  Input in = decoded_fixture();
+  for (const OutputCase& c : kOutputCases) {
+    SCOPED_TRACE(c.name);
+    TokenStream out;
+    c.build(in, out);
+    ASSERT_TRUE(out.balanced());
+    Bytes with_refs = encode_output(out, in, TreeRefs::On);
+    EXPECT_EQ(describe(with_refs), c.records);
+    Bytes plain = encode_output(out, in, TreeRefs::Off);
+    Result<std::vector<OutputRecord>> plain_records = read_output(plain);
+    ASSERT_TRUE(plain_records.ok());
+    for (const OutputRecord& r : *plain_records) EXPECT_EQ(r.kind, OutputRecord::Kind::Token);
+    for (const Bytes* buf : {&with_refs, &plain}) {
+      Result<TokenStream> back = decode_output(*buf, in);
+      ASSERT_TRUE(back.ok()) << back.error().message();
+      EXPECT_EQ(render_with_spans(*back), render_with_spans(out));
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(back->tokens()[i].span, out[i].span) << i;  // Close spans do not show in the rendering
+        EXPECT_EQ(back->tokens()[i].partner, out[i].partner) << i;
+      }
+    }
+  }
+}
+
+Bytes bytes(std::initializer_list<int> v) {
+  Bytes b;
+  for (int x : v) b.push_back(static_cast<std::uint8_t>(x));
+  return b;
+}
+// A buffer of the given direction: its header, then `body`.
+Bytes input_buf(std::initializer_list<int> body) {
+  Bytes b = bytes({'K', 'L', 'V', 'I', 1});
+  Bytes rest = bytes(body);
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+Bytes output_buf(std::initializer_list<int> body) {
+  Bytes b = bytes({'K', 'L', 'V', 'O', 1});
+  Bytes rest = bytes(body);
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+struct MalformedCase {
+  const char* what;
+  Bytes buf;
+  const char* message;
+};
+
+template <class T>
+void expect_malformed(const MalformedCase& c, const Result<T>& r) {
+  ASSERT_FALSE(r.ok()) << c.what;
+  EXPECT_NE(r.error().message().find(c.message), std::string::npos) << c.what << ": " << r.error().message();
+  EXPECT_EQ(r.error().message().rfind("malformed token buffer: ", 0), 0u) << c.what;
+}
+
+TEST(BridgeInput, MalformedBuffersAreErrors) {
+  const MalformedCase cases[] = {
+      {"empty", {}, "wrong magic"},
+      {"output magic", output_buf({0, 0, 0, 0}), "wrong magic"},
+      {"version", bytes({'K', 'L', 'V', 'I', 2, 0, 0, 0, 0}), "unknown version"},
+      {"no argument count", input_buf({0, 0}), "unexpected end"},
+      {"unknown tag", input_buf({0, 0, 0, 0, 9}), "unknown record tag"},
+      {"tree reference", input_buf({0, 0, 0, 0, 6, 0, 0, 0, 0}), "tree reference in input"},
+      {"contents reference", input_buf({0, 0, 0, 0, 7, 0, 0, 0, 0, 0}), "contents reference in input"},
+      {"text past the end", input_buf({0, 0, 0, 0, 3, 5, 0, 0, 0, 'a'}), "text runs past the end"},
+      {"huge text length", input_buf({0, 0, 0, 0, 3, 255, 255, 255, 255}), "text runs past the end"},
+      {"empty ident", input_buf({0, 0, 0, 0, 1, 0, 0, 0, 0, 0}), "empty identifier"},
+      {"empty literal", input_buf({0, 0, 0, 0, 3, 0, 0, 0, 0}), "empty literal"},
+      {"raw flag", input_buf({0, 0, 0, 0, 1, 2, 1, 0, 0, 0, 'a'}), "bad raw flag"},
+      {"punct char", input_buf({0, 0, 0, 0, 2, 'a', 0}), "bad punctuation character"},
+      {"punct nul", input_buf({0, 0, 0, 0, 2, 0, 0}), "bad punctuation character"},
+      {"spacing", input_buf({0, 0, 0, 0, 2, '+', 2}), "bad spacing"},
+      {"delimiter", input_buf({0, 0, 0, 0, 4, 4}), "bad delimiter"},
+      {"close without open", input_buf({0, 0, 0, 0, 5}), "close without open"},
+      {"group not closed", input_buf({0, 0, 0, 0, 4, 0}), "group not closed"},
+      {"group across the two streams", input_buf({1, 0, 0, 0, 4, 0, 5}), "argument stream not balanced"},
+      {"argument count too large", input_buf({2, 0, 0, 0, 2, '+', 0}), "fewer records than argument"},
+  };
+  for (const MalformedCase& c : cases) expect_malformed(c, decode_input(c.buf));
+}
+
+TEST(BridgeInput, EveryTruncationFailsOrYieldsFewerTokens) {
+  Bytes full = encode_input(args_fixture(), item_fixture());
+  for (std::size_t n = 0; n < full.size(); ++n) {
+    Result<Input> in = decode_input(ByteView(full.data(), n));
+    if (in) {
+      EXPECT_LT(in->size(), 29u) << n;
+    }
+  }
+}
+
+TEST(BridgeOutput, MalformedAnswersAreErrors) {
+  Input in = decoded_fixture();
+  const MalformedCase cases[] = {
+      {"input magic", input_buf({}), "wrong magic"},
+      {"missing span", output_buf({2, '+', 0, 1, 0}), "unexpected end"},
+      {"reference past the input", output_buf({6, 29, 0, 0, 0}), "bad tree reference"},
+      {"reference to a close", output_buf({6, 16, 0, 0, 0}), "bad tree reference"},
+      {"contents of a token", output_buf({7, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "bad contents reference"},
+      {"contents past the input", output_buf({7, 0, 29, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "bad contents reference"},
+      {"contents reference without close span", output_buf({7, 0, 9, 0, 0, 0, 0, 0, 0, 0}), "unexpected end"},
+      {"close without open", output_buf({5, 0, 0, 0, 0}), "close without open"},
+      {"group not closed", output_buf({4, 1, 0, 0, 0, 0}), "group not closed"},
+  };
+  for (const MalformedCase& c : cases) expect_malformed(c, decode_output(c.buf, in));
+}
+
+}  // namespace
+}  // namespace kelvo::bridge

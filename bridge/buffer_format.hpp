@@ -1,0 +1,45 @@
+// The flat buffer that carries token streams between the Rust shim and the
+// engine: one buffer in, one buffer out, per invocation.
+//
+// Integers are little-endian; a text is a u32 byte length and its UTF-8 bytes.
+//
+//   input   "KLVI" version  u32 A  record...
+//           The first A records are the argument stream, the rest (to the end
+//           of the buffer) the item stream; each part is balanced on its own.
+//           Input records carry no span: the record at index i, counted over
+//           both streams, has span id i+1 (0 is the call site). The shim's span
+//           table is indexed the same way: an Open's id names the group's whole
+//           span, a Close's id the closing delimiter's span.
+//   output  "KLVO" version  record...
+//           Every record but TreeRef carries a u32 span id after its fields.
+//           The references let the shim hand back the compiler's own trees:
+//           besides being faster than rebuilding, that keeps what a rebuilt
+//           tree loses (the compiler reads a rebuilt invisible group as if its
+//           delimiters were not there).
+//
+// Records, each a tag byte and then its fields:
+//   Ident    1  u8 raw (0 | 1), text        the identifier without its r#
+//   Punct    2  u8 char, u8 spacing         spacing 0 alone, 1 joint
+//   Literal  3  text                        the literal's source text
+//   Open     4  u8 delimiter                0 ( ), 1 { }, 2 [ ], 3 invisible
+//   Close    5                              closes the innermost open group
+//   TreeRef  6  u32 index                   output only: the whole input token
+//                                           tree whose first record has this
+//                                           index, handed back unchanged
+//   ContentsRef 7  u8 delimiter, u32 index  output only: a new group (span, then
+//                                           its Close's span) holding exactly
+//                                           the contents of the input group
+//                                           whose Open has this index
+#pragma once
+
+#include <cstdint>
+
+namespace kelvo::bridge {
+
+inline constexpr char kInputMagic[4] = {'K', 'L', 'V', 'I'};
+inline constexpr char kOutputMagic[4] = {'K', 'L', 'V', 'O'};
+inline constexpr std::uint8_t kFormatVersion = 1;
+
+enum class Tag : std::uint8_t { Ident = 1, Punct = 2, Literal = 3, Open = 4, Close = 5, TreeRef = 6, ContentsRef = 7 };
+
+}  // namespace kelvo::bridge

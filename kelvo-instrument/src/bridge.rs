@@ -1,0 +1,377 @@
+//! The shim's half of the bridge between the compiler's token streams and the
+//! engine's flat buffer (the format is described in bridge/buffer_format.hpp).
+//!
+//! Input: the argument and item streams, flattened; the token at index i (over
+//! both streams) has span id i+1, and `Kept` entry i holds what the compiler
+//! gave for it, so the answer's span ids and tree references resolve here.
+//! Output: rebuilt with groups on a stack; a tree reference hands back the
+//! compiler's own token tree, a contents reference puts the compiler's own
+//! stream of a group in a new group. A malformed answer becomes a compile error.
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::os::raw::c_void;
+
+/// Where the engine hands its answer.
+pub type Sink = extern "C" fn(ctx: *mut c_void, out: *const u8, len: usize);
+/// One engine entry point: the input buffer in, the answer to the sink.
+pub type Engine = unsafe extern "C" fn(input: *const u8, len: usize, sink: Sink, ctx: *mut c_void);
+
+const INPUT_MAGIC: &[u8; 4] = b"KLVI";
+const OUTPUT_MAGIC: &[u8; 4] = b"KLVO";
+const VERSION: u8 = 1;
+
+const TAG_IDENT: u8 = 1;
+const TAG_PUNCT: u8 = 2;
+const TAG_LITERAL: u8 = 3;
+const TAG_OPEN: u8 = 4;
+const TAG_CLOSE: u8 = 5;
+const TAG_TREE_REF: u8 = 6;
+const TAG_CONTENTS_REF: u8 = 7;
+
+/// Runs `engine` on one invocation and returns its answer as tokens.
+pub fn call(engine: Engine, args: TokenStream, item: TokenStream) -> TokenStream {
+    let input = Input::new(args, item);
+    let answer = input.run(engine);
+    input.tokens_from(&answer)
+}
+
+extern "C" fn collect(ctx: *mut c_void, out: *const u8, len: usize) {
+    if ctx.is_null() || out.is_null() || len == 0 {
+        return;
+    }
+    // SAFETY: `ctx` is the `Vec<u8>` that `Input::run` passed, and the engine
+    // guarantees `out` holds `len` bytes until this function returns.
+    unsafe {
+        let answer = &mut *(ctx as *mut Vec<u8>);
+        answer.extend_from_slice(std::slice::from_raw_parts(out, len));
+    }
+}
+
+/// What the compiler gave for one input token: the tree that starts there,
+/// or, for the end of a group, its closing delimiter's span.
+enum Kept {
+    Tree(TokenTree),
+    Close(Span),
+}
+
+impl Kept {
+    fn span(&self) -> Span {
+        match self {
+            Kept::Tree(tree) => tree.span(),
+            Kept::Close(span) => *span,
+        }
+    }
+}
+
+/// One invocation's input: its buffer, and what the compiler gave for each token.
+pub struct Input {
+    buf: Vec<u8>,
+    kept: Vec<Kept>,
+}
+
+impl Input {
+    pub fn new(args: TokenStream, item: TokenStream) -> Input {
+        let mut input = Input {
+            buf: Vec::with_capacity(4096),
+            kept: Vec::new(),
+        };
+        input.buf.extend_from_slice(INPUT_MAGIC);
+        input.buf.push(VERSION);
+        input.buf.extend_from_slice(&[0; 4]); // the argument record count, known once they are in
+        input.add(args);
+        let args_count = input.kept.len() as u32;
+        input.buf[5..9].copy_from_slice(&args_count.to_le_bytes());
+        input.add(item);
+        input
+    }
+
+    /// The engine's answer to this input.
+    pub fn run(&self, engine: Engine) -> Vec<u8> {
+        let mut answer: Vec<u8> = Vec::new();
+        // SAFETY: the buffer outlives the call, and `collect` gets `answer`
+        // back as its context, which it only appends to while the call lasts.
+        unsafe {
+            engine(
+                self.buf.as_ptr(),
+                self.buf.len(),
+                collect,
+                &mut answer as *mut Vec<u8> as *mut c_void,
+            );
+        }
+        answer
+    }
+
+    /// The tokens an answer stands for, or a compile error if it is malformed.
+    pub fn tokens_from(&self, answer: &[u8]) -> TokenStream {
+        match decode(answer, &self.kept) {
+            Ok(tokens) => tokens,
+            Err(message) => internal_error(&message),
+        }
+    }
+
+    fn text(&mut self, text: &str) {
+        self.buf
+            .extend_from_slice(&(text.len() as u32).to_le_bytes());
+        self.buf.extend_from_slice(text.as_bytes());
+    }
+
+    // Flattens `stream` with an explicit stack, so nesting depth costs no recursion.
+    fn add(&mut self, stream: TokenStream) {
+        let mut stack: Vec<(proc_macro::token_stream::IntoIter, Span)> = Vec::new();
+        let mut iter = stream.into_iter();
+        loop {
+            let tree = match iter.next() {
+                Some(tree) => tree,
+                None => match stack.pop() {
+                    Some((outer, close)) => {
+                        self.buf.push(TAG_CLOSE);
+                        self.kept.push(Kept::Close(close));
+                        iter = outer;
+                        continue;
+                    }
+                    None => return,
+                },
+            };
+            match &tree {
+                TokenTree::Group(group) => {
+                    self.buf.push(TAG_OPEN);
+                    self.buf.push(match group.delimiter() {
+                        Delimiter::Parenthesis => 0,
+                        Delimiter::Brace => 1,
+                        Delimiter::Bracket => 2,
+                        Delimiter::None => 3,
+                    });
+                    let inner = group.stream().into_iter();
+                    stack.push((std::mem::replace(&mut iter, inner), group.span_close()));
+                }
+                TokenTree::Ident(ident) => {
+                    let text = ident.to_string();
+                    let raw = text.starts_with("r#");
+                    self.buf.push(TAG_IDENT);
+                    self.buf.push(raw as u8);
+                    self.text(if raw { &text[2..] } else { &text });
+                }
+                TokenTree::Punct(punct) => {
+                    self.buf.push(TAG_PUNCT);
+                    let c = punct.as_char();
+                    self.buf.push(if c.is_ascii() { c as u8 } else { 0 });
+                    self.buf.push((punct.spacing() == Spacing::Joint) as u8);
+                }
+                TokenTree::Literal(literal) => {
+                    self.buf.push(TAG_LITERAL);
+                    self.text(&literal.to_string());
+                }
+            }
+            self.kept.push(Kept::Tree(tree));
+        }
+    }
+}
+
+struct Reader<'a> {
+    buf: &'a [u8],
+    pos: usize,
+}
+
+impl<'a> Reader<'a> {
+    fn u8(&mut self) -> Result<u8, String> {
+        let b = *self.buf.get(self.pos).ok_or("unexpected end")?;
+        self.pos += 1;
+        Ok(b)
+    }
+
+    fn bytes(&mut self, n: usize) -> Result<&'a [u8], String> {
+        if self.buf.len() - self.pos < n {
+            return Err("unexpected end".to_string());
+        }
+        let b = &self.buf[self.pos..self.pos + n];
+        self.pos += n;
+        Ok(b)
+    }
+
+    fn u32(&mut self) -> Result<u32, String> {
+        let b = self.bytes(4)?;
+        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
+    }
+
+    fn text(&mut self) -> Result<&'a str, String> {
+        let len = self.u32()? as usize;
+        std::str::from_utf8(self.bytes(len)?).map_err(|_| "text is not UTF-8".to_string())
+    }
+
+    fn span(&mut self, kept: &[Kept]) -> Result<Span, String> {
+        let id = self.u32()? as usize;
+        if id == 0 {
+            return Ok(Span::call_site());
+        }
+        kept.get(id - 1)
+            .map(Kept::span)
+            .ok_or_else(|| format!("span id {} out of range", id))
+    }
+}
+
+/// A group being rebuilt: its delimiter, its span and the trees so far.
+struct Frame {
+    delimiter: Delimiter,
+    span: Span,
+    trees: Vec<TokenTree>,
+}
+
+fn decode(buf: &[u8], kept: &[Kept]) -> Result<TokenStream, String> {
+    if buf.is_empty() {
+        return Err("the engine gave no answer".to_string());
+    }
+    if buf.len() < 5 || &buf[..4] != OUTPUT_MAGIC || buf[4] != VERSION {
+        return Err("malformed answer: wrong header".to_string());
+    }
+    let mut r = Reader { buf, pos: 5 };
+    decode_records(&mut r, kept).map_err(|e| format!("malformed answer: {} at byte {}", e, r.pos))
+}
+
+fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> {
+    let mut stack: Vec<Frame> = Vec::new();
+    let mut top: Vec<TokenTree> = Vec::new();
+    while r.pos < r.buf.len() {
+        let tree = match r.u8()? {
+            TAG_IDENT => {
+                let raw = match r.u8()? {
+                    0 => false,
+                    1 => true,
+                    _ => return Err("bad raw flag".to_string()),
+                };
+                let text = r.text()?;
+                TokenTree::Ident(make_ident(text, raw, r.span(kept)?)?)
+            }
+            TAG_PUNCT => {
+                let c = r.u8()? as char;
+                let spacing = match r.u8()? {
+                    0 => Spacing::Alone,
+                    1 => Spacing::Joint,
+                    _ => return Err("bad spacing".to_string()),
+                };
+                if !"=<>!~+-*/%^&|@.,;:#$?'".contains(c) {
+                    return Err(format!("`{}` is not punctuation", c.escape_default()));
+                }
+                let mut punct = Punct::new(c, spacing);
+                punct.set_span(r.span(kept)?);
+                TokenTree::Punct(punct)
+            }
+            TAG_LITERAL => {
+                let text = r.text()?;
+                let mut literal = text
+                    .parse::<Literal>()
+                    .map_err(|_| format!("`{}` is not a literal", text))?;
+                literal.set_span(r.span(kept)?);
+                TokenTree::Literal(literal)
+            }
+            TAG_OPEN => {
+                let delimiter = read_delimiter(r)?;
+                stack.push(Frame {
+                    delimiter,
+                    span: r.span(kept)?,
+                    trees: Vec::new(),
+                });
+                continue;
+            }
+            TAG_CONTENTS_REF => {
+                let delimiter = read_delimiter(r)?;
+                let index = r.u32()? as usize;
+                let span = r.span(kept)?;
+                r.span(kept)?; // the close span, as for a rebuilt group
+                let stream = match kept.get(index) {
+                    Some(Kept::Tree(TokenTree::Group(group))) => group.stream(),
+                    _ => return Err(format!("bad contents reference {}", index)),
+                };
+                let mut group = Group::new(delimiter, stream);
+                group.set_span(span);
+                TokenTree::Group(group)
+            }
+            TAG_CLOSE => {
+                r.span(kept)?; // a rebuilt group takes its span from its opening record
+                let frame = stack.pop().ok_or("close without open")?;
+                let mut group = Group::new(frame.delimiter, frame.trees.into_iter().collect());
+                group.set_span(frame.span);
+                TokenTree::Group(group)
+            }
+            TAG_TREE_REF => {
+                let index = r.u32()? as usize;
+                match kept.get(index) {
+                    Some(Kept::Tree(tree)) => tree.clone(),
+                    _ => return Err(format!("bad tree reference {}", index)),
+                }
+            }
+            tag => return Err(format!("unknown record tag {}", tag)),
+        };
+        match stack.last_mut() {
+            Some(frame) => frame.trees.push(tree),
+            None => top.push(tree),
+        }
+    }
+    if !stack.is_empty() {
+        return Err("group not closed".to_string());
+    }
+    Ok(top.into_iter().collect())
+}
+
+fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
+    match r.u8()? {
+        0 => Ok(Delimiter::Parenthesis),
+        1 => Ok(Delimiter::Brace),
+        2 => Ok(Delimiter::Bracket),
+        3 => Ok(Delimiter::None),
+        _ => Err("bad delimiter".to_string()),
+    }
+}
+
+// `Ident::new` panics on text that is not an identifier, so ASCII text is
+// checked here, and other text goes through the compiler's lexer, which
+// answers with an error instead.
+fn make_ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
+    let source = if raw {
+        format!("r#{}", text)
+    } else {
+        text.to_string()
+    };
+    let not_ident = || format!("`{}` is not an identifier", source);
+    if text.is_ascii() {
+        let mut chars = text.chars();
+        let plain = chars
+            .next()
+            .map_or(false, |c| c == '_' || c.is_ascii_alphabetic())
+            && chars.all(|c| c == '_' || c.is_ascii_alphanumeric());
+        let never_raw = matches!(text, "_" | "crate" | "self" | "super" | "Self");
+        if !plain || (raw && never_raw) {
+            return Err(not_ident());
+        }
+        return Ok(if raw {
+            Ident::new_raw(text, span)
+        } else {
+            Ident::new(text, span)
+        });
+    }
+    let stream = source.parse::<TokenStream>().map_err(|_| not_ident())?;
+    let mut trees = stream.into_iter();
+    match (trees.next(), trees.next()) {
+        (Some(TokenTree::Ident(mut ident)), None) if ident.to_string() == source => {
+            ident.set_span(span);
+            Ok(ident)
+        }
+        _ => Err(not_ident()),
+    }
+}
+
+// `::core::compile_error! { "internal error in #[instrument]: ..." }` at the call site.
+fn internal_error(message: &str) -> TokenStream {
+    let span = Span::call_site();
+    let text = Literal::string(&format!("internal error in #[instrument]: {}", message));
+    let trees: Vec<TokenTree> = vec![
+        Punct::new(':', Spacing::Joint).into(),
+        Punct::new(':', Spacing::Alone).into(),
+        Ident::new("core", span).into(),
+        Punct::new(':', Spacing::Joint).into(),
+        Punct::new(':', Spacing::Alone).into(),
+        Ident::new("compile_error", span).into(),
+        Punct::new('!', Spacing::Alone).into(),
+        Group::new(Delimiter::Brace, TokenTree::from(text).into()).into(),
+    ];
+    trees.into_iter().collect()
+}

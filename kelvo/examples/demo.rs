@@ -1,0 +1,177 @@
+//! A small order desk: orders are read from text, priced, checked against
+//! the stock and booked, some synchronously and some as futures that run
+//! interleaved. Every step is instrumented; the spans and events print as a
+//! tree on standard output.
+//!
+//! Run it with `cargo run --example demo`.
+
+#[allow(dead_code)]
+#[path = "../tests/support/executor.rs"]
+mod executor;
+
+use std::collections::HashMap;
+use std::fmt;
+use std::future::Future;
+use std::pin::Pin;
+use std::sync::Mutex;
+
+use executor::{block_on, join, yield_now};
+use kelvo::tree::TreePrinter;
+use kelvo::{info, instrument, subscriber, warn, Level};
+
+#[derive(Debug, Clone, PartialEq)]
+struct Order {
+    id: u32,
+    customer: String,
+    sku: String,
+    quantity: u32,
+}
+
+#[derive(Debug)]
+enum DeskError {
+    Malformed(String),
+    OutOfStock { sku: String, wanted: u32, left: u32 },
+}
+
+impl fmt::Display for DeskError {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        match self {
+            DeskError::Malformed(line) => write!(f, "cannot read order {:?}", line),
+            DeskError::OutOfStock { sku, wanted, left } => {
+                write!(f, "{} wanted of {}, {} left", wanted, sku, left)
+            }
+        }
+    }
+}
+
+/// `ID CUSTOMER SKU QUANTITY`
+#[instrument(level = "debug", err)]
+fn parse_order(line: &str) -> Result<Order, DeskError> {
+    let malformed = || DeskError::Malformed(line.to_string());
+    let parts: Vec<&str> = line.split_whitespace().collect();
+    match parts[..] {
+        [id, customer, sku, quantity] => Ok(Order {
+            id: id.parse().map_err(|_| malformed())?,
+            customer: customer.to_string(),
+            sku: sku.to_string(),
+            quantity: quantity.parse().map_err(|_| malformed())?,
+        }),
+        _ => Err(malformed()),
+    }
+}
+
+struct Catalog {
+    prices: HashMap<&'static str, u32>,
+}
+
+impl Catalog {
+    #[instrument(skip(self), ret, level = "trace")]
+    fn unit_price(&self, sku: &str) -> u32 {
+        self.prices.get(sku).copied().unwrap_or(100)
+    }
+
+    #[instrument(skip(self, order), fields(order.id = order.id, sku = %order.sku), ret(Display))]
+    fn price(&self, order: &Order) -> u32 {
+        let unit = self.unit_price(&order.sku);
+        let total = unit * order.quantity;
+        if order.quantity >= 10 {
+            info!(discount = 10, "bulk order");
+            total * 9 / 10
+        } else {
+            total
+        }
+    }
+}
+
+struct Stock {
+    levels: Mutex<HashMap<String, u32>>,
+}
+
+impl Stock {
+    /// Reserves the quantity; the future stands for a call to a warehouse.
+    #[instrument(skip(self), err, fields(remaining = kelvo::field::Empty))]
+    fn reserve<'a>(
+        &'a self,
+        sku: &'a str,
+        quantity: u32,
+    ) -> Pin<Box<dyn Future<Output = Result<u32, DeskError>> + 'a>> {
+        Box::pin(async move {
+            yield_now().await;
+            let mut levels = self.levels.lock().unwrap();
+            let left = levels.get(sku).copied().unwrap_or(0);
+            if left < quantity {
+                return Err(DeskError::OutOfStock {
+                    sku: sku.to_string(),
+                    wanted: quantity,
+                    left,
+                });
+            }
+            levels.insert(sku.to_string(), left - quantity);
+            kelvo::Span::current().record("remaining", left - quantity);
+            if left - quantity < 3 {
+                warn!(sku, left = left - quantity, "stock is running low");
+            }
+            Ok(left - quantity)
+        })
+    }
+}
+
+#[instrument(skip(catalog, stock, order), fields(order.id = order.id, customer = %order.customer), err(level = "warn"))]
+async fn handle_order(catalog: &Catalog, stock: &Stock, order: Order) -> Result<u32, DeskError> {
+    let total = catalog.price(&order);
+    stock.reserve(&order.sku, order.quantity).await?;
+    yield_now().await;
+    info!(total, "booked");
+    Ok(total)
+}
+
+#[instrument(name = "desk", skip_all, fields(orders = lines.len()))]
+async fn run_desk(catalog: &Catalog, stock: &Stock, lines: &[&str]) -> u32 {
+    let orders: Vec<Order> = lines
+        .iter()
+        .filter_map(|line| parse_order(line).ok())
+        .collect();
+    let mut booked = 0;
+    // Two orders at a time: their futures interleave, their spans stay apart.
+    for pair in orders.chunks(2) {
+        let (a, b) = match pair {
+            [a, b] => (a.clone(), Some(b.clone())),
+            [a] => (a.clone(), None),
+            _ => unreachable!("chunks are never empty"),
+        };
+        let second = async {
+            match b {
+                Some(b) => handle_order(catalog, stock, b).await.ok(),
+                None => None,
+            }
+        };
+        let (first, second) = join(handle_order(catalog, stock, a), second).await;
+        booked += first.ok().into_iter().chain(second).sum::<u32>();
+    }
+    info!(booked, "day closed");
+    booked
+}
+
+fn main() {
+    subscriber::set_global_default(TreePrinter::stdout().with_min_level(Level::DEBUG))
+        .expect("the first subscriber of the process");
+    let catalog = Catalog {
+        prices: HashMap::from([("lamp", 40), ("desk", 250), ("chair", 90)]),
+    };
+    let stock = Stock {
+        levels: Mutex::new(HashMap::from([
+            ("lamp".to_string(), 12),
+            ("desk".to_string(), 2),
+            ("chair".to_string(), 4),
+        ])),
+    };
+    let lines = [
+        "1 ann lamp 10",
+        "2 bob desk 1",
+        "three carol chair 1",
+        "4 dan chair 2",
+        "5 eve desk 2",
+    ];
+    let booked = block_on(run_desk(&catalog, &stock, &lines));
+    println!("\nbooked {} in total", booked);
+}

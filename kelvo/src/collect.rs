@@ -1,0 +1,284 @@
+//! A subscriber that keeps everything it receives, for tests to inspect.
+//!
+//! ```
+//! use kelvo::collect::Collector;
+//! use kelvo::{info, info_span, subscriber};
+//!
+//! let collector = Collector::new();
+//! subscriber::with_default(collector.clone(), || {
+//!     let span = info_span!("load", id = 7);
+//!     let _entered = span.enter();
+//!     info!("found");
+//! });
+//! assert_eq!(collector.span("load").field("id"), Some(&kelvo::FieldValue::Int(7)));
+//! assert_eq!(collector.timeline(), ["new load", "enter load", "event INFO message=found", "exit load", "close load"]);
+//! ```
+
+use std::fmt;
+use std::sync::{Arc, Mutex, MutexGuard};
+
+use crate::event::Event;
+use crate::field::{Field, FieldValue};
+use crate::level::Level;
+use crate::span::{Id, NewSpan};
+use crate::subscriber::{self, DefaultGuard, Subscriber};
+
+/// Fields in the order they were given; a recorded value replaces the one
+/// of the same name.
+#[derive(Clone, Debug, Default, PartialEq)]
+pub struct FieldList(Vec<(String, FieldValue)>);
+
+impl FieldList {
+    fn from_fields(fields: &[Field<'_>]) -> Self {
+        let mut list = FieldList::default();
+        list.set_all(fields);
+        list
+    }
+
+    fn set_all(&mut self, fields: &[Field<'_>]) {
+        for field in fields {
+            match self.0.iter_mut().find(|(name, _)| *name == field.name) {
+                Some((_, value)) => *value = field.value.clone(),
+                None => self.0.push((field.name.to_string(), field.value.clone())),
+            }
+        }
+    }
+
+    pub fn get(&self, name: &str) -> Option<&FieldValue> {
+        self.0.iter().find(|(n, _)| n == name).map(|(_, v)| v)
+    }
+
+    pub fn names(&self) -> Vec<&str> {
+        self.0.iter().map(|(n, _)| n.as_str()).collect()
+    }
+
+    pub fn iter(&self) -> impl Iterator<Item = (&str, &FieldValue)> {
+        self.0.iter().map(|(n, v)| (n.as_str(), v))
+    }
+}
+
+impl fmt::Display for FieldList {
+    /// `name=value` pairs separated by spaces.
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        for (i, (name, value)) in self.0.iter().enumerate() {
+            let sep = if i == 0 { "" } else { " " };
+            write!(f, "{}{}={}", sep, name, value)?;
+        }
+        Ok(())
+    }
+}
+
+/// One span as the collector saw it.
+#[derive(Clone, Debug, PartialEq)]
+pub struct SpanRecord {
+    pub id: Id,
+    pub name: String,
+    pub target: String,
+    pub level: Level,
+    pub parent: Option<Id>,
+    /// The fields given when it was made, updated by later records.
+    pub fields: FieldList,
+    /// The causes it follows from, in the order linked.
+    pub follows_from: Vec<Id>,
+    pub closed: bool,
+}
+
+impl SpanRecord {
+    pub fn field(&self, name: &str) -> Option<&FieldValue> {
+        self.fields.get(name)
+    }
+}
+
+/// One event as the collector saw it.
+#[derive(Clone, Debug, PartialEq)]
+pub struct EventRecord {
+    pub target: String,
+    pub level: Level,
+    pub parent: Option<Id>,
+    pub fields: FieldList,
+}
+
+impl EventRecord {
+    pub fn field(&self, name: &str) -> Option<&FieldValue> {
+        self.fields.get(name)
+    }
+}
+
+#[derive(Clone, Copy, Debug)]
+enum Step {
+    New(Id),
+    Enter(Id),
+    Exit(Id),
+    Close(Id),
+    Event(usize),
+}
+
+#[derive(Default)]
+struct State {
+    spans: Vec<SpanRecord>,
+    events: Vec<EventRecord>,
+    steps: Vec<Step>,
+}
+
+impl State {
+    // Ids are positions in `spans`, counted from 1.
+    fn span_mut(&mut self, id: Id) -> &mut SpanRecord {
+        &mut self.spans[id.into_u64() as usize - 1]
+    }
+}
+
+/// Keeps every span, event and step; clones share what was kept.
+#[derive(Clone)]
+pub struct Collector {
+    min_level: Level,
+    state: Arc<Mutex<State>>,
+}
+
+impl Default for Collector {
+    fn default() -> Self {
+        Collector::new()
+    }
+}
+
+impl Collector {
+    /// Accepts every level.
+    pub fn new() -> Self {
+        Collector::with_min_level(Level::TRACE)
+    }
+
+    /// Accepts `min_level` and the levels above it.
+    pub fn with_min_level(min_level: Level) -> Self {
+        Collector {
+            min_level,
+            state: Arc::default(),
+        }
+    }
+
+    /// A new collector, installed as this thread's default until the guard drops.
+    pub fn scoped() -> (Self, DefaultGuard) {
+        let collector = Collector::new();
+        let guard = subscriber::set_default(collector.clone());
+        (collector, guard)
+    }
+
+    fn state(&self) -> MutexGuard<'_, State> {
+        // A test that panicked while holding the lock must not hide what was kept.
+        self.state
+            .lock()
+            .unwrap_or_else(|poisoned| poisoned.into_inner())
+    }
+
+    pub fn spans(&self) -> Vec<SpanRecord> {
+        self.state().spans.clone()
+    }
+
+    /// The one span named `name`.
+    ///
+    /// # Panics
+    /// When there is no such span or more than one; the message lists the spans kept.
+    pub fn span(&self, name: &str) -> SpanRecord {
+        let state = self.state();
+        let mut found = state.spans.iter().filter(|s| s.name == name);
+        match (found.next(), found.next()) {
+            (Some(span), None) => span.clone(),
+            (first, _) => {
+                let names: Vec<&str> = state.spans.iter().map(|s| s.name.as_str()).collect();
+                let how = if first.is_some() {
+                    "more than one"
+                } else {
+                    "no"
+                };
+                panic!("{} span named {:?}; spans kept: {:?}", how, name, names)
+            }
+        }
+    }
+
+    /// The name of the span `id`; `None` for `None` or an unknown id.
+    pub fn name_of(&self, id: Option<Id>) -> Option<String> {
+        let state = self.state();
+        let index = id?.into_u64() as usize - 1;
+        state.spans.get(index).map(|s| s.name.clone())
+    }
+
+    pub fn events(&self) -> Vec<EventRecord> {
+        self.state().events.clone()
+    }
+
+    /// What happened, in order: `new NAME`, `enter NAME`, `exit NAME`,
+    /// `close NAME` and `event LEVEL FIELDS` (fields as `name=value`).
+    pub fn timeline(&self) -> Vec<String> {
+        let state = self.state();
+        let name = |id: Id| &state.spans[id.into_u64() as usize - 1].name;
+        state
+            .steps
+            .iter()
+            .map(|step| match *step {
+                Step::New(id) => format!("new {}", name(id)),
+                Step::Enter(id) => format!("enter {}", name(id)),
+                Step::Exit(id) => format!("exit {}", name(id)),
+                Step::Close(id) => format!("close {}", name(id)),
+                Step::Event(i) => {
+                    let event = &state.events[i];
+                    format!("event {} {}", event.level, event.fields)
+                }
+            })
+            .collect()
+    }
+}
+
+impl Subscriber for Collector {
+    fn level_enabled(&self, level: Level) -> bool {
+        level >= self.min_level
+    }
+
+    fn new_span(&self, span: &NewSpan<'_>) -> Id {
+        let mut state = self.state();
+        let id = Id::from_u64(state.spans.len() as u64 + 1);
+        state.spans.push(SpanRecord {
+            id,
+            name: span.metadata.name.to_string(),
+            target: span.metadata.target.to_string(),
+            level: span.metadata.level,
+            parent: span.parent,
+            fields: FieldList::from_fields(span.fields),
+            follows_from: Vec::new(),
+            closed: false,
+        });
+        state.steps.push(Step::New(id));
+        id
+    }
+
+    fn record(&self, span: Id, fields: &[Field<'_>]) {
+        self.state().span_mut(span).fields.set_all(fields);
+    }
+
+    fn follows_from(&self, span: Id, cause: Id) {
+        self.state().span_mut(span).follows_from.push(cause);
+    }
+
+    fn event(&self, event: &Event<'_>) {
+        let mut state = self.state();
+        state.events.push(EventRecord {
+            target: event.metadata.target.to_string(),
+            level: event.metadata.level,
+            parent: event.parent,
+            fields: FieldList::from_fields(event.fields),
+        });
+        let index = state.events.len() - 1;
+        state.steps.push(Step::Event(index));
+    }
+
+    fn enter(&self, span: Id) {
+        self.state().steps.push(Step::Enter(span));
+    }
+
+    fn exit(&self, span: Id) {
+        self.state().steps.push(Step::Exit(span));
+    }
+
+    fn close(&self, span: Id) {
+        let mut state = self.state();
+        state.span_mut(span).closed = true;
+        state.steps.push(Step::Close(span));
+    }
+}

@@ -1,0 +1,264 @@
+//! Field values of spans and events, and how a value asks to be recorded.
+//!
+//! A field is written `name = value` in [`span!`](crate::span!) and
+//! [`event!`](crate::event!). Plain values (numbers, booleans, strings) are
+//! recorded as they are; anything else is recorded through its `Debug`
+//! (`name = ?value`, or [`debug`]) or `Display` (`name = %value`, or
+//! [`display`]) formatting. [`Empty`] declares a field that gets its value
+//! later, through [`Span::record`](crate::Span::record).
+
+use std::borrow::Cow;
+use std::fmt;
+use std::num::{
+    NonZeroI128, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI8, NonZeroIsize, NonZeroU128,
+    NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU8, NonZeroUsize, Wrapping,
+};
+
+/// A recorded value, as subscribers receive it. Formatting happens when the
+/// field is recorded, so a subscriber may keep the value as long as it likes.
+#[derive(Clone, Debug, PartialEq)]
+pub enum FieldValue {
+    Bool(bool),
+    /// Any signed integer.
+    Int(i128),
+    /// Any unsigned integer.
+    Uint(u128),
+    Float(f64),
+    Str(String),
+    /// The value's `Debug` formatting.
+    Debug(String),
+    /// The value's `Display` formatting.
+    Display(String),
+    /// A declared field without a value yet.
+    Empty,
+}
+
+impl fmt::Display for FieldValue {
+    /// The value as a reader sees it: strings quoted, formatted values as
+    /// they were formatted, an empty field as `<empty>`.
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        match self {
+            FieldValue::Bool(v) => write!(f, "{}", v),
+            FieldValue::Int(v) => write!(f, "{}", v),
+            FieldValue::Uint(v) => write!(f, "{}", v),
+            FieldValue::Float(v) => write!(f, "{:?}", v),
+            FieldValue::Str(v) => write!(f, "{:?}", v),
+            FieldValue::Debug(v) | FieldValue::Display(v) => f.write_str(v),
+            FieldValue::Empty => f.write_str("<empty>"),
+        }
+    }
+}
+
+/// A type that can be the value of a field.
+pub trait Value {
+    /// The value as it is recorded.
+    fn to_value(&self) -> FieldValue;
+}
+
+// Every integer widens losslessly into the 128-bit variants.
+macro_rules! value_as {
+    ($variant:ident, $wide:ty, |$v:ident| $read:expr => $($t:ty),*) => {
+        $(impl Value for $t {
+            fn to_value(&self) -> FieldValue {
+                let $v = self;
+                FieldValue::$variant($read as $wide)
+            }
+        })*
+    };
+}
+value_as!(Int, i128, |v| *v => i8, i16, i32, i64, i128, isize);
+value_as!(Uint, u128, |v| *v => u8, u16, u32, u64, u128, usize);
+value_as!(Float, f64, |v| *v => f32, f64);
+value_as!(Int, i128, |v| v.get() =>
+    NonZeroI8, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI128, NonZeroIsize);
+value_as!(Uint, u128, |v| v.get() =>
+    NonZeroU8, NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU128, NonZeroUsize);
+
+impl Value for bool {
+    fn to_value(&self) -> FieldValue {
+        FieldValue::Bool(*self)
+    }
+}
+
+impl Value for str {
+    fn to_value(&self) -> FieldValue {
+        FieldValue::Str(self.to_string())
+    }
+}
+
+impl Value for String {
+    fn to_value(&self) -> FieldValue {
+        FieldValue::Str(self.clone())
+    }
+}
+
+impl<T: Value> Value for Wrapping<T> {
+    fn to_value(&self) -> FieldValue {
+        self.0.to_value()
+    }
+}
+
+impl<T: Value + ?Sized> Value for &T {
+    fn to_value(&self) -> FieldValue {
+        (**self).to_value()
+    }
+}
+
+impl<T: Value + ?Sized> Value for &mut T {
+    fn to_value(&self) -> FieldValue {
+        (**self).to_value()
+    }
+}
+
+impl Value for fmt::Arguments<'_> {
+    fn to_value(&self) -> FieldValue {
+        FieldValue::Display(self.to_string())
+    }
+}
+
+/// Records the wrapped value through its `Debug` formatting; made by [`debug`].
+#[derive(Clone, Copy)]
+pub struct DebugValue<T>(T);
+
+/// Records the wrapped value through its `Display` formatting; made by [`display`].
+#[derive(Clone, Copy)]
+pub struct DisplayValue<T>(T);
+
+/// Records `value` through its `Debug` formatting (`name = ?value`).
+pub fn debug<T: fmt::Debug>(value: T) -> DebugValue<T> {
+    DebugValue(value)
+}
+
+/// Records `value` through its `Display` formatting (`name = %value`).
+pub fn display<T: fmt::Display>(value: T) -> DisplayValue<T> {
+    DisplayValue(value)
+}
+
+impl<T: fmt::Debug> Value for DebugValue<T> {
+    fn to_value(&self) -> FieldValue {
+        FieldValue::Debug(format!("{:?}", self.0))
+    }
+}
+
+impl<T: fmt::Display> Value for DisplayValue<T> {
+    fn to_value(&self) -> FieldValue {
+        FieldValue::Display(self.0.to_string())
+    }
+}
+
+impl<T: fmt::Debug> fmt::Debug for DebugValue<T> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        self.0.fmt(f)
+    }
+}
+
+impl<T: fmt::Display> fmt::Display for DisplayValue<T> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        self.0.fmt(f)
+    }
+}
+
+/// The value of a field that is declared now and recorded later.
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub struct Empty;
+
+impl Value for Empty {
+    fn to_value(&self) -> FieldValue {
+        FieldValue::Empty
+    }
+}
+
+/// One named field of a span or an event.
+#[derive(Clone, Debug, PartialEq)]
+pub struct Field<'a> {
+    /// The name as written, dotted segments included (`user.id`), without
+    /// the `r#` of raw identifiers.
+    pub name: Cow<'a, str>,
+    pub value: FieldValue,
+}
+
+impl<'a> Field<'a> {
+    /// A field named `name`; the `r#` prefixes of raw identifiers in it are dropped.
+    pub fn new<V: Value + ?Sized>(name: &'a str, value: &V) -> Self {
+        let name = if name.contains("r#") {
+            Cow::Owned(name.replace("r#", ""))
+        } else {
+            Cow::Borrowed(name)
+        };
+        Field {
+            name,
+            value: value.to_value(),
+        }
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn every_plain_value_type_records_its_value() {
+        let cases: Vec<(FieldValue, FieldValue)> = vec![
+            (true.to_value(), FieldValue::Bool(true)),
+            ((-3i8).to_value(), FieldValue::Int(-3)),
+            (i128::MIN.to_value(), FieldValue::Int(i128::MIN)),
+            ((-7isize).to_value(), FieldValue::Int(-7)),
+            (u64::MAX.to_value(), FieldValue::Uint(u64::MAX as u128)),
+            (42usize.to_value(), FieldValue::Uint(42)),
+            (NonZeroU16::new(9).unwrap().to_value(), FieldValue::Uint(9)),
+            (NonZeroI64::new(-9).unwrap().to_value(), FieldValue::Int(-9)),
+            (Wrapping(5u8).to_value(), FieldValue::Uint(5)),
+            (1.5f32.to_value(), FieldValue::Float(1.5)),
+            ("hi".to_value(), FieldValue::Str("hi".into())),
+            (String::from("s").to_value(), FieldValue::Str("s".into())),
+            ((&&"deep").to_value(), FieldValue::Str("deep".into())),
+            (<&mut u32 as Value>::to_value(&&mut 4), FieldValue::Uint(4)),
+            (Empty.to_value(), FieldValue::Empty),
+            (
+                format_args!("{}-{}", 1, 2).to_value(),
+                FieldValue::Display("1-2".into()),
+            ),
+        ];
+        for (got, want) in cases {
+            assert_eq!(got, want);
+        }
+    }
+
+    #[test]
+    fn wrappers_choose_the_formatting() {
+        let text = "a\"b";
+        assert_eq!(
+            debug(text).to_value(),
+            FieldValue::Debug("\"a\\\"b\"".into())
+        );
+        assert_eq!(display(text).to_value(), FieldValue::Display("a\"b".into()));
+        assert_eq!(
+            debug(&vec![1, 2]).to_value(),
+            FieldValue::Debug("[1, 2]".into())
+        );
+    }
+
+    #[test]
+    fn names_lose_raw_prefixes_only() {
+        assert_eq!(Field::new("r#type", &1u8).name, "type");
+        assert_eq!(Field::new("r#self.r#type.id", &1u8).name, "self.type.id");
+        assert!(matches!(
+            Field::new("user.id", &1u8).name,
+            Cow::Borrowed("user.id")
+        ));
+    }
+
+    #[test]
+    fn rendering_for_readers() {
+        let cases = [
+            (FieldValue::Str("x y".into()), "\"x y\""),
+            (FieldValue::Debug("Some(1)".into()), "Some(1)"),
+            (FieldValue::Display("boom".into()), "boom"),
+            (FieldValue::Float(2.0), "2.0"),
+            (FieldValue::Empty, "<empty>"),
+        ];
+        for (value, want) in cases {
+            assert_eq!(value.to_string(), want);
+        }
+    }
+}

@@ -1,0 +1,149 @@
+//! Span behaviour: the current span, parents, closing, records, causes,
+//! instrumented futures and scoped subscribers.
+
+#[allow(dead_code)]
+#[path = "support/executor.rs"]
+mod executor;
+
+use executor::{block_on, join, yield_now};
+use kelvo::collect::Collector;
+use kelvo::{field, info_span, subscriber, FieldValue, Id, Instrument, Level, Span};
+
+#[test]
+fn entered_spans_are_current_and_parent_what_is_made_inside() {
+    let (c, _guard) = Collector::scoped();
+    assert!(Span::current().is_disabled());
+    let a = info_span!("a");
+    let b = info_span!(parent: &a, "b");
+    let ga = a.enter();
+    let inner = info_span!("inner");
+    assert_eq!(Span::current().id(), a.id());
+    let gb = b.enter();
+    assert_eq!(Span::current().id(), b.id());
+    // Guards dropped out of order each remove their own entry.
+    drop(ga);
+    assert_eq!(Span::current().id(), b.id());
+    drop(gb);
+    assert!(Span::current().is_disabled());
+    assert_eq!(c.name_of(c.span("inner").parent).as_deref(), Some("a"));
+    assert_eq!(c.name_of(c.span("b").parent).as_deref(), Some("a"));
+    assert_eq!(inner.in_scope(|| Span::current().id()), inner.id());
+    assert!(Span::current().is_disabled());
+}
+
+#[test]
+fn a_span_closes_when_its_last_handle_goes() {
+    let (c, _guard) = Collector::scoped();
+    let span = info_span!("shared");
+    let copy = span.clone();
+    let entered_by_copy = copy.clone();
+    let guard = entered_by_copy.enter();
+    drop(span);
+    drop(copy);
+    assert!(!c.span("shared").closed);
+    drop(guard);
+    drop(entered_by_copy);
+    assert!(c.span("shared").closed);
+    assert_eq!(
+        c.timeline(),
+        ["new shared", "enter shared", "exit shared", "close shared"]
+    );
+}
+
+#[test]
+fn records_fill_declared_fields_and_add_new_ones() {
+    let (c, _guard) = Collector::scoped();
+    let span = info_span!("job", total = field::Empty, kept = 1);
+    span.record("total", 5u8)
+        .record("extra", field::display("x"));
+    span.record("r#type", "t");
+    let job = c.span("job");
+    assert_eq!(job.fields.names(), ["total", "kept", "extra", "type"]);
+    assert_eq!(job.field("total"), Some(&FieldValue::Uint(5)));
+    assert_eq!(job.field("extra"), Some(&FieldValue::Display("x".into())));
+    // A disabled span ignores records and causes.
+    Span::none().record("total", 1).follows_from(&span);
+}
+
+#[test]
+fn follows_from_takes_every_form_of_cause() {
+    let (c, _guard) = Collector::scoped();
+    let (a, b) = (info_span!("a"), info_span!("b"));
+    let ids = vec![a.id().unwrap(), b.id().unwrap()];
+    let span = info_span!("effect");
+    for cause in [&a, &b] {
+        span.follows_from(cause);
+    }
+    for cause in &ids {
+        span.follows_from(cause);
+    }
+    span.follows_from(a.id()).follows_from(b.clone());
+    span.follows_from(Span::none());
+    let (a, b) = (a.id().unwrap(), b.id().unwrap());
+    assert_eq!(c.span("effect").follows_from, vec![a, b, a, b, a, b]);
+}
+
+#[test]
+fn instrumented_futures_keep_their_spans_apart_when_interleaved() {
+    let (c, _guard) = Collector::scoped();
+    let task = |name: &'static str| {
+        async move {
+            kelvo::info!(step = 1);
+            yield_now().await;
+            kelvo::info!(step = 2);
+            name
+        }
+        .instrument(kelvo::info_span!(parent: None, "task", name))
+    };
+    let outer = info_span!("outer");
+    let both = join(task("x"), task("y"));
+    let results = block_on(::kelvo::Instrument::instrument(both, outer.clone()));
+    assert_eq!(results, ("x", "y"));
+    let spans = c.spans();
+    let name_of_parent = |e: &kelvo::collect::EventRecord| {
+        let span = spans.iter().find(|s| Some(s.id) == e.parent).unwrap();
+        span.field("name").cloned()
+    };
+    let parents: Vec<_> = c.events().iter().map(name_of_parent).collect();
+    let x = Some(FieldValue::Str("x".into()));
+    let y = Some(FieldValue::Str("y".into()));
+    assert_eq!(parents, [x.clone(), y.clone(), x, y]);
+
+    // A future made inside a span can take that span along.
+    let current = outer.in_scope(|| async { Span::current().id() }.in_current_span());
+    assert_eq!(current.span().id(), outer.id());
+    assert_eq!(block_on(current), outer.id());
+}
+
+#[test]
+fn scoped_subscribers_nest_and_do_not_mix_parents() {
+    let first = Collector::new();
+    let second = Collector::new();
+    let guard = subscriber::set_default(first.clone());
+    let a = info_span!("a");
+    let _in_a = a.enter();
+    subscriber::with_default(second.clone(), || {
+        // `a` belongs to the other subscriber: it is no parent here.
+        let b = info_span!("b");
+        assert_eq!(second.span("b").parent, None);
+        assert_eq!(b.id(), Some(Id::from_u64(1)));
+    });
+    let c = info_span!("c");
+    drop(c);
+    assert_eq!(first.span("c").parent, a.id());
+    assert_eq!(first.spans().len(), 2);
+    assert_eq!(second.spans().len(), 1);
+    drop(guard);
+    assert!(info_span!("after").is_disabled());
+}
+
+#[test]
+fn other_threads_do_not_see_a_scoped_subscriber() {
+    let (c, _guard) = Collector::scoped();
+    let seen = std::thread::spawn(|| kelvo::level_enabled!(Level::ERROR))
+        .join()
+        .unwrap();
+    assert!(!seen);
+    assert!(kelvo::level_enabled!(Level::ERROR));
+    assert!(c.spans().is_empty());
+}

@@ -1,0 +1,60 @@
+//! Attribute macros that send the item through the engine's bridge and back
+//! unchanged: `#[echo]` lets the engine hand back the compiler's own token
+//! trees, `#[echo_rebuild]` makes the shim rebuild every token from its record,
+//! `#[echo_new_groups]` has each top-level group made anew at the call site
+//! around the compiler's own contents.
+//! `#[answer(bytes)]` takes the given bytes as the engine's answer, to show
+//! what the shim makes of malformed ones.
+extern crate proc_macro;
+
+#[path = "../../../kelvo-instrument/src/bridge.rs"]
+mod bridge;
+
+use proc_macro::TokenStream;
+use std::os::raw::c_void;
+
+extern "C" {
+    fn kelvo_bridge_echo(
+        input: *const u8,
+        len: usize,
+        mode: i32,
+        sink: bridge::Sink,
+        ctx: *mut c_void,
+    );
+}
+
+// The echo modes of bridge/abi.h.
+macro_rules! echo_in_mode {
+    ($attr:ident, $engine:ident, $mode:expr) => {
+        unsafe extern "C" fn $engine(
+            input: *const u8,
+            len: usize,
+            sink: bridge::Sink,
+            ctx: *mut c_void,
+        ) {
+            kelvo_bridge_echo(input, len, $mode, sink, ctx)
+        }
+
+        #[proc_macro_attribute]
+        pub fn $attr(args: TokenStream, item: TokenStream) -> TokenStream {
+            bridge::call($engine, args, item)
+        }
+    };
+}
+echo_in_mode!(echo_rebuild, echo_tokens, 0);
+echo_in_mode!(echo, echo_trees, 1);
+echo_in_mode!(echo_new_groups, echo_new_group_trees, 2);
+
+/// The bytes are integer literals separated by commas; the item only serves as
+/// the input that tree references and span ids name.
+#[proc_macro_attribute]
+pub fn answer(args: TokenStream, item: TokenStream) -> TokenStream {
+    let bytes: Vec<u8> = args
+        .to_string()
+        .split(',')
+        .map(str::trim)
+        .filter(|b| !b.is_empty())
+        .map(|b| b.parse::<u8>().expect("an answer byte"))
+        .collect();
+    bridge::Input::new(TokenStream::new(), item).tokens_from(&bytes)
+}

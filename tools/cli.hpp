@@ -1,0 +1,19 @@
+// The `kelvo-expand` command line, as a function of its arguments and streams:
+//
+//   kelvo-expand [--json] FILE        FILE of Rust source, or - for standard input
+//   kelvo-expand --parse FILE...
+//
+// Expansion writes the result on `out` and a read or lex failure on `err`; --parse writes
+// one line per failing file on `out`. Returns the exit status: 0; 1 when a file cannot be
+// read or does not lex (or, with --parse, does not parse); 2 for a usage error.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace kelvo::tools {
+
+int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace kelvo::tools

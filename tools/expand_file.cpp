@@ -1,0 +1,181 @@
+#include "tools/expand_file.hpp"
+
+#include <optional>
+
+#include "platform/syntax/parser.hpp"
+#include "src/lib/instrument.hpp"
+
+namespace kelvo::tools {
+namespace {
+
+// Output that keeps producing the attribute is expanded this many times, then left as it is.
+constexpr int kMaxRescans = 64;
+// The token-level scan recurses into groups; deeper ones are copied without a look inside.
+constexpr int kMaxScanDepth = 256;
+
+bool path_sep(const TokenStream& ts, std::size_t k, std::size_t end) {
+  return k + 1 < end && ts[k].is_punct(':') && ts[k].spacing == Spacing::Joint && ts[k + 1].is_punct(':');
+}
+
+// A name as the compiler resolves it: `r#instrument` names `instrument` too.
+bool is_name(const Token& t, std::string_view name) { return t.is_ident() && t.text == name; }
+
+// When the outer attribute `#[...]` at `hash` is `instrument`, its argument tokens.
+std::optional<TokenStream> instrument_args(const TokenStream& ts, std::size_t hash) {
+  std::size_t open = hash + 1;
+  std::size_t close = open + ts[open].partner;
+  std::size_t i = open + 1;
+  if (path_sep(ts, i, close)) {
+    i += 2;
+    if (i >= close || !is_name(ts[i], "kelvo") || !path_sep(ts, i + 1, close)) return std::nullopt;
+    i += 3;
+  } else if (i < close && is_name(ts[i], "kelvo") && path_sep(ts, i + 1, close)) {
+    i += 3;
+  }
+  if (i >= close || !is_name(ts[i], "instrument")) return std::nullopt;
+  ++i;
+  TokenStream args;
+  if (i == close) return args;
+  if (!ts[i].is_open(Delim::Paren) || ts.tree_end(i) != close) return std::nullopt;
+  args.append_range(ts, i + 1, close - 1);
+  return args;
+}
+
+bool at_outer_attr(const TokenStream& ts, std::size_t i, std::size_t end) {
+  return i + 1 < end && ts[i].is_punct('#') && ts[i + 1].is_open(Delim::Bracket);
+}
+
+bool mentions_instrument(const TokenStream& ts) {
+  for (std::size_t i = 0; i + 1 < ts.size(); ++i)
+    if (at_outer_attr(ts, i, ts.size()) && instrument_args(ts, i)) return true;
+  return false;
+}
+
+class Expander {
+ public:
+  explicit Expander(const AttributeMacro& macro) : macro_(macro) {}
+
+  TokenStream expand(const TokenStream& ts, int rescans) {
+    if (rescans > kMaxRescans || !mentions_instrument(ts)) return ts;
+    TokenStream out;
+    auto tree = syntax::parse_file(ts);
+    if (tree.ok()) {
+      emit(*tree, out, rescans);
+    } else {
+      scan(ts, 0, ts.size(), true, out, rescans, 0);
+    }
+    return out;
+  }
+
+ private:
+  void invoke(TokenStream args, TokenStream item, TokenStream& out, int rescans) {
+    out.append(expand(macro_(std::move(args), std::move(item)), rescans + 1));
+  }
+
+  // The syntax tree knows where every item is, nested ones included (in modules, impl and
+  // trait blocks, and among the statements of any block).
+  void emit(const syntax::Node& node, TokenStream& out, int rescans) {
+    if (syntax::is_item(node.kind)) {
+      for (std::size_t k = 0; k < node.children.size(); ++k) {
+        const syntax::Element& c = node.children[k];
+        if (!c.is_node() || c.node().kind != syntax::SyntaxKind::Attr) continue;
+        TokenStream attr = c.node().tokens();
+        if (!at_outer_attr(attr, 0, attr.size())) continue;
+        auto args = instrument_args(attr, 0);
+        if (!args) continue;
+        TokenStream item;
+        for (std::size_t j = 0; j < node.children.size(); ++j) {
+          if (j == k) continue;
+          const syntax::Element& e = node.children[j];
+          if (e.is_node()) {
+            e.node().print(item);
+          } else {
+            item.push(e.token());
+          }
+        }
+        invoke(std::move(*args), std::move(item), out, rescans);
+        return;
+      }
+    }
+    for (const syntax::Element& e : node.children) {
+      if (e.is_node()) {
+        emit(e.node(), out, rescans);
+      } else {
+        out.push(e.token());
+      }
+    }
+  }
+
+  // The fallback for a file that does not parse: a token-level scan. An item is taken to be
+  // an attribute run at the start of a group or after `;`, `]` or a brace group, followed by
+  // the tokens up to the first brace group or `;` at the same level.
+  void scan(const TokenStream& ts, std::size_t begin, std::size_t end, bool item_start, TokenStream& out,
+            int rescans, int depth) {
+    std::size_t i = begin;
+    while (i < end) {
+      const Token& t = ts[i];
+      if (item_start && at_outer_attr(ts, i, end)) {
+        std::size_t run = i;
+        std::optional<std::size_t> found;
+        std::optional<TokenStream> args;
+        while (at_outer_attr(ts, i, end)) {
+          if (!found && (args = instrument_args(ts, i))) found = i;
+          i = ts.tree_end(i + 1);
+        }
+        if (!found) {
+          out.append_range(ts, run, i);
+          item_start = false;
+          continue;
+        }
+        while (i < end) {
+          if (ts[i].is_punct(';')) {
+            ++i;
+            break;
+          }
+          bool brace = ts[i].is_open(Delim::Brace);
+          i = ts.tree_end(i);
+          if (brace) break;
+        }
+        TokenStream item;
+        item.append_range(ts, run, *found);
+        item.append_range(ts, ts.tree_end(*found + 1), i);
+        invoke(std::move(*args), std::move(item), out, rescans);
+        item_start = true;
+        continue;
+      }
+      if (t.is_open()) {
+        std::size_t close = i + t.partner;
+        if (depth < kMaxScanDepth) {
+          out.push(t);
+          scan(ts, i + 1, close, t.delim == Delim::Brace, out, rescans, depth + 1);
+          out.push(ts[close]);
+        } else {
+          out.append_range(ts, i, close + 1);
+        }
+        item_start = t.delim != Delim::Paren;
+        i = close + 1;
+        continue;
+      }
+      out.push(t);
+      item_start = t.is_punct(';');
+      ++i;
+    }
+  }
+
+  const AttributeMacro& macro_;
+};
+
+}  // namespace
+
+TokenStream expand_file(const TokenStream& file, const AttributeMacro& macro) {
+  Expander expander(macro);
+  return expander.expand(file, 0);
+}
+
+TokenStream expand_file(const TokenStream& file) {
+  return expand_file(file, [](TokenStream args, TokenStream item) {
+    return instrument(std::move(args), std::move(item));
+  });
+}
+
+}  // namespace kelvo::tools

@@ -1,0 +1,97 @@
+#include "tools/source_printer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/lex/lexer.hpp"
+#include "platform/lex/render.hpp"
+
+namespace kelvo::tools {
+namespace {
+
+TokenStream lexed(std::string_view src) {
+  auto r = lex_tokens(src);
+  EXPECT_TRUE(r.ok()) << src << (r.ok() ? "" : r.error().message());
+  return r.ok() ? std::move(r).value() : TokenStream();
+}
+
+// Two streams hold the same tokens, spacing and raw flags included (spans aside).
+void expect_same_tokens(const TokenStream& a, const TokenStream& b, const std::string& context) {
+  ASSERT_EQ(a.size(), b.size()) << context;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const Token &x = a[i], &y = b[i];
+    bool same = x.kind == y.kind && x.text == y.text && x.raw == y.raw && x.delim == y.delim &&
+                (!x.is_punct() || x.spacing == y.spacing);
+    ASSERT_TRUE(same) << context << "\nfirst difference at token " << i << ": " << render_token(x) << " vs "
+                      << render_token(y);
+  }
+}
+
+TEST(SourcePrinter, ReadableLayout) {
+  struct Case {
+    const char* src;
+    const char* want;
+  } cases[] = {
+      {"fn f(a: u32) -> Vec<u8> { let x = a.b::<T>(1); if (x) { y } else {} }",
+       "fn f(a: u32) -> Vec < u8 > {\n  let x = a.b::< T > (1);\n  if (x) {\n    y\n  } else {}\n}\n"},
+      {"#[inline] #[a(b)] pub fn g() {} struct S;", "#[inline]\n#[a(b)]\npub fn g() {}\nstruct S;\n"},
+      {"::kelvo::span!(target: module_path!(), \"n\", a = a,); [0; 3]",
+       "::kelvo::span!(target: module_path!(), \"n\", a = a,);\n[0; 3]\n"},
+      {"match x { A => {} B => 1, }", "match x {\n  A => {}\n  B => 1,\n}\n"},
+      {"//! d\nfn f<'a>(x: &'a mut T) {}", "# ![doc = \" d\"]\nfn f < 'a > (x: &'a mut T) {}\n"},
+      // Prefix operators glue to their operand; keywords keep their space before paths and `!`.
+      {"if ::m::on!(a) || !b.c(&self, *p, -1) { x = a & b - c; } #[a] {} f(v)?",
+       "if ::m::on!(a) || !b.c(&self, *p, -1) {\n  x = a & b - c;\n}\n#[a]\n{}\nf(v)?\n"},
+      {"S { a: 1, b: 2 }", "S {\n  a: 1,\n  b: 2\n}\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(print_source(lexed(c.src)), c.want) << c.src;
+}
+
+TEST(SourcePrinter, PrintsWhatLexesBackToTheSameTokens) {
+  const char* sources[] = {
+      "a+=b &&c & &d -1 ..= ... a. b 1 .max 1.0.x x.0 'a' 'a: loop {} &'a T",
+      "#!#[x] r#match r#a <<= >>= |x| x || y ::a::b !x != y $x #",
+      "#[doc = r#\"a\"#] b\"x\" c\"y\" 0x1f_u8 1e-5 \"s\"suf",
+      "x = /* c */ 1; y /= / 2;",
+      "if ::a::b!(c) || !d { &'a *e - -f } if !x {} return &y; in &z",
+      "macro_rules! m { ($($i:ident),*) => { $(f($i);)* }; } m! { $(a),* ;; x }",
+  };
+  for (const char* src : sources) {
+    TokenStream in = lexed(src);
+    std::string text = print_source(in);
+    expect_same_tokens(in, lexed(text), std::string(src) + "\nprinted as:\n" + text);
+  }
+  // Macro output can hold spacings the lexer never makes; the text must still lex back.
+  TokenStream built;
+  built.punct('/', Spacing::Joint, kCallSite);
+  built.punct('/', Spacing::Alone, kCallSite);
+  built.punct('\'', Spacing::Joint, kCallSite);
+  built.ident("a", kCallSite);
+  built.punct('+', Spacing::Alone, kCallSite);
+  built.punct('+', Spacing::Alone, kCallSite);
+  EXPECT_EQ(print_source(built), "/ / 'a + +\n");
+  TokenStream invisible;
+  invisible.ident("a", kCallSite);
+  invisible.group(Delim::None, kCallSite, lexed("b + c"));
+  EXPECT_EQ(print_source(invisible), "a b + c\n");
+}
+
+TEST(SourcePrinter, RealFilesLexBackToTheSameTokens) {
+  std::filesystem::path dir = std::filesystem::path(KELVO_SOURCE_DIR) / "tests/fixtures/lex";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".rs") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TokenStream tokens = lexed(src);
+    expect_same_tokens(tokens, lexed(print_source(tokens)), entry.path().string());
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace kelvo::tools
