@@ -19,6 +19,21 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+if command -v clang++ >/dev/null; then
+  step "Fuzzers, a short run each (libFuzzer with ASan and UBSan)"
+  CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_FUZZERS=ON -DKELVO_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs" >/dev/null
+  for fuzzer in build-fuzz/*_fuzzer; do
+    echo "$(basename "$fuzzer")"
+    corpus=$(mktemp -d)
+    status=0
+    "$fuzzer" -max_total_time="${KELVO_FUZZ_SECONDS:-15}" -print_final_stats=1 "$corpus" > "$corpus.log" 2>&1 || status=$?
+    grep -E '^stat::number_of_executed_units|ERROR|SUMMARY' "$corpus.log" || true
+    [ "$status" -eq 0 ] || { tail -n 40 "$corpus.log" >&2; echo "$(basename "$fuzzer") failed" >&2; exit 1; }
+    rm -rf "$corpus" "$corpus.log"
+  done
+fi
+
 step "Rust workspace tests"
 cargo test --offline --workspace
 
