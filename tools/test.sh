@@ -8,16 +8,20 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 step() { printf '\n==> %s\n' "$*"; }
 
+# Every runner's output also goes to one log, from which the closing line counts the tests.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
 step "C++ build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" | tee -a "$log"
 
 step "C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" | tee -a "$log"
 
 if command -v clang++ >/dev/null; then
   step "Fuzzers, a short run each (libFuzzer with ASan and UBSan)"
@@ -35,16 +39,21 @@ if command -v clang++ >/dev/null; then
 fi
 
 step "Rust workspace tests"
-cargo test --offline --workspace
+cargo test --offline --workspace 2>&1 | tee -a "$log"
 
 # The oldest toolchain we support is Debian 12's (Rust 1.63): when it is
 # installed beside a newer one, the workspace must build and pass there too.
 if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && [ "$(/usr/bin/rustc --version)" != "$(rustc --version)" ]; then
   step "Rust workspace tests with $(/usr/bin/rustc --version)"
-  PATH="/usr/bin:$PATH" CARGO_TARGET_DIR=target/debian-rust cargo test --offline --workspace
+  PATH="/usr/bin:$PATH" CARGO_TARGET_DIR=target/debian-rust cargo test --offline --workspace 2>&1 | tee -a "$log"
 fi
 
 if [ -x tools/check-corpus.sh ]; then
   step "Parser over the real-crate corpus"
   tools/check-corpus.sh build
 fi
+
+# ctest: "100% tests passed, 0 tests failed out of N"; cargo: "test result: ok. N passed; M failed".
+awk '/tests passed, .* tests failed out of/ { p += $NF - $4; f += $4 }
+     /^test result:/ { p += $4; f += $6 }
+     END { printf "\nsummary: %d passed, %d failed\n", p, f }' "$log"
