@@ -62,6 +62,16 @@ TokenStream with_new_groups(const TokenStream& item) {
   return out;
 }
 
+// The item with every token at the call site, as most tokens of an answer are.
+TokenStream at_call_site(const TokenStream& item) {
+  TokenStream out;
+  for (Token t : item.tokens()) {
+    t.span = kCallSite;
+    out.push(t);
+  }
+  return out;
+}
+
 }  // namespace
 }  // namespace kelvo::bridge
 
@@ -70,7 +80,7 @@ extern "C" void kelvo_instrument_expand(const uint8_t* in, size_t len, kelvo_sin
   answer(in, len, sink, ctx, [](Input input) {
     // The engine gets copies: the input itself is what tree references compare with.
     kelvo::TokenStream out = kelvo::instrument(input.args, input.item);
-    return encode_output(out, input, TreeRefs::On);
+    return encode_output(out, input, TreeRefs::On, TextRuns::On);
   });
 }
 
@@ -78,6 +88,8 @@ extern "C" void kelvo_bridge_echo(const uint8_t* in, size_t len, int mode, kelvo
   using namespace kelvo::bridge;
   answer(in, len, sink, ctx, [mode](Input input) {
     if (mode == KELVO_ECHO_NEW_GROUPS) return encode_output(with_new_groups(input.item), input, TreeRefs::On);
+    if (mode == KELVO_ECHO_CALL_SITE) return encode_output(at_call_site(input.item), input, TreeRefs::On, TextRuns::On);
+    if (mode == KELVO_ECHO_CALL_SITE_TOKENS) return encode_output(at_call_site(input.item), input, TreeRefs::Off);
     return encode_output(input.item, input, mode == KELVO_ECHO_TOKENS ? TreeRefs::Off : TreeRefs::On);
   });
 }

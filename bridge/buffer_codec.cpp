@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bridge/buffer_format.hpp"
+#include "platform/lex/lexer.hpp"
 
 namespace kelvo::bridge {
 namespace {
@@ -153,6 +154,12 @@ Result<OutputRecord> read_record(Reader& r, Direction dir) {
       break;
     }
     case Tag::Close: t = Token::close(Delim::None, kCallSite); break;
+    case Tag::Text: {
+      if (dir == Direction::Input) return r.error("text in input");
+      rec.kind = OutputRecord::Kind::Text;
+      KELVO_TRY(rec.text, r.text());
+      return rec;
+    }
     case Tag::TreeRef: {
       if (dir == Direction::Input) return r.error("tree reference in input");
       rec.kind = OutputRecord::Kind::TreeRef;
@@ -227,6 +234,66 @@ std::optional<std::uint32_t> same_contents(const TokenStream& out, const Input& 
   return s - 2;
 }
 
+
+bool is_plain_ascii_ident(std::string_view s) {
+  auto word_char = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (s.empty() || !word_char(s[0])) return false;
+  return std::all_of(s.begin() + 1, s.end(), [&](char c) { return word_char(c) || (c >= '0' && c <= '9'); });
+}
+
+// Whether punctuation `t` at the call site, before `next` (null unless that
+// can go as text itself), parses back from text with its spacing: joint
+// punctuation is written glued to what follows.
+bool punct_as_text(const Token& t, const Token* next) {
+  char c = t.text.empty() ? '\0' : t.text[0];
+  if (c == '\'') return t.spacing == Spacing::Joint && next != nullptr && next->is_ident();
+  if (t.spacing == Spacing::Alone) return true;
+  if (next == nullptr || !next->is_punct()) return false;
+  char d = next->text[0];
+  // A quote would start a lifetime; `//` and `/*` a comment; `##` is reserved.
+  return d != '\'' && !(c == '/' && (d == '/' || d == '*')) && !(c == '#' && d == '#');
+}
+
+// untextable[k]: how many of output tokens [0, k) cannot go in a Text record,
+// so that a tree can exactly when the count does not grow across it. A Close
+// can when its Open can: the span of a group is its Open's.
+std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
+  std::vector<bool> ok(out.size(), false);
+  for (std::size_t j = out.size(); j-- > 0;) {
+    const Token& t = out[j];
+    if (t.is_close()) {
+      ok[j] = true;
+      continue;
+    }
+    if (t.span != kCallSite) continue;
+    switch (t.kind) {
+      case TokKind::Ident: ok[j] = !t.raw && is_plain_ascii_ident(t.text); break;
+      case TokKind::Literal: ok[j] = !t.text.empty() && t.text[0] != '-'; break;
+      case TokKind::Open: ok[j] = t.delim != Delim::None; break;
+      case TokKind::Punct: ok[j] = punct_as_text(t, j + 1 < out.size() && ok[j + 1] ? &out[j + 1] : nullptr); break;
+      case TokKind::Close: break;
+    }
+  }
+  std::vector<std::uint32_t> count(out.size() + 1, 0);
+  for (std::size_t k = 0; k < out.size(); ++k) count[k + 1] = count[k] + (ok[k] ? 0 : 1);
+  return count;
+}
+
+// Appends output tokens [begin, end), which can all go as text, to `text`, the
+// text of the tokens just before them (none when it is empty).
+void append_text(const TokenStream& out, std::size_t begin, std::size_t end, std::string& text) {
+  static constexpr char kOpen[] = "({[", kClose[] = ")}]";
+  for (std::size_t k = begin; k < end; ++k) {
+    const Token& t = out[k];
+    if (text.empty() || !(out[k - 1].is_punct() && out[k - 1].spacing == Spacing::Joint)) text += ' ';
+    switch (t.kind) {
+      case TokKind::Open: text += kOpen[static_cast<int>(t.delim)]; break;
+      case TokKind::Close: text += kClose[static_cast<int>(out[k - t.partner].delim)]; break;
+      default: text += t.text; break;
+    }
+  }
+}
+
 }  // namespace
 
 const TokenStream* Input::locate(std::size_t index, std::size_t& offset) const {
@@ -270,13 +337,28 @@ Result<Input> decode_input(ByteView buf) {
   return in;
 }
 
-Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs) {
+Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs, TextRuns text) {
   Writer w;
   w.header(kOutputMagic);
   std::vector<std::uint32_t> run;
   if (refs == TreeRefs::On) run = unchanged_runs(out, input);
+  std::vector<std::uint32_t> untextable;
+  if (text == TextRuns::On) untextable = untextable_counts(out);
+  std::string pending;  // the text of the run so far
+  auto end_text = [&] {
+    if (pending.empty()) return;
+    w.tag(Tag::Text);
+    w.text(pending);
+    pending.clear();
+  };
   for (std::size_t i = 0; i < out.size();) {
     const Token& t = out[i];
+    if (!untextable.empty() && !t.is_close() && untextable[out.tree_end(i)] == untextable[i]) {
+      append_text(out, i, out.tree_end(i), pending);
+      i = out.tree_end(i);
+      continue;
+    }
+    end_text();
     if (!run.empty() && run[i] != kNoRun && !t.is_close()) {
       std::size_t off = 0;
       const TokenStream* s = input.locate(t.span - 1, off);
@@ -302,6 +384,7 @@ Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs) {
     write_token(w, t, true);
     ++i;
   }
+  end_text();
   return w.take();
 }
 
@@ -321,6 +404,15 @@ Result<TokenStream> decode_output(ByteView buf, const Input& input) {
   TokenStream out;
   Balance balance;
   for (const OutputRecord& rec : recs) {
+    if (rec.kind == OutputRecord::Kind::Text) {
+      Result<TokenStream> lexed = lex_tokens(rec.text);
+      if (!lexed) return malformed("text does not lex: " + lexed.error().message());
+      for (Token t : lexed->tokens()) {
+        t.span = kCallSite;
+        out.push(t);
+      }
+      continue;
+    }
     std::size_t off = 0;
     const TokenStream* s = rec.kind == OutputRecord::Kind::Token ? nullptr : input.locate(rec.index, off);
     if (rec.kind == OutputRecord::Kind::TreeRef) {

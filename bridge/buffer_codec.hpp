@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/lex/error.hpp"
@@ -30,20 +31,24 @@ Bytes encode_input(const TokenStream& args, const TokenStream& item);
 Result<Input> decode_input(ByteView buf);
 
 enum class TreeRefs : bool { Off, On };
+enum class TextRuns : bool { Off, On };
 
 // With `TreeRefs::On`, every output token tree that equals, spans included, the
 // input tree its span names (a group with all its contents, or a single token)
 // goes out as one TreeRef record, and every other group whose contents are
-// exactly those of an input group as one ContentsRef record.
-Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs);
+// exactly those of an input group as one ContentsRef record. With
+// `TextRuns::On`, each maximal run of the other trees that can go as text (see
+// buffer_format.hpp) goes out as one Text record.
+Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs, TextRuns text = TextRuns::Off);
 
 // One output record as written: a token (a Close's delimiter is not known
-// here), a reference to the input tree starting at `index`, or a new group
+// here), a reference to the input tree starting at `index`, a new group
 // (`token` is its Open, `close_span` its Close's span) around the contents of
-// the input group whose Open is at `index`.
+// the input group whose Open is at `index`, or call-site trees as `text`.
 struct OutputRecord {
-  enum class Kind : std::uint8_t { Token, TreeRef, ContentsRef };
+  enum class Kind : std::uint8_t { Token, TreeRef, ContentsRef, Text };
   Kind kind = Kind::Token;
+  std::string text;
   std::uint32_t index = 0;
   Token token;
   SpanId close_span = kCallSite;

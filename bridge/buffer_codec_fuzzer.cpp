@@ -1,7 +1,8 @@
 // Any byte string after a valid header is a buffer the codec must refuse or
 // accept without UB (the header checks are simple and unit-tested); an
 // accepted input must come back unchanged through the output encoding, with
-// tree references and without.
+// tree references and without, and so must the same tokens all at the call
+// site, sent as text where they can.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,5 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kelvo::Result<kelvo::TokenStream> back = decode_output(encode_output(in->item, *in, refs), *in);
     if (!back || kelvo::render_with_spans(*back) != expected) __builtin_trap();
   }
+  kelvo::TokenStream moved;
+  for (kelvo::Token t : in->item.tokens()) {
+    t.span = kelvo::kCallSite;
+    moved.push(t);
+  }
+  kelvo::Result<kelvo::TokenStream> back = decode_output(encode_output(moved, *in, TreeRefs::On, TextRuns::On), *in);
+  if (!back || kelvo::render_with_spans(*back) != kelvo::render_with_spans(moved)) __builtin_trap();
   return 0;
 }

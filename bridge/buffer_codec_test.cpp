@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bridge/buffer_format.hpp"
+#include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
 
 namespace kelvo::bridge {
@@ -59,7 +60,7 @@ Input decoded_fixture() {
 }
 
 // Output records as text: a tree reference is `&index`, a contents reference
-// `(&index@span`, a token is rendered with its span.
+// `(&index@span`, a Text record `«text»`, a token is rendered with its span.
 std::string describe(const Bytes& buf) {
   Result<std::vector<OutputRecord>> recs = read_output(buf);
   if (!recs) return "error: " + recs.error().message();
@@ -68,6 +69,8 @@ std::string describe(const Bytes& buf) {
     if (!out.empty()) out += ' ';
     if (r.kind == OutputRecord::Kind::TreeRef) {
       out += '&' + std::to_string(r.index);
+    } else if (r.kind == OutputRecord::Kind::Text) {
+      out += "«" + r.text + "»";
     } else if (r.kind == OutputRecord::Kind::ContentsRef) {
       out += render_token(r.token) + '&' + std::to_string(r.index) + '@' + std::to_string(r.token.span);
     } else {
@@ -204,6 +207,100 @@ TEST(BridgeOutput, TreeReferencesAndTokenByTokenBothDecodeToTheSameStream) {
   }
 }
 
+// `source` lexed, every token at the call site, as the engine's templates make them.
+void add_at_call_site(TokenStream& out, std::string_view source) {
+  Result<TokenStream> lexed = lex_tokens(source);
+  ASSERT_TRUE(lexed.ok()) << lexed.error().message();
+  for (Token t : lexed->tokens()) {
+    t.span = kCallSite;
+    out.push(t);
+  }
+}
+
+const OutputCase kTextCases[] = {
+    {"call-site trees, groups included, make one text",
+     [](const Input&, TokenStream& out) { add_at_call_site(out, "::core::mem::drop::<u8>(1); { a += -b.0 }"); },
+     "« :: core :: mem :: drop ::< u8 > ( 1 ) ; { a += - b . 0 }»"},
+    {"input trees and invisible groups end a run; a group that cannot be text holds runs",
+     [](const Input& in, TokenStream& out) {
+       add_at_call_site(out, "let x =");
+       out.append_range(in.item, 0, 1);
+       add_at_call_site(out, ";");
+       out.open(Delim::None, kCallSite);
+       add_at_call_site(out, "a.b");
+       out.close(kCallSite);
+       out.open(Delim::Paren, kCallSite);
+       add_at_call_site(out, "c");
+       out.append_range(in.item, 1, 2);
+       out.close(kCallSite);
+     },
+     "« let x =» &3 « ;» ⟦@0 « a . b» close@0 (@0 « c» &4 close@0"},
+    {"joint punctuation is glued to punctuation, a quote to its lifetime's name",
+     [](const Input&, TokenStream& out) { add_at_call_site(out, "fn f<'a>(x: &'a u8) -> u8 { x ..= y; a + + b }"); },
+     "« fn f < 'a > ( x : & 'a u8 ) -> u8 { x ..= y ; a + + b }»"},
+    {"joint punctuation before what is not text, a comment start or `##` is its own record",
+     [](const Input& in, TokenStream& out) {
+       out.punct('+', Spacing::Joint, kCallSite);
+       out.append_range(in.item, 5, 6);  // `<`, an input token
+       out.punct('/', Spacing::Joint, kCallSite);
+       out.punct('/', Spacing::Alone, kCallSite);
+       out.punct('/', Spacing::Joint, kCallSite);
+       out.punct('*', Spacing::Alone, kCallSite);
+       out.punct('#', Spacing::Joint, kCallSite);
+       out.punct('#', Spacing::Alone, kCallSite);
+       out.punct('=', Spacing::Joint, kCallSite);
+       out.ident("x", kCallSite);
+       out.punct('!', Spacing::Joint, kCallSite);
+       out.open(Delim::Paren, kCallSite);
+       out.punct('-', Spacing::Joint, kCallSite);
+       out.close(kCallSite);
+     },
+     "+@0 &8 /@0 « /» /@0 « *» #@0 « #» =@0 « x» !@0 (@0 -@0 close@0"},
+    {"a quote is text only as the joint start of a lifetime with a plain name",
+     [](const Input&, TokenStream& out) {
+       out.punct('\'', Spacing::Alone, kCallSite);
+       out.ident("a", kCallSite);
+       out.punct('\'', Spacing::Joint, kCallSite);
+       out.ident("r", kCallSite, true);
+       out.punct('+', Spacing::Joint, kCallSite);
+       out.punct('\'', Spacing::Joint, kCallSite);
+       out.ident("b", kCallSite);
+     },
+     "'@0 « a» '@0 r#r@0 +@0 « 'b»"},
+    {"raw and non-ASCII identifiers and negative literals are their own records",
+     [](const Input&, TokenStream& out) {
+       add_at_call_site(out, "a r#fn b café c");
+       out.literal("-1", kCallSite);
+       out.literal("2", kCallSite);
+     },
+     "« a» r#fn@0 « b» café@0 « c» -1@0 « 2»"},
+};
+
+TEST(BridgeOutput, CallSiteRunsGoAsTextThatLexesBackToTheSameTokens) {
+  Input in = decoded_fixture();
+  for (const OutputCase& c : kTextCases) {
+    SCOPED_TRACE(c.name);
+    TokenStream out;
+    c.build(in, out);
+    ASSERT_TRUE(out.balanced());
+    Bytes buf = encode_output(out, in, TreeRefs::On, TextRuns::On);
+    EXPECT_EQ(describe(buf), c.records);
+    Result<TokenStream> back = decode_output(buf, in);
+    ASSERT_TRUE(back.ok()) << back.error().message();
+    EXPECT_EQ(render_with_spans(*back), render_with_spans(out));
+    ASSERT_EQ(back->size(), out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const Token &a = (*back)[i], &b = out[i];
+      EXPECT_TRUE(a.kind == b.kind && a.text == b.text && a.raw == b.raw && a.spacing == b.spacing &&
+                  a.delim == b.delim && a.partner == b.partner)
+          << i << ": " << render_token(a) << " vs " << render_token(b);
+      if (!b.is_close()) {
+        EXPECT_EQ(a.span, b.span) << i;
+      }
+    }
+  }
+}
+
 Bytes bytes(std::initializer_list<int> v) {
   Bytes b;
   for (int x : v) b.push_back(static_cast<std::uint8_t>(x));
@@ -245,6 +342,7 @@ TEST(BridgeInput, MalformedBuffersAreErrors) {
       {"unknown tag", input_buf({0, 0, 0, 0, 9}), "unknown record tag"},
       {"tree reference", input_buf({0, 0, 0, 0, 6, 0, 0, 0, 0}), "tree reference in input"},
       {"contents reference", input_buf({0, 0, 0, 0, 7, 0, 0, 0, 0, 0}), "contents reference in input"},
+      {"text", input_buf({0, 0, 0, 0, 8, 1, 0, 0, 0, 'a'}), "text in input"},
       {"text past the end", input_buf({0, 0, 0, 0, 3, 5, 0, 0, 0, 'a'}), "text runs past the end"},
       {"huge text length", input_buf({0, 0, 0, 0, 3, 255, 255, 255, 255}), "text runs past the end"},
       {"empty ident", input_buf({0, 0, 0, 0, 1, 0, 0, 0, 0, 0}), "empty identifier"},
@@ -284,6 +382,8 @@ TEST(BridgeOutput, MalformedAnswersAreErrors) {
       {"contents reference without close span", output_buf({7, 0, 9, 0, 0, 0, 0, 0, 0, 0}), "unexpected end"},
       {"close without open", output_buf({5, 0, 0, 0, 0}), "close without open"},
       {"group not closed", output_buf({4, 1, 0, 0, 0, 0}), "group not closed"},
+      {"text that does not lex", output_buf({8, 2, 0, 0, 0, ' ', '('}), "text does not lex"},
+      {"text past the end", output_buf({8, 3, 0, 0, 0, ' ', 'a'}), "text runs past the end"},
   };
   for (const MalformedCase& c : cases) expect_malformed(c, decode_output(c.buf, in));
 }

@@ -11,7 +11,8 @@
 //           table is indexed the same way: an Open's id names the group's whole
 //           span, a Close's id the closing delimiter's span.
 //   output  "KLVO" version  record...
-//           Every record but TreeRef carries a u32 span id after its fields.
+//           Every record but TreeRef and Text carries a u32 span id after its
+//           fields.
 //           The references let the shim hand back the compiler's own trees:
 //           besides being faster than rebuilding, that keeps what a rebuilt
 //           tree loses (the compiler reads a rebuilt invisible group as if its
@@ -30,6 +31,18 @@
 //                                           its Close's span) holding exactly
 //                                           the contents of the input group
 //                                           whose Open has this index
+//   Text     8  text                        output only: token trees, all at the
+//                                           call site, as source text that the
+//                                           shim parses in one go
+//
+// Text saves the shim a compiler call per token for the many new tokens of an
+// answer. The encoder writes only what parses back to the very same tokens:
+// every token is preceded by a space unless it follows joint punctuation;
+// joint punctuation is followed by punctuation (or is the quote of a
+// lifetime), never ends a text and never glues into a comment or `##`; no
+// invisible group, raw identifier, non-ASCII identifier or negative literal is
+// written as text. A group's span is that of its Open; the Close's is unused,
+// as for a rebuilt group.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +53,15 @@ inline constexpr char kInputMagic[4] = {'K', 'L', 'V', 'I'};
 inline constexpr char kOutputMagic[4] = {'K', 'L', 'V', 'O'};
 inline constexpr std::uint8_t kFormatVersion = 1;
 
-enum class Tag : std::uint8_t { Ident = 1, Punct = 2, Literal = 3, Open = 4, Close = 5, TreeRef = 6, ContentsRef = 7 };
+enum class Tag : std::uint8_t {
+  Ident = 1,
+  Punct = 2,
+  Literal = 3,
+  Open = 4,
+  Close = 5,
+  TreeRef = 6,
+  ContentsRef = 7,
+  Text = 8,
+};
 
 }  // namespace kelvo::bridge

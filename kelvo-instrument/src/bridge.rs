@@ -6,7 +6,9 @@
 //! gave for it, so the answer's span ids and tree references resolve here.
 //! Output: rebuilt with groups on a stack; a tree reference hands back the
 //! compiler's own token tree, a contents reference puts the compiler's own
-//! stream of a group in a new group. A malformed answer becomes a compile error.
+//! stream of a group in a new group, and a text is parsed by the compiler in
+//! one call into trees at the call site. A malformed answer becomes a compile
+//! error.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::os::raw::c_void;
@@ -27,6 +29,7 @@ const TAG_OPEN: u8 = 4;
 const TAG_CLOSE: u8 = 5;
 const TAG_TREE_REF: u8 = 6;
 const TAG_CONTENTS_REF: u8 = 7;
+const TAG_TEXT: u8 = 8;
 
 /// Runs `engine` on one invocation and returns its answer as tokens.
 pub fn call(engine: Engine, args: TokenStream, item: TokenStream) -> TokenStream {
@@ -213,7 +216,40 @@ impl<'a> Reader<'a> {
 struct Frame {
     delimiter: Delimiter,
     span: Span,
-    trees: Vec<TokenTree>,
+    trees: Trees,
+}
+
+/// Trees gathered in order: single trees, and whole streams parsed from text.
+#[derive(Default)]
+struct Trees {
+    streams: Vec<TokenStream>,
+    pending: Vec<TokenTree>,
+}
+
+impl Trees {
+    fn push(&mut self, tree: TokenTree) {
+        self.pending.push(tree);
+    }
+
+    fn push_stream(&mut self, stream: TokenStream) {
+        if !self.pending.is_empty() {
+            self.streams.push(self.pending.drain(..).collect());
+        }
+        self.streams.push(stream);
+    }
+
+    fn into_stream(mut self) -> TokenStream {
+        if self.streams.is_empty() {
+            return self.pending.into_iter().collect();
+        }
+        if !self.pending.is_empty() {
+            self.streams.push(self.pending.into_iter().collect());
+        }
+        if self.streams.len() == 1 {
+            return self.streams.pop().unwrap_or_default();
+        }
+        self.streams.into_iter().collect()
+    }
 }
 
 fn decode(buf: &[u8], kept: &[Kept]) -> Result<TokenStream, String> {
@@ -229,7 +265,7 @@ fn decode(buf: &[u8], kept: &[Kept]) -> Result<TokenStream, String> {
 
 fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> {
     let mut stack: Vec<Frame> = Vec::new();
-    let mut top: Vec<TokenTree> = Vec::new();
+    let mut top = Trees::default();
     while r.pos < r.buf.len() {
         let tree = match r.u8()? {
             TAG_IDENT => {
@@ -268,8 +304,19 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                 stack.push(Frame {
                     delimiter,
                     span: r.span(kept)?,
-                    trees: Vec::new(),
+                    trees: Trees::default(),
                 });
+                continue;
+            }
+            TAG_TEXT => {
+                let text = r.text()?;
+                let stream = text
+                    .parse::<TokenStream>()
+                    .map_err(|_| format!("`{}` is not tokens", text))?;
+                match stack.last_mut() {
+                    Some(frame) => frame.trees.push_stream(stream),
+                    None => top.push_stream(stream),
+                }
                 continue;
             }
             TAG_CONTENTS_REF => {
@@ -288,7 +335,7 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
             TAG_CLOSE => {
                 r.span(kept)?; // a rebuilt group takes its span from its opening record
                 let frame = stack.pop().ok_or("close without open")?;
-                let mut group = Group::new(frame.delimiter, frame.trees.into_iter().collect());
+                let mut group = Group::new(frame.delimiter, frame.trees.into_stream());
                 group.set_span(frame.span);
                 TokenTree::Group(group)
             }
@@ -309,7 +356,7 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
     if !stack.is_empty() {
         return Err("group not closed".to_string());
     }
-    Ok(top.into_iter().collect())
+    Ok(top.into_stream())
 }
 
 fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {

@@ -3,6 +3,9 @@
 //! trees, `#[echo_rebuild]` makes the shim rebuild every token from its record,
 //! `#[echo_new_groups]` has each top-level group made anew at the call site
 //! around the compiler's own contents.
+//! `#[call_site_both]` moves every token of the item to the call site, as most
+//! tokens of the engine's answers are, and sends it both as the engine's
+//! answers go (largely as text) and token by token, to compare the two.
 //! `#[answer(bytes)]` takes the given bytes as the engine's answer, to show
 //! what the shim makes of malformed ones.
 extern crate proc_macro;
@@ -44,6 +47,25 @@ macro_rules! echo_in_mode {
 echo_in_mode!(echo_rebuild, echo_tokens, 0);
 echo_in_mode!(echo, echo_trees, 1);
 echo_in_mode!(echo_new_groups, echo_new_group_trees, 2);
+echo_in_mode!(echo_call_site, echo_call_site_text, 3);
+echo_in_mode!(echo_call_site_rebuild, echo_call_site_tokens, 4);
+
+/// The item at the call site (as sent with text), then
+/// `pub const AS_TEXT: &str` and `pub const AS_TOKENS: &str`: the debug form, spans
+/// included, of what came back each way.
+#[proc_macro_attribute]
+pub fn call_site_both(_args: TokenStream, item: TokenStream) -> TokenStream {
+    let as_text = bridge::call(echo_call_site_text, TokenStream::new(), item.clone());
+    let as_tokens = bridge::call(echo_call_site_tokens, TokenStream::new(), item);
+    let consts = format!(
+        "pub const AS_TEXT: &str = {:?}; pub const AS_TOKENS: &str = {:?};",
+        format!("{:?}", as_text),
+        format!("{:?}", as_tokens)
+    );
+    let mut out = as_text;
+    out.extend(consts.parse::<TokenStream>().expect("two constants"));
+    out
+}
 
 /// The bytes are integer literals separated by commas; the item only serves as
 /// the input that tree references and span ids name.
