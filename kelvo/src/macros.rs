@@ -208,8 +208,10 @@ macro_rules! __kelvo_site {
     };
 }
 
-/// Turns a field list into an array of fields, one entry at a time; the
-/// name goes on to `__kelvo_value` with what follows it.
+/// Turns a field list into an array of fields, one entry at a time. A name
+/// followed by `=` goes on to `__kelvo_value` with what follows it; a
+/// shorthand (`?a.b`, `%a`, `a`) is its own value and is added at once.
+/// Dotted names are joined by `concat!`: `user.id` gives `"user.id"`.
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __kelvo_fields {
@@ -223,22 +225,27 @@ macro_rules! __kelvo_fields {
         $crate::__kelvo_value!([$($out)*] ($name) $($rest)*)
     };
     ([$($out:tt)*] $first:ident $(. $next:ident)* = $($rest:tt)*) => {
-        $crate::__kelvo_value!([$($out)*] ($crate::__kelvo_name!($first $(. $next)*)) $($rest)*)
+        $crate::__kelvo_value!(
+            [$($out)*] (::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($next))*)) $($rest)*
+        )
     };
     ([$($out:tt)*] ? $first:ident $(. $next:ident)* $(, $($rest:tt)*)?) => {
-        $crate::__kelvo_value!(
-            [$($out)*] ($crate::__kelvo_name!($first $(. $next)*)) ? $first $(. $next)* $(, $($rest)*)?
-        )
+        $crate::__kelvo_fields!([$($out)* $crate::field::Field::new(
+            &::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($next))*),
+            &$crate::field::debug(&$first $(. $next)*),
+        ),] $($($rest)*)?)
     };
     ([$($out:tt)*] % $first:ident $(. $next:ident)* $(, $($rest:tt)*)?) => {
-        $crate::__kelvo_value!(
-            [$($out)*] ($crate::__kelvo_name!($first $(. $next)*)) % $first $(. $next)* $(, $($rest)*)?
-        )
+        $crate::__kelvo_fields!([$($out)* $crate::field::Field::new(
+            &::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($next))*),
+            &$crate::field::display(&$first $(. $next)*),
+        ),] $($($rest)*)?)
     };
     ([$($out:tt)*] $first:ident $(. $next:ident)* $(, $($rest:tt)*)?) => {
-        $crate::__kelvo_value!(
-            [$($out)*] ($crate::__kelvo_name!($first $(. $next)*)) $first $(. $next)* $(, $($rest)*)?
-        )
+        $crate::__kelvo_fields!([$($out)* $crate::field::Field::new(
+            &::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($next))*),
+            &$first $(. $next)*,
+        ),] $($($rest)*)?)
     };
 }
 
@@ -258,15 +265,6 @@ macro_rules! __kelvo_value {
     };
     ([$($out:tt)*] ($name:expr) $value:expr $(, $($rest:tt)*)?) => {
         $crate::__kelvo_fields!([$($out)* $crate::field::Field::new(&$name, &$value),] $($($rest)*)?)
-    };
-}
-
-/// A dotted field name as text: `user.id` gives `"user.id"`.
-#[doc(hidden)]
-#[macro_export]
-macro_rules! __kelvo_name {
-    ($first:ident $(. $next:ident)*) => {
-        ::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($next))*)
     };
 }
 
