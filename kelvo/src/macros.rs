@@ -9,9 +9,14 @@
 /// let _entered = span.enter();
 /// ```
 // `#[instrument]` writes `target:`, maybe `parent:`, then the level, the name
-// and `name = value` fields: that shape is made in one step. Anything else
-// goes through `__kelvo_head`. A `target:` followed by `parent:` is sent there
-// before the plainer arm would read `parent: ..` as the level.
+// and `name = value` fields: without a parent that shape is made here in one
+// step, with one in two. Anything else goes through `__kelvo_head`. A
+// `target:` followed by `parent:` never reaches the plainer arm, which would
+// read `parent: ..` as the level (an error on older compilers).
+//
+// The fast arms write out the few lines of `__kelvo_site` instead of calling
+// it: a call is one more expansion, and that costs about as much as the rest
+// of the arm.
 #[macro_export]
 macro_rules! span {
     (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
@@ -20,8 +25,11 @@ macro_rules! span {
     };
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(span [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
-        $crate::__kelvo_site!(span, $target, $crate::__private::Parent::Current, $level, &$name,
-            [$($crate::field::Field::new(&::core::stringify!($field), &$value),)*])
+        match $crate::__private::Site::enabled(&$target, $level, &$name) {
+            ::core::option::Option::Some(site) => site.span($crate::__private::Parent::Current,
+                &[$($crate::field::Field::new(&::core::stringify!($field), &$value),)*]),
+            ::core::option::Option::None => $crate::Span::none(),
+        }
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(span [] $($args)*) };
 }
@@ -34,17 +42,23 @@ macro_rules! span {
 /// event!(Level::WARN, retries = n, "giving up after {} tries", n);
 /// ```
 // The result events of `#[instrument]` (`target:`, the level, one `name = ?value`
-// or `name = %value`) are made in one step; the rest as for `span!`.
+// or `name = %value`) are made here in one step; the rest as for `span!`.
 #[macro_export]
 macro_rules! event {
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(event [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $field:ident = ? $value:expr) => {
-        $crate::__kelvo_site!(event, $target, $crate::__private::Parent::Current, $level, "event",
-            [$crate::field::Field::new(&::core::stringify!($field), &$crate::field::debug(&$value))])
+        match $crate::__private::Site::enabled(&$target, $level, "event") {
+            ::core::option::Option::Some(site) => site.event($crate::__private::Parent::Current,
+                &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::debug(&$value))]),
+            ::core::option::Option::None => {}
+        }
     };
     (target: $target:expr, $level:expr, $field:ident = % $value:expr) => {
-        $crate::__kelvo_site!(event, $target, $crate::__private::Parent::Current, $level, "event",
-            [$crate::field::Field::new(&::core::stringify!($field), &$crate::field::display(&$value))])
+        match $crate::__private::Site::enabled(&$target, $level, "event") {
+            ::core::option::Option::Some(site) => site.event($crate::__private::Parent::Current,
+                &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::display(&$value))]),
+            ::core::option::Option::None => {}
+        }
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(event [] $($args)*) };
 }
