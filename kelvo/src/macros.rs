@@ -8,8 +8,29 @@
 /// let span = span!(target: "app::db", Level::DEBUG, "query", table = "orders", %user);
 /// let _entered = span.enter();
 /// ```
+// `#[instrument]` writes `target:`, maybe `parent:`, then the level, the name
+// and `name = value` fields: without a parent that shape is made here in one
+// step, with one in two. Anything else goes through `__kelvo_head`. A
+// `target:` followed by `parent:` never reaches the plainer arm, which would
+// read `parent: ..` as the level (an error on older compilers).
+//
+// The fast arms write out the few lines of `__kelvo_site` instead of calling
+// it: a call is one more expansion, and that costs about as much as the rest
+// of the arm.
 #[macro_export]
 macro_rules! span {
+    (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
+        $crate::__kelvo_site!(span, $target, $crate::__private::Parent::explicit($parent), $level, &$name,
+            [$($crate::field::Field::new(&::core::stringify!($field), &$value),)*])
+    };
+    (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(span [] target: $target, parent: $($rest)*) };
+    (target: $target:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
+        match $crate::__private::Site::enabled(&$target, $level, &$name) {
+            ::core::option::Option::Some(site) => site.span($crate::__private::Parent::Current,
+                &[$($crate::field::Field::new(&::core::stringify!($field), &$value),)*]),
+            ::core::option::Option::None => $crate::Span::none(),
+        }
+    };
     ($($args:tt)*) => { $crate::__kelvo_head!(span [] $($args)*) };
 }
 
@@ -20,8 +41,25 @@ macro_rules! span {
 /// let n = 3;
 /// event!(Level::WARN, retries = n, "giving up after {} tries", n);
 /// ```
+// The result events of `#[instrument]` (`target:`, the level, one `name = ?value`
+// or `name = %value`) are made here in one step; the rest as for `span!`.
 #[macro_export]
 macro_rules! event {
+    (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(event [] target: $target, parent: $($rest)*) };
+    (target: $target:expr, $level:expr, $field:ident = ? $value:expr) => {
+        match $crate::__private::Site::enabled(&$target, $level, "event") {
+            ::core::option::Option::Some(site) => site.event($crate::__private::Parent::Current,
+                &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::debug(&$value))]),
+            ::core::option::Option::None => {}
+        }
+    };
+    (target: $target:expr, $level:expr, $field:ident = % $value:expr) => {
+        match $crate::__private::Site::enabled(&$target, $level, "event") {
+            ::core::option::Option::Some(site) => site.event($crate::__private::Parent::Current,
+                &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::display(&$value))]),
+            ::core::option::Option::None => {}
+        }
+    };
     ($($args:tt)*) => { $crate::__kelvo_head!(event [] $($args)*) };
 }
 
@@ -113,16 +151,17 @@ macro_rules! level_enabled {
 macro_rules! if_log_enabled {
     ($level:expr, $yes:block else $no:block) => {{
         let _: $crate::Level = $level;
-        $crate::if_log_enabled!($yes else $no)
+        if false $yes else $no
     }};
-    ($level:expr, $yes:block) => {
-        $crate::if_log_enabled!($level, $yes else {})
-    };
+    ($level:expr, $yes:block) => {{
+        let _: $crate::Level = $level;
+        if false $yes else {}
+    }};
     ($yes:block else $no:block) => {
         if false $yes else $no
     };
     ($yes:block) => {
-        $crate::if_log_enabled!($yes else {})
+        if false $yes else {}
     };
 }
 
@@ -147,29 +186,46 @@ macro_rules! __kelvo_head {
     };
 }
 
+/// Reads the level and the name (of a span) after the head; a message alone
+/// needs no walk through the fields.
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __kelvo_make {
     (span, $target:expr, $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        match $crate::__private::Site::enabled(&$target, $level, &$name) {
-            ::core::option::Option::Some(site) => {
-                site.span($parent, &$crate::__kelvo_fields!([] $($($fields)*)?))
-            }
+        $crate::__kelvo_site!(span, $target, $parent, $level, &$name, $crate::__kelvo_fields!([] $($($fields)*)?))
+    };
+    (event, $target:expr, $parent:expr, $level:expr, $format:literal $($args:tt)*) => {
+        $crate::__kelvo_site!(event, $target, $parent, $level, "event",
+            [$crate::__private::message(::core::format_args!($format $($args)*))])
+    };
+    (event, $target:expr, $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
+        $crate::__kelvo_site!(event, $target, $parent, $level, "event", $crate::__kelvo_fields!([] $($($fields)*)?))
+    };
+}
+
+/// A span or an event with its fields ready; the fields are evaluated only
+/// when the current subscriber wants it.
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __kelvo_site {
+    (span, $target:expr, $parent:expr, $level:expr, $name:expr, $fields:expr) => {
+        match $crate::__private::Site::enabled(&$target, $level, $name) {
+            ::core::option::Option::Some(site) => site.span($parent, &$fields),
             ::core::option::Option::None => $crate::Span::none(),
         }
     };
-    (event, $target:expr, $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
-        match $crate::__private::Site::enabled(&$target, $level, "event") {
-            ::core::option::Option::Some(site) => {
-                site.event($parent, &$crate::__kelvo_fields!([] $($($fields)*)?))
-            }
+    (event, $target:expr, $parent:expr, $level:expr, $name:expr, $fields:expr) => {
+        match $crate::__private::Site::enabled(&$target, $level, $name) {
+            ::core::option::Option::Some(site) => site.event($parent, &$fields),
             ::core::option::Option::None => {}
         }
     };
 }
 
-/// Turns a field list into an array of fields, one entry at a time; the
-/// name goes on to `__kelvo_value` with what follows it.
+/// Turns a field list into an array of fields, one entry at a time. A name
+/// followed by `=` goes on to `__kelvo_value` with what follows it; a
+/// shorthand (`?a.b`, `%a`, `a`) is its own value and is added at once.
+/// Dotted names are joined by `concat!`: `user.id` gives `"user.id"`.
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __kelvo_fields {
@@ -183,22 +239,27 @@ macro_rules! __kelvo_fields {
         $crate::__kelvo_value!([$($out)*] ($name) $($rest)*)
     };
     ([$($out:tt)*] $first:ident $(. $next:ident)* = $($rest:tt)*) => {
-        $crate::__kelvo_value!([$($out)*] ($crate::__kelvo_name!($first $(. $next)*)) $($rest)*)
+        $crate::__kelvo_value!(
+            [$($out)*] (::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($next))*)) $($rest)*
+        )
     };
     ([$($out:tt)*] ? $first:ident $(. $next:ident)* $(, $($rest:tt)*)?) => {
-        $crate::__kelvo_value!(
-            [$($out)*] ($crate::__kelvo_name!($first $(. $next)*)) ? $first $(. $next)* $(, $($rest)*)?
-        )
+        $crate::__kelvo_fields!([$($out)* $crate::field::Field::new(
+            &::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($next))*),
+            &$crate::field::debug(&$first $(. $next)*),
+        ),] $($($rest)*)?)
     };
     ([$($out:tt)*] % $first:ident $(. $next:ident)* $(, $($rest:tt)*)?) => {
-        $crate::__kelvo_value!(
-            [$($out)*] ($crate::__kelvo_name!($first $(. $next)*)) % $first $(. $next)* $(, $($rest)*)?
-        )
+        $crate::__kelvo_fields!([$($out)* $crate::field::Field::new(
+            &::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($next))*),
+            &$crate::field::display(&$first $(. $next)*),
+        ),] $($($rest)*)?)
     };
     ([$($out:tt)*] $first:ident $(. $next:ident)* $(, $($rest:tt)*)?) => {
-        $crate::__kelvo_value!(
-            [$($out)*] ($crate::__kelvo_name!($first $(. $next)*)) $first $(. $next)* $(, $($rest)*)?
-        )
+        $crate::__kelvo_fields!([$($out)* $crate::field::Field::new(
+            &::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($next))*),
+            &$first $(. $next)*,
+        ),] $($($rest)*)?)
     };
 }
 
@@ -221,11 +282,79 @@ macro_rules! __kelvo_value {
     };
 }
 
-/// A dotted field name as text: `user.id` gives `"user.id"`.
-#[doc(hidden)]
-#[macro_export]
-macro_rules! __kelvo_name {
-    ($first:ident $(. $next:ident)*) => {
-        ::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($next))*)
-    };
+#[cfg(test)]
+mod tests {
+    use crate::collect::{Collector, EventRecord};
+    use crate::{field, Level, Span};
+
+    // What a span was made with, its id aside.
+    fn made(c: &Collector, span: &Span) -> (String, String, Level, Option<crate::Id>, String) {
+        let r = c.spans().into_iter().find(|s| Some(s.id) == span.id()).unwrap();
+        (r.name, r.target, r.level, r.parent, r.fields.to_string())
+    }
+
+    // Each pair: a shape that `span!` makes in one step, or one that only looks
+    // like it, beside the same span written so that the general path reads it.
+    #[test]
+    fn generated_span_shapes_record_what_the_general_forms_record() {
+        let (c, _guard) = Collector::scoped();
+        let outer = span!(Level::INFO, "outer");
+        let _entered = outer.enter();
+        let (x, v) = (3u8, vec![1]);
+        let cases: Vec<(Span, Span)> = vec![
+            (
+                span!(target: "t", Level::INFO, "plain", x = x, v = field::debug(&v),),
+                span!(target: "t", Level::INFO, "plain", { "x" } = x, { "v" } = ?v),
+            ),
+            (span!(target: "t", Level::WARN, "none",), span!(target: "t", Level::WARN, "none")),
+            (
+                span!(target: "t", parent: None, Level::INFO, "root", r#type = 1, self = x),
+                span!(target: "t", parent: None, Level::INFO, "root", { "type" } = 1, { "self" } = x),
+            ),
+            (
+                span!(target: "t", parent: &outer, Level::INFO, "child", x = x),
+                span!(target: "t", parent: &outer, Level::INFO, "child", { "x" } = x),
+            ),
+            // Near misses that go the general way.
+            (
+                span!(target: "t", Level::INFO, "mixed", x = x, ?v, a.b = 1),
+                span!(target: "t", Level::INFO, "mixed", { "x" } = x, { "v" } = ?v, { "a.b" } = 1),
+            ),
+            (
+                span!(target: "t", parent: None, Level::INFO, "sigil", x = %x,, v = ?v),
+                span!(target: "t", parent: None, Level::INFO, "sigil", { "x" } = %x, { "v" } = ?v),
+            ),
+        ];
+        for (fast, general) in &cases {
+            assert_eq!(made(&c, fast), made(&c, general));
+        }
+        assert_eq!(made(&c, &cases[0].0).4, "x=3 v=[1]");
+        assert_eq!(made(&c, &cases[3].0).3, outer.id());
+    }
+
+    #[test]
+    fn generated_event_shapes_record_what_the_general_forms_record() {
+        let (c, _guard) = Collector::scoped();
+        let parent = span!(Level::INFO, "parent");
+        let (x, e) = (Some(4), "bad");
+        event!(target: "t", Level::DEBUG, return = ?x);
+        event!(target: "t", Level::DEBUG, { "return" } = ?x);
+        event!(target: "t", Level::ERROR, error = %e);
+        event!(target: "t", Level::ERROR, { "error" } = %e);
+        // Near misses: a parent, a second field, a message.
+        event!(target: "t", parent: &parent, Level::ERROR, error = %e);
+        event!(target: "t", parent: &parent, Level::ERROR, { "error" } = %e);
+        event!(target: "t", Level::WARN, error = ?e, x = 1);
+        event!(target: "t", Level::WARN, { "error" } = ?e, { "x" } = 1);
+        event!(target: "t", Level::INFO, error = %e, "at {}", 1);
+        event!(target: "t", Level::INFO, { "error" } = %e, "at {}", 1);
+        let events: Vec<EventRecord> = c.events();
+        assert_eq!(events.len(), 10);
+        for pair in events.chunks(2) {
+            assert_eq!(pair[0], pair[1]);
+        }
+        assert_eq!(events[1].fields.to_string(), "return=Some(4)");
+        assert_eq!(events[4].parent, parent.id());
+        assert_eq!(events[8].fields.to_string(), "error=bad message=at 1");
+    }
 }
