@@ -34,11 +34,11 @@ TokenStream fake_return(const Node& signature) {
     type.open(Delim::Paren, kCallSite);
     type.close(kCallSite);
   }
-  return quote(
+  static const Template kFakeReturn(
       "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop,"
       " clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]"
-      " if false { let __kelvo_attr_fake_return: $type = loop {}; return __kelvo_attr_fake_return; }",
-      span, {{"type", type}});
+      " if false { let __kelvo_attr_fake_return: $type = loop {}; return __kelvo_attr_fake_return; }");
+  return kFakeReturn.expand(span, {{"type", type}});
 }
 
 // The signature as written, except that a `where` without predicates prints nothing.
@@ -58,14 +58,6 @@ TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::st
                          const Node* known_self_type) {
   const TokenStream warnings = args.warnings();
 
-  const TokenStream fake = fake_return(fn.signature);
-  const TokenStream block = quote("{ $fake { $body } }", kCallSite, {{"fake", fake}, {"body", fn.body}});
-  const Node empty_params(SyntaxKind::ParamList);
-  const Node* params = fn.signature.child(SyntaxKind::ParamList);
-  const bool as_future = fn.signature.word("async") != nullptr;
-  const TokenStream instrumented =
-      gen_block(block, params ? *params : empty_params, as_future, std::move(args), name, known_self_type);
-
   TokenStream out;
   for (const Node& attr : fn.outer_attributes) attr.print(out);
   fn.visibility.print(out);
@@ -73,7 +65,15 @@ TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::st
   out.open(Delim::Brace, fn.brace.open);
   for (const Node& attr : fn.inner_attributes) attr.print(out);
   out.append(warnings);
-  out.append(instrumented);
+
+  static const Template kBlock("{ $fake { $body } }");
+  const TokenStream fake = fake_return(fn.signature);
+  const Quoted block{kBlock, kCallSite, {{"fake", fake}, {"body", fn.body}}};
+  const Node empty_params(SyntaxKind::ParamList);
+  const Node* params = fn.signature.child(SyntaxKind::ParamList);
+  const bool as_future = fn.signature.word("async") != nullptr;
+  gen_block_into(out, block, kCallSite, params ? *params : empty_params, as_future, std::move(args), name,
+                 known_self_type);
   out.close(fn.brace.close);
   return out;
 }
