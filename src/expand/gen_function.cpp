@@ -58,7 +58,11 @@ TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::st
                          const Node* known_self_type) {
   const TokenStream warnings = args.warnings();
 
+  // Room for the body and, comfortably, the few hundred tokens of instrumentation around it: the output then
+  // grows in one allocation, not by repeated doubling and copying of the body.
+  constexpr std::size_t kAroundBody = 512;
   TokenStream out;
+  out.reserve(fn.body.size() + kAroundBody);
   for (const Node& attr : fn.outer_attributes) attr.print(out);
   fn.visibility.print(out);
   print_signature(fn.signature, out);
