@@ -86,6 +86,9 @@ class TokenStream {
   // Appends tokens [begin, end) of `other`, which must be a balanced range.
   void append_range(const TokenStream& other, std::size_t begin, std::size_t end);
 
+  // Makes room for `n` tokens in all, so that appending up to that many does not reallocate.
+  void reserve(std::size_t n) { toks_.reserve(n); }
+
   // True when every group opened has been closed.
   bool balanced() const { return open_stack_.empty(); }
 

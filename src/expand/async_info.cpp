@@ -158,7 +158,8 @@ TokenStream gen_async(AsyncInfo info, InstrumentArgs args, std::string_view name
     const TokenStream block_ts = block ? block->tokens() : TokenStream();
     const TokenStream instrumented =
         gen_block(block_ts, params ? *params : empty_params, true, std::move(args), name, nullptr);
-    replacement = quote("$attrs async move { $body }", kCallSite, {{"attrs", attrs}, {"body", instrumented}});
+    static const Template kAsyncBlock("$attrs async move { $body }");
+    replacement = kAsyncBlock.expand(kCallSite, {{"attrs", attrs}, {"body", instrumented}});
     replaced = &block_expr;
   }
 

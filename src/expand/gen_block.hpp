@@ -8,13 +8,19 @@
 #include "platform/lex/token.hpp"
 #include "platform/syntax/node.hpp"
 #include "src/attr/instrument_args.hpp"
+#include "src/expand/quote.hpp"
 
 namespace kelvo {
 
-// `block` is the body printed with its braces (a function's `{ fake return
-// { body } }` made at the call site, or an async block as written); the
-// template tokens around it carry the span of its first token. `params` is the
+// Writes the instrumented body into `out`. `block` is the body with its braces
+// (a function's `{ fake return { body } }` made at the call site, or an async
+// block as written), spliced into the output once; the template tokens around
+// it carry `block_span`, the span of its first token. `params` is the
 // ParamList whose parameters are recorded; `name` the default span name.
+void gen_block_into(TokenStream& out, const Splice& block, SpanId block_span, const syntax::Node& params,
+                    bool as_future, InstrumentArgs args, std::string_view name, const syntax::Node* known_self_type);
+
+// The same for a block at hand, as a new stream.
 TokenStream gen_block(const TokenStream& block, const syntax::Node& params, bool as_future, InstrumentArgs args,
                       std::string_view name, const syntax::Node* known_self_type);
 

@@ -34,11 +34,11 @@ TokenStream fake_return(const Node& signature) {
     type.open(Delim::Paren, kCallSite);
     type.close(kCallSite);
   }
-  return quote(
+  static const Template kFakeReturn(
       "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop,"
       " clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]"
-      " if false { let __kelvo_attr_fake_return: $type = loop {}; return __kelvo_attr_fake_return; }",
-      span, {{"type", type}});
+      " if false { let __kelvo_attr_fake_return: $type = loop {}; return __kelvo_attr_fake_return; }");
+  return kFakeReturn.expand(span, {{"type", type}});
 }
 
 // The signature as written, except that a `where` without predicates prints nothing.
@@ -58,22 +58,26 @@ TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::st
                          const Node* known_self_type) {
   const TokenStream warnings = args.warnings();
 
-  const TokenStream fake = fake_return(fn.signature);
-  const TokenStream block = quote("{ $fake { $body } }", kCallSite, {{"fake", fake}, {"body", fn.body}});
-  const Node empty_params(SyntaxKind::ParamList);
-  const Node* params = fn.signature.child(SyntaxKind::ParamList);
-  const bool as_future = fn.signature.word("async") != nullptr;
-  const TokenStream instrumented =
-      gen_block(block, params ? *params : empty_params, as_future, std::move(args), name, known_self_type);
-
+  // Room for the body and, comfortably, the few hundred tokens of instrumentation around it: the output then
+  // grows in one allocation, not by repeated doubling and copying of the body.
+  constexpr std::size_t kAroundBody = 512;
   TokenStream out;
+  out.reserve(fn.body.size() + kAroundBody);
   for (const Node& attr : fn.outer_attributes) attr.print(out);
   fn.visibility.print(out);
   print_signature(fn.signature, out);
   out.open(Delim::Brace, fn.brace.open);
   for (const Node& attr : fn.inner_attributes) attr.print(out);
   out.append(warnings);
-  out.append(instrumented);
+
+  static const Template kBlock("{ $fake { $body } }");
+  const TokenStream fake = fake_return(fn.signature);
+  const Quoted block{kBlock, kCallSite, {{"fake", fake}, {"body", fn.body}}};
+  const Node empty_params(SyntaxKind::ParamList);
+  const Node* params = fn.signature.child(SyntaxKind::ParamList);
+  const bool as_future = fn.signature.word("async") != nullptr;
+  gen_block_into(out, block, kCallSite, params ? *params : empty_params, as_future, std::move(args), name,
+                 known_self_type);
   out.close(fn.brace.close);
   return out;
 }

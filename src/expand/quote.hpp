@@ -1,26 +1,78 @@
-// Output templates written as Rust text: `quote("::kelvo::span!($args)", span, {{"args", ts}})`.
+// Output templates written as Rust text, lexed once and expanded on each call:
 //
-// The template is tokenized the way the compiler's lexer would (identifiers,
+//   static const Template kSpan("::kelvo::span!($args)");
+//   kSpan.expand_into(out, span, {{"args", ts}});
+//
+// The text is tokenized the way the compiler's lexer would (identifiers,
 // punctuation joint when the next character is punctuation, `"..."` string
-// literals, delimited groups); every token it makes carries `span`. `$name`
-// splices the tokens of the hole of that name, which keep their own spans.
+// literals, delimited groups); every token it makes carries the span given to
+// the expansion. `$name` splices the tokens of the hole of that name, which
+// keep their own spans. A hole's tokens are a stream or another template
+// expansion (`Quoted`), written straight into the output, so a large stream
+// such as a function body is copied once however deeply it is nested.
 // Templates are fixed texts of this program, so an unknown hole is a bug of the
 // caller: it splices nothing (the tests of each template would show it).
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/lex/token.hpp"
 
 namespace kelvo {
 
-struct Hole {
-  std::string_view name;
-  const TokenStream& tokens;
+struct Quoted;
+
+// The tokens of a hole: a stream as it is, or a template expanded in place.
+class Splice {
+ public:
+  Splice(const TokenStream& tokens) : tokens_(&tokens) {}
+  Splice(const Quoted& quoted) : quoted_(&quoted) {}
+
+  void write(TokenStream& out) const;
+
+ private:
+  const TokenStream* tokens_ = nullptr;
+  const Quoted* quoted_ = nullptr;
 };
 
-void quote_into(TokenStream& out, std::string_view tmpl, SpanId span, std::initializer_list<Hole> holes = {});
+struct Hole {
+  std::string_view name;
+  Splice tokens;
+};
+
+// A template text, lexed when it is made and immutable after: keep hot ones
+// as function-local `static const` objects.
+class Template {
+ public:
+  explicit Template(std::string_view text);
+
+  void expand_into(TokenStream& out, SpanId span, std::initializer_list<Hole> holes = {}) const;
+  TokenStream expand(SpanId span, std::initializer_list<Hole> holes = {}) const;
+
+ private:
+  enum class PieceKind : std::uint8_t { Ident, Punct, Literal, Open, Close, Hole };
+  struct Piece {
+    PieceKind kind;
+    Delim delim = Delim::None;
+    Spacing spacing = Spacing::Alone;
+    std::string text;  // Ident, Literal, the Punct character, or the Hole's name
+  };
+  std::vector<Piece> pieces_;
+};
+
+// An expansion waiting to be spliced as a hole's tokens. Declare it as a named
+// variable: `holes` borrows the braced list written in its initializer.
+struct Quoted {
+  const Template& tmpl;
+  SpanId span;
+  std::initializer_list<Hole> holes;
+};
+
+// A text expanded once, lexed on the spot: for output made rarely.
 TokenStream quote(std::string_view tmpl, SpanId span, std::initializer_list<Hole> holes = {});
 
 }  // namespace kelvo

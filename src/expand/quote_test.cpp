@@ -51,5 +51,27 @@ TEST(Quote, HolesKeepTheirSpansAndGroupsBalance) {
   EXPECT_EQ(ts[4].partner, 5u);
 }
 
+// A template is lexed once and expanded many times: each expansion has its own
+// span and holes, and a nested expansion keeps its span inside the outer one.
+TEST(Template, ExpansionsAreIndependentAndNest) {
+  static const Template kInner("g($x)");
+  static const Template kOuter("{ $inner ; $x }");
+  TokenStream x;
+  x.ident("x", 9);
+  TokenStream y;
+  y.ident("y", 8);
+  EXPECT_EQ(render_with_spans(kInner.expand(3, {{"x", x}})), "g@3 (@3 x@9 )");
+  EXPECT_EQ(render_with_spans(kInner.expand(4, {{"x", y}})), "g@4 (@4 y@8 )");
+
+  const Quoted inner{kInner, 5, {{"x", y}}};
+  TokenStream ts;
+  ts.ident("a", 1);
+  kOuter.expand_into(ts, 2, {{"inner", inner}, {"x", x}});
+  EXPECT_EQ(render_with_spans(ts), "a@1 {@2 g@5 (@5 y@8 ) ;@2 x@9 }");
+  EXPECT_TRUE(ts.balanced());
+  EXPECT_EQ(ts[1].partner, 7u);
+  EXPECT_EQ(ts[3].partner, 2u);
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -79,9 +79,10 @@ TokenStream span_expr(const Node& params, InstrumentArgs& args, const TokenStrea
   TokenStream fields;
   for (const auto& p : recorded) {
     if (args.skip_all || args.skip_names.contains(p.shown) || overridden(p.shown, args.fields)) continue;
+    static const Template kValue("$shown = $bound,"), kDebug("$shown = ::kelvo::field::debug(&$bound),");
     TokenStream shown = one(p.shown), bound = one(p.bound);
-    const char* tmpl = p.recording == RecordType::Value ? "$shown = $bound," : "$shown = ::kelvo::field::debug(&$bound),";
-    quote_into(fields, tmpl, kCallSite, {{"shown", shown}, {"bound", bound}});
+    const Template& field = p.recording == RecordType::Value ? kValue : kDebug;
+    field.expand_into(fields, kCallSite, {{"shown", shown}, {"bound", bound}});
   }
 
   if (args.fields) {
@@ -96,17 +97,23 @@ TokenStream span_expr(const Node& params, InstrumentArgs& args, const TokenStrea
   TokenStream target = args.target();
   TokenStream parent;
   if (args.parent) {
+    static const Template kParent("parent: $expr,");
     TokenStream expr = args.parent->tokens();
-    parent = quote("parent: $expr,", kCallSite, {{"expr", expr}});
+    parent = kParent.expand(kCallSite, {{"expr", expr}});
   }
-  return quote("::kelvo::span!(target: $target, $parent $level, $name, $fields)", kCallSite,
-               {{"target", target}, {"parent", parent}, {"level", level}, {"name", span_name}, {"fields", fields}});
+  static const Template kSpan("::kelvo::span!(target: $target, $parent $level, $name, $fields)");
+  return kSpan.expand(kCallSite, {{"target", target},
+                                  {"parent", parent},
+                                  {"level", level},
+                                  {"name", span_name},
+                                  {"fields", fields}});
 }
 
 TokenStream follows_from_stmt(const InstrumentArgs& args) {
   if (!args.follows_from) return {};
+  static const Template kFollowsFrom("for cause in $cause { __kelvo_attr_span.follows_from(cause); }");
   TokenStream cause = args.follows_from->tokens();
-  return quote("for cause in $cause { __kelvo_attr_span.follows_from(cause); }", kCallSite, {{"cause", cause}});
+  return kFollowsFrom.expand(kCallSite, {{"cause", cause}});
 }
 
 }  // namespace kelvo

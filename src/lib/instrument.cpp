@@ -37,7 +37,7 @@ TokenStream const_fn_refusal() {
 }
 
 // The item parsed completely. Fails only when it is not one complete function item.
-Result<TokenStream> instrument_precise(InstrumentArgs args, TokenStream item) {
+Result<TokenStream> instrument_precise(InstrumentArgs args, const TokenStream& item) {
   KELVO_TRY(Node fn, syntax::parse_fn_item(item));
   const Node* signature = fn.child(SyntaxKind::Signature);
   // A `default fn` has no place in the function model: it is left to the loose read.
@@ -52,7 +52,7 @@ Result<TokenStream> instrument_precise(InstrumentArgs args, TokenStream item) {
 }
 
 // The item read loosely, its body left as tokens. Never fails: a parse error becomes its output.
-TokenStream instrument_speculative(InstrumentArgs args, TokenStream item) {
+TokenStream instrument_speculative(InstrumentArgs args, const TokenStream& item) {
   Result<MaybeItemFn> model = MaybeItemFn::parse(item);
   if (!model) return to_compile_error(model.error());
   std::string name = name_text(model->signature);
@@ -69,12 +69,11 @@ TokenStream instrument(TokenStream args, TokenStream item) {
   try {
     Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
     if (!parsed) return to_compile_error(parsed.error());
-    // Each path consumes its own copies, so the fallback sees the inputs untouched.
+    // Each path consumes its own arguments, so the fallback gets a copy untouched; both only read the item.
     InstrumentArgs kept_args = *parsed;
-    TokenStream kept_item = item;
-    Result<TokenStream> precise = instrument_precise(std::move(*parsed), std::move(item));
+    Result<TokenStream> precise = instrument_precise(std::move(*parsed), item);
     if (precise) return std::move(precise).value();
-    return instrument_speculative(std::move(kept_args), std::move(kept_item));
+    return instrument_speculative(std::move(kept_args), item);
   } catch (const std::exception& e) {
     try {
       return internal_error(e.what());
