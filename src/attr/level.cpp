@@ -51,7 +51,7 @@ bool at_plain_ident(const Cursor& cur) {
 
 void Level::to_tokens(TokenStream& out) const {
   if (kind_ == Kind::Path) {
-    path_->print(out);
+    if (path_) path_->print(out);
     return;
   }
   out.puncts("::", kCallSite);

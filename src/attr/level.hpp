@@ -16,7 +16,7 @@ class Level {
  public:
   enum class Kind : std::uint8_t { Trace, Debug, Info, Warn, Error, Path };
 
-  Level(Kind fixed = Kind::Info) : kind_(fixed) {}  // `fixed` is never Kind::Path
+  Level(Kind fixed = Kind::Info) : kind_(fixed) {}  // a Kind::Path made so prints nothing
   explicit Level(syntax::Node path) : kind_(Kind::Path), path_(std::move(path)) {}
 
   Kind kind() const { return kind_; }
