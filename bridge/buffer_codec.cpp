@@ -254,6 +254,15 @@ bool punct_as_text(const Token& t, const Token* next) {
   return d != '\'' && !(c == '/' && (d == '/' || d == '*')) && !(c == '#' && d == '#');
 }
 
+// Whether a literal's text lexes back as that one literal. Input literals are
+// the compiler's own, but a buffer may carry any text; such a literal stays a
+// literal record rather than text that would not parse.
+bool literal_as_text(const Token& t) {
+  if (t.text.empty() || t.text[0] == '-') return false;
+  Result<TokenStream> lexed = lex_tokens(t.text);
+  return lexed && lexed->size() == 1 && (*lexed)[0].is_literal() && (*lexed)[0].text == t.text;
+}
+
 // untextable[k]: how many of output tokens [0, k) cannot go in a Text record,
 // so that a tree can exactly when the count does not grow across it. A Close
 // can when its Open can: the span of a group is its Open's.
@@ -268,7 +277,7 @@ std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
     if (t.span != kCallSite) continue;
     switch (t.kind) {
       case TokKind::Ident: ok[j] = !t.raw && is_plain_ascii_ident(t.text); break;
-      case TokKind::Literal: ok[j] = !t.text.empty() && t.text[0] != '-'; break;
+      case TokKind::Literal: ok[j] = literal_as_text(t); break;
       case TokKind::Open: ok[j] = t.delim != Delim::None; break;
       case TokKind::Punct: ok[j] = punct_as_text(t, j + 1 < out.size() && ok[j + 1] ? &out[j + 1] : nullptr); break;
       case TokKind::Close: break;

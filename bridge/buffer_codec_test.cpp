@@ -274,6 +274,14 @@ const OutputCase kTextCases[] = {
        out.literal("2", kCallSite);
      },
      "« a» r#fn@0 « b» café@0 « c» -1@0 « 2»"},
+    {"a literal whose text does not lex back as itself is its own record",
+     [](const Input&, TokenStream& out) {
+       out.literal("\xff", kCallSite);
+       out.literal("\"a\"", kCallSite);
+       out.literal("\"open", kCallSite);
+       out.literal("1 2", kCallSite);
+     },
+     "\xff@0 « \"a\"» \"open@0 1 2@0"},
 };
 
 TEST(BridgeOutput, CallSiteRunsGoAsTextThatLexesBackToTheSameTokens) {
