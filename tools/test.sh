@@ -31,7 +31,8 @@ if command -v clang++ >/dev/null; then
     echo "$(basename "$fuzzer")"
     corpus=$(mktemp -d)
     status=0
-    "$fuzzer" -max_total_time="${KELVO_FUZZ_SECONDS:-15}" -print_final_stats=1 "$corpus" > "$corpus.log" 2>&1 || status=$?
+    # A fixed seed: every run replays (a prefix of) the same inputs; set KELVO_FUZZ_SEED=0 for a random one.
+    "$fuzzer" -seed="${KELVO_FUZZ_SEED:-1}" -max_total_time="${KELVO_FUZZ_SECONDS:-15}" -print_final_stats=1 "$corpus" > "$corpus.log" 2>&1 || status=$?
     grep -E '^stat::number_of_executed_units|ERROR|SUMMARY' "$corpus.log" || true
     [ "$status" -eq 0 ] || { tail -n 40 "$corpus.log" >&2; echo "$(basename "$fuzzer") failed" >&2; exit 1; }
     rm -rf "$corpus" "$corpus.log"
