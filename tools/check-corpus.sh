@@ -5,6 +5,7 @@
 # path, size and modification time.
 #
 # Usage: tools/check-corpus.sh [BUILD_DIR | KELVO_EXPAND_BINARY]   (default: build)
+#        tools/check-corpus.sh --install   (only install the packages, for the C++ tests' round trip)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +22,6 @@ list=${KELVO_CORPUS_PACKAGES:-$root/../shared/corpus-packages.txt}
 cache=$build/corpus-rustc-verdicts.txt
 failures=$build/corpus-failures.txt
 
-[ -x "$expand" ] || { echo "no $expand: build first" >&2; exit 2; }
 mapfile -t packages < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | awk '{print $1}')
 
 missing=()
@@ -31,6 +31,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y "${missing[@]}" >/dev/null 2>&1 ||
     { apt-get update -qq && apt-get install -y "${missing[@]}" >/dev/null; }
 fi
+[ "$arg" = --install ] && exit 0
+[ -x "$expand" ] || { echo "no $expand: build first" >&2; exit 2; }
 
 # The edition of the crate that holds FILE: its nearest Cargo.toml, else 2015.
 edition_of() {

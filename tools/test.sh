@@ -12,6 +12,9 @@ step() { printf '\n==> %s\n' "$*"; }
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
+# The corpus packages feed the parser's round-trip test as well as the corpus check.
+[ -x tools/check-corpus.sh ] && tools/check-corpus.sh --install
+
 step "C++ build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
