@@ -16,16 +16,16 @@ const CXX_FLAGS: [&str; 6] = ["-std=c++20", "-O2", "-fPIC", "-DNDEBUG", "-Wall",
 
 fn main() {
     let manifest = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").unwrap_or_default());
-    let root = match manifest
-        .ancestors()
+    // The engine ships inside this package; the test twin under tests/ borrows the shim's.
+    let root = [manifest.join("engine"), manifest.join("../../kelvo-instrument/engine")]
+        .into_iter()
         .find(|d| d.join("bridge").join("abi.h").is_file())
-    {
-        Some(root) => root.to_path_buf(),
-        None => fail(&format!(
-            "no engine sources (bridge/abi.h) above {}",
-            manifest.display()
-        )),
-    };
+        .unwrap_or_else(|| {
+            fail(&format!(
+                "no engine sources (engine/bridge/abi.h) in {}",
+                manifest.display()
+            ))
+        });
     let out = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_default());
     for dir in ENGINE_DIRS {
         println!("cargo:rerun-if-changed={}", root.join(dir).display());
@@ -62,7 +62,7 @@ fn fail(message: &str) -> ! {
     std::process::exit(1);
 }
 
-// Every engine .cpp below `dir`; tests, benchmarks and fuzzers are not engine code.
+// Every engine .cpp below `dir`; the unit tests beside them are not engine code.
 fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
     let entries = match fs::read_dir(dir) {
         Ok(entries) => entries,
@@ -75,10 +75,7 @@ fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
             continue;
         }
         let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
-        let excluded = ["_test.cpp", "_benchmark.cpp", "_fuzzer.cpp"]
-            .iter()
-            .any(|s| name.ends_with(s));
-        if name.ends_with(".cpp") && !excluded {
+        if name.ends_with(".cpp") && !name.ends_with("_test.cpp") {
             out.push(path);
         }
     }

@@ -1,5 +1,5 @@
 //! The shim's half of the bridge between the compiler's token streams and the
-//! engine's flat buffer (the format is described in bridge/buffer_format.hpp).
+//! engine's flat buffer (the format is described in engine/bridge/buffer_format.hpp).
 //!
 //! Input: the argument and item streams, flattened; the token at index i (over
 //! both streams) has span id i+1, and `Kept` entry i holds what the compiler
