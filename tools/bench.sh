@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks: the engine alone (Google Benchmark, medians of 5 repetitions),
-# then the macro inside rustc against an identity attribute (bench/rustc/run.sh).
+# then the macro's costs to its users (bench/run.sh: clean build and expansion
+# inside rustc, against a syn-based peer and the floor).
 #
-# usage: tools/bench.sh [--engine-only] [FUNCTIONS [RUNS]]   (the last two go to bench/rustc/run.sh)
+# usage: tools/bench.sh [--engine-only] [ARGS...]   (ARGS go to bench/run.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 engine_only=0
@@ -46,8 +47,5 @@ EOF
 
 [ "$engine_only" = 1 ] && exit 0
 echo
-echo "==> macro expansion inside rustc"
-if ! bench/rustc/run.sh "$@"; then
-  echo "bench/rustc/run.sh failed: the macro does not expand end to end here (is the proc-macro shim in place?)"
-  exit 1
-fi
+echo "==> the macro's costs to its users"
+bash bench/run.sh "$@"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a crate of N functions of varied shapes, each under one attribute.
 
-usage: gen.py DIR N ATTR    (ATTR: instrument | identity)
+usage: gen.py DIR N ATTR    (ATTR: instrument | identity | peer)
 """
 import os
 import sys
@@ -28,12 +28,15 @@ def main():
         f.write('[package]\nname = "kelvo-bench-subject"\nversion = "0.0.0"\nedition = "2021"\n'
                 'publish = false\n\n[workspace]\n\n[dependencies]\n'
                 f'kelvo = {{ path = "{repo}/kelvo" }}\n'
-                f'kelvo-bench-identity = {{ path = "{root}/identity" }}\n')
-    lines = ["#![allow(dead_code, clippy::all)]",
-             "use kelvo::instrument;" if attr == "instrument" else "use kelvo_bench_identity::identity;"]
+                f'kelvo-bench-identity = {{ path = "{root}/identity" }}\n'
+                f'kelvo-bench-syn-peer = {{ path = "{root}/syn-peer" }}\n')
+    imports = {"instrument": "use kelvo::instrument;",
+               "identity": "use kelvo_bench_identity::identity;",
+               "peer": "use kelvo_bench_syn_peer::instrument as peer;"}
+    lines = ["#![allow(dead_code, unused_imports, clippy::all)]", imports[attr]]
     for i in range(n):
         args, body = SHAPES[i % len(SHAPES)]
-        lines.append(f"#[{attr}{args if attr == 'instrument' else ''}]")
+        lines.append(f"#[{attr}{'' if attr == 'identity' else args}]")
         lines.append(body.format(i=i))
     with open(os.path.join(out, "src", "lib.rs"), "w") as f:
         f.write("\n".join(lines) + "\n")
