@@ -15,6 +15,12 @@ trap 'rm -f "$log"' EXIT
 # The corpus packages feed the parser's round-trip test as well as the corpus check.
 [ -x tools/check-corpus.sh ] && tools/check-corpus.sh --install
 
+# The flame graph test renders the README's SVG in headless Chromium.
+if ! command -v chromium >/dev/null; then
+  step "Installing Chromium for the flame graph test"
+  apt-get update >/dev/null && apt-get install -y chromium >/dev/null
+fi
+
 step "C++ build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"

@@ -3,7 +3,9 @@
 //! interleaved. Every step is instrumented; the spans and events print as a
 //! tree on standard output.
 //!
-//! Run it with `cargo run --example demo`.
+//! Run it with `cargo run --example demo`; `KELVO_LOG=trace` shows more,
+//! `--chrome FILE` also writes a trace for a trace viewer and `--flame FILE`
+//! a flame graph of the run as SVG.
 
 #[allow(dead_code)]
 #[path = "../tests/support/executor.rs"]
@@ -16,7 +18,11 @@ use std::pin::Pin;
 use std::sync::Mutex;
 
 use executor::{block_on, join, yield_now};
+use kelvo::chrome::ChromeTrace;
+use kelvo::fanout::Fanout;
+use kelvo::flame::FlameGraph;
 use kelvo::tree::TreePrinter;
+use kelvo::writer::Output;
 use kelvo::{info, instrument, subscriber, warn, Level};
 
 #[derive(Debug, Clone, PartialEq)]
@@ -152,9 +158,42 @@ async fn run_desk(catalog: &Catalog, stock: &Stock, lines: &[&str]) -> u32 {
     booked
 }
 
+/// The level `KELVO_LOG` asks for, `DEBUG` when it is unset.
+// This is where the target filter gets wired in: `KELVO_LOG` parsed as its directives.
+fn log_level() -> Level {
+    match std::env::var("KELVO_LOG") {
+        Ok(text) => text.parse().unwrap_or_else(|error| fail(&format!("KELVO_LOG: {}", error))),
+        Err(_) => Level::DEBUG,
+    }
+}
+
+fn fail(message: &str) -> ! {
+    eprintln!("demo: {}\nusage: demo [--chrome FILE] [--flame FILE]", message);
+    std::process::exit(2)
+}
+
+/// The tree on standard output, and the trace and the flame graph the arguments ask for.
+fn subscriber_from_args(level: Level) -> Fanout {
+    let mut fanout = Fanout::new().with(TreePrinter::stdout().with_min_level(level));
+    let mut args = std::env::args().skip(1);
+    while let Some(flag) = args.next() {
+        let path = args.next().unwrap_or_else(|| fail(&format!("{} needs a file", flag)));
+        let out = || {
+            Output::create(&path)
+                .unwrap_or_else(|error| fail(&format!("cannot create {}: {}", path, error)))
+        };
+        fanout = match flag.as_str() {
+            "--chrome" => fanout.with(ChromeTrace::to_output(out()).with_min_level(level)),
+            "--flame" => fanout.with(FlameGraph::to_output(out()).with_min_level(level)),
+            _ => fail(&format!("unknown argument {:?}", flag)),
+        };
+    }
+    fanout
+}
+
 fn main() {
-    subscriber::set_global_default(TreePrinter::stdout().with_min_level(Level::DEBUG))
-        .expect("the first subscriber of the process");
+    // Scoped rather than global: the trace and the graph are written out when the guard drops.
+    let _guard = subscriber::set_default(subscriber_from_args(log_level()));
     let catalog = Catalog {
         prices: HashMap::from([("lamp", 40), ("desk", 250), ("chair", 90)]),
     };

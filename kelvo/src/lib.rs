@@ -52,15 +52,23 @@
 
 pub use kelvo_instrument::instrument;
 
+pub mod chrome;
 pub mod collect;
 pub mod event;
+pub mod fanout;
 pub mod field;
+pub mod flame;
+pub mod format;
 mod instrument;
+pub mod json;
 mod level;
+pub mod line;
 mod macros;
+mod registry;
 pub mod span;
 pub mod subscriber;
 pub mod tree;
+pub mod writer;
 
 #[doc(hidden)]
 pub mod __private;

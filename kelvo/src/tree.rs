@@ -125,7 +125,7 @@ impl State {
 }
 
 /// `name=value` pairs; an event's message comes first, bare; empty fields are left out.
-fn render_fields(fields: &[Field<'_>]) -> String {
+pub(crate) fn render_fields(fields: &[Field<'_>]) -> String {
     let mut text = String::new();
     let message = fields.iter().filter(|f| f.name == "message");
     let others = fields.iter().filter(|f| f.name != "message");
@@ -141,7 +141,7 @@ fn render_fields(fields: &[Field<'_>]) -> String {
     text
 }
 
-fn render_duration(d: Duration) -> String {
+pub(crate) fn render_duration(d: Duration) -> String {
     let micros = d.as_micros();
     if micros < 1_000 {
         format!("{}µs", micros)

@@ -3,32 +3,14 @@
 #[allow(dead_code)]
 #[path = "support/executor.rs"]
 mod executor;
+#[path = "support/buffer.rs"]
+mod buffer;
 
-use std::io::{self, Write};
-use std::sync::{Arc, Mutex};
 use std::time::Duration;
 
+use buffer::Buffer;
 use kelvo::tree::TreePrinter;
 use kelvo::{field, subscriber, Instrument, Level};
-
-#[derive(Clone, Default)]
-struct Buffer(Arc<Mutex<Vec<u8>>>);
-
-impl Write for Buffer {
-    fn write(&mut self, bytes: &[u8]) -> io::Result<usize> {
-        self.0.lock().unwrap().extend_from_slice(bytes);
-        Ok(bytes.len())
-    }
-    fn flush(&mut self) -> io::Result<()> {
-        Ok(())
-    }
-}
-
-impl Buffer {
-    fn text(&self) -> String {
-        String::from_utf8(self.0.lock().unwrap().clone()).unwrap()
-    }
-}
 
 #[test]
 fn prints_nested_spans_events_records_and_causes() {

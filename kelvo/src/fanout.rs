@@ -1,0 +1,175 @@
+//! Sending spans and events to several subscribers at once.
+//!
+//! Each branch of a [`Fanout`] decides for itself: it gets a span or an
+//! event only when its own [`enabled`](Subscriber::enabled) says yes, and
+//! then everything about that span (records, entries, the close). A span
+//! whose parent a branch refused is a root in that branch.
+//!
+//! ```
+//! use kelvo::{collect::Collector, fanout::Fanout, Level};
+//!
+//! let everything = Collector::new();
+//! let warnings = Collector::with_min_level(Level::WARN);
+//! let fanout = Fanout::new().with(everything.clone()).with(warnings.clone());
+//! kelvo::subscriber::with_default(fanout, || {
+//!     kelvo::info!("fine");
+//!     kelvo::warn!("low");
+//! });
+//! assert_eq!(everything.events().len(), 2);
+//! assert_eq!(warnings.events().len(), 1);
+//! ```
+
+use std::collections::HashMap;
+use std::sync::atomic::{AtomicU64, Ordering};
+use std::sync::{Mutex, MutexGuard};
+
+use crate::event::Event;
+use crate::field::Field;
+use crate::level::Level;
+use crate::span::{Id, NewSpan};
+use crate::subscriber::{Dispatch, Metadata, Subscriber};
+
+/// Forwards to every branch that wants it; see the [module](self).
+#[derive(Default)]
+pub struct Fanout {
+    branches: Vec<Dispatch>,
+    next_id: AtomicU64,
+    // For each open span, its id in each branch; `None` where the branch refused it.
+    spans: Mutex<HashMap<Id, Vec<Option<Id>>>>,
+}
+
+impl Fanout {
+    /// A fan-out without branches, which wants nothing.
+    ///
+    /// ```
+    /// let fanout = kelvo::fanout::Fanout::new();
+    /// ```
+    pub fn new() -> Fanout {
+        Fanout::default()
+    }
+
+    /// Adds a branch.
+    ///
+    /// ```
+    /// use kelvo::{fanout::Fanout, tree::TreePrinter};
+    /// let fanout = Fanout::new().with(TreePrinter::stdout()).with(TreePrinter::stdout());
+    /// ```
+    pub fn with(mut self, branch: impl Into<Dispatch>) -> Fanout {
+        self.branches.push(branch.into());
+        self
+    }
+
+    fn spans(&self) -> MutexGuard<'_, HashMap<Id, Vec<Option<Id>>>> {
+        self.spans
+            .lock()
+            .unwrap_or_else(|poisoned| poisoned.into_inner())
+    }
+
+    /// The ids of `span` in each branch; all `None` for a span not open here.
+    fn ids(&self, span: Option<Id>) -> Vec<Option<Id>> {
+        let spans = self.spans();
+        match span.and_then(|id| spans.get(&id)) {
+            Some(ids) => ids.clone(),
+            None => vec![None; self.branches.len()],
+        }
+    }
+
+    /// Calls `f` with each branch that has `span`, and its id there.
+    fn each(&self, span: Id, f: impl Fn(&dyn Subscriber, Id)) {
+        for (branch, id) in self.branches.iter().zip(self.ids(Some(span))) {
+            if let Some(id) = id {
+                f(branch.subscriber(), id);
+            }
+        }
+    }
+
+    fn wanting<'a>(
+        &'a self,
+        metadata: &'a Metadata<'_>,
+    ) -> impl Iterator<Item = &'a dyn Subscriber> + 'a {
+        self.branches
+            .iter()
+            .map(Dispatch::subscriber)
+            .filter(move |branch| branch.enabled(metadata))
+    }
+}
+
+impl Subscriber for Fanout {
+    fn level_enabled(&self, level: Level) -> bool {
+        self.branches
+            .iter()
+            .any(|branch| branch.subscriber().level_enabled(level))
+    }
+
+    fn enabled(&self, metadata: &Metadata<'_>) -> bool {
+        self.wanting(metadata).next().is_some()
+    }
+
+    fn new_span(&self, span: &NewSpan<'_>) -> Id {
+        let parents = self.ids(span.parent);
+        // The branches are called without the lock held: they may be fan-outs too.
+        let ids = self
+            .branches
+            .iter()
+            .map(Dispatch::subscriber)
+            .zip(parents)
+            .map(|(branch, parent)| {
+                let wanted = branch.enabled(span.metadata);
+                wanted.then(|| {
+                    branch.new_span(&NewSpan {
+                        metadata: span.metadata,
+                        parent,
+                        fields: span.fields,
+                    })
+                })
+            })
+            .collect();
+        let id = Id::from_u64(self.next_id.fetch_add(1, Ordering::Relaxed) + 1);
+        self.spans().insert(id, ids);
+        id
+    }
+
+    fn record(&self, span: Id, fields: &[Field<'_>]) {
+        self.each(span, |branch, id| branch.record(id, fields));
+    }
+
+    fn follows_from(&self, span: Id, cause: Id) {
+        let causes = self.ids(Some(cause));
+        let ids = self.ids(Some(span));
+        for ((branch, id), cause) in self.branches.iter().zip(ids).zip(causes) {
+            if let (Some(id), Some(cause)) = (id, cause) {
+                branch.subscriber().follows_from(id, cause);
+            }
+        }
+    }
+
+    fn event(&self, event: &Event<'_>) {
+        let parents = self.ids(event.parent);
+        for (branch, parent) in self.branches.iter().map(Dispatch::subscriber).zip(parents) {
+            if branch.enabled(event.metadata) {
+                branch.event(&Event {
+                    metadata: event.metadata,
+                    parent,
+                    fields: event.fields,
+                });
+            }
+        }
+    }
+
+    fn enter(&self, span: Id) {
+        self.each(span, |branch, id| branch.enter(id));
+    }
+
+    fn exit(&self, span: Id) {
+        self.each(span, |branch, id| branch.exit(id));
+    }
+
+    fn close(&self, span: Id) {
+        let ids = self.spans().remove(&span);
+        for (branch, id) in self.branches.iter().zip(ids.into_iter().flatten()) {
+            if let Some(id) = id {
+                branch.subscriber().close(id);
+            }
+        }
+    }
+}

@@ -1,0 +1,137 @@
+//! JSON lines: one object per event and per span close, for programs.
+//!
+//! ```text
+//! {"time":0.000412,"level":"INFO","thread":"main","target":"demo","spans":["desk","handle_order"],"kind":"event","fields":{"message":"booked","total":360}}
+//! {"time":0.000431,"level":"INFO","thread":"main","target":"demo","spans":["desk","handle_order"],"kind":"close","open":0.000097,"busy":0.000035,"fields":{"order.id":1,"customer":"ann"}}
+//! ```
+//!
+//! Times are in seconds. Numbers and booleans are JSON numbers and
+//! booleans, every other value a string, an empty field `null`.
+//!
+//! ```
+//! use kelvo::json::JsonLines;
+//!
+//! kelvo::subscriber::with_default(JsonLines::stdout(), || kelvo::warn!(left = 1, "low"));
+//! ```
+
+use std::fmt::Write as _;
+
+use crate::field::{Field, FieldValue};
+use crate::format::{Format, Kind, Lines, Record};
+use crate::writer::Output;
+
+/// The JSON lines format; see the [module](self).
+#[derive(Clone, Copy, Debug, Default, PartialEq, Eq)]
+pub struct Json;
+
+/// Lines for programs: [`Lines`] with the [`Json`] format.
+pub type JsonLines = Lines<Json>;
+
+impl Format for Json {
+    fn write(&self, record: &Record<'_>, text: &mut String) {
+        let _ = write!(text, "{{\"time\":{:.6},\"level\":", record.time.as_secs_f64());
+        string(text, record.level.as_str());
+        text.push_str(",\"thread\":");
+        string(text, record.thread);
+        text.push_str(",\"target\":");
+        string(text, record.target);
+        text.push_str(",\"spans\":[");
+        for (i, span) in record.spans.iter().enumerate() {
+            if i > 0 {
+                text.push(',');
+            }
+            string(text, span);
+        }
+        text.push_str("],\"kind\":");
+        match record.kind {
+            Kind::Event => text.push_str("\"event\""),
+            Kind::Close { open, busy } => {
+                let _ = write!(
+                    text,
+                    "\"close\",\"open\":{:.6},\"busy\":{:.6}",
+                    open.as_secs_f64(),
+                    busy.as_secs_f64()
+                );
+            }
+        }
+        text.push_str(",\"fields\":");
+        fields(text, record.fields);
+        text.push_str("}\n");
+    }
+}
+
+impl Lines<Json> {
+    /// Writes to standard output.
+    ///
+    /// ```
+    /// let lines = kelvo::json::JsonLines::stdout();
+    /// ```
+    pub fn stdout() -> Self {
+        Lines::new(Json, Output::stdout())
+    }
+
+    /// Writes to `out`.
+    ///
+    /// ```
+    /// use kelvo::{json::JsonLines, writer::Output};
+    /// let lines = JsonLines::to_output(Output::new(Vec::new()));
+    /// ```
+    pub fn to_output(out: Output) -> Self {
+        Lines::new(Json, out)
+    }
+}
+
+/// Appends `s` as a JSON string: quoted, with quotes, backslashes and control characters escaped.
+pub(crate) fn string(out: &mut String, s: &str) {
+    out.push('"');
+    for c in s.chars() {
+        match c {
+            '"' => out.push_str("\\\""),
+            '\\' => out.push_str("\\\\"),
+            '\n' => out.push_str("\\n"),
+            '\r' => out.push_str("\\r"),
+            '\t' => out.push_str("\\t"),
+            c if (c as u32) < 0x20 || c == '\u{7f}' => {
+                let _ = write!(out, "\\u{:04x}", c as u32);
+            }
+            c => out.push(c),
+        }
+    }
+    out.push('"');
+}
+
+/// Appends `fields` as a JSON object of their values.
+pub(crate) fn fields(out: &mut String, fields: &[Field<'_>]) {
+    out.push('{');
+    for (i, field) in fields.iter().enumerate() {
+        if i > 0 {
+            out.push(',');
+        }
+        string(out, &field.name);
+        out.push(':');
+        value(out, &field.value);
+    }
+    out.push('}');
+}
+
+fn value(out: &mut String, value: &FieldValue) {
+    let _ = match value {
+        FieldValue::Bool(v) => write!(out, "{}", v),
+        FieldValue::Int(v) => write!(out, "{}", v),
+        FieldValue::Uint(v) => write!(out, "{}", v),
+        // JSON has no NaN or infinity: those become strings.
+        FieldValue::Float(v) if v.is_finite() => write!(out, "{:?}", v),
+        FieldValue::Float(v) => {
+            string(out, &v.to_string());
+            Ok(())
+        }
+        FieldValue::Str(v) | FieldValue::Debug(v) | FieldValue::Display(v) => {
+            string(out, v);
+            Ok(())
+        }
+        FieldValue::Empty => {
+            out.push_str("null");
+            Ok(())
+        }
+    };
+}

@@ -1,0 +1,135 @@
+//! A compact line per event and per span close, for people.
+//!
+//! ```text
+//!   0.000412s  INFO main demo: desk:handle_order: booked total=360
+//!   0.000431s  INFO main demo: desk:handle_order: close open=97µs busy=35µs order.id=1 customer=ann
+//! ```
+//!
+//! Each line has the time since the printer was made, the level, the
+//! thread's name (or id), the target, the path of spans and the fields. A
+//! closing span's line says how long it was open and entered (busy).
+//! Colours are used only when the output is a terminal and `NO_COLOR` is
+//! not set.
+//!
+//! ```
+//! use kelvo::line::LinePrinter;
+//!
+//! kelvo::subscriber::with_default(LinePrinter::stdout(), || {
+//!     kelvo::info_span!("load", id = 7).in_scope(|| kelvo::info!("found"));
+//! });
+//! ```
+
+use std::fmt::Write as _;
+
+use crate::format::{Format, Kind, Lines, Record};
+use crate::level::Level;
+use crate::tree::{render_duration, render_fields};
+use crate::writer::Output;
+
+/// The line format; see the [module](self).
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub struct Text {
+    colour: bool,
+}
+
+/// Lines for people: [`Lines`] with the [`Text`] format.
+pub type LinePrinter = Lines<Text>;
+
+impl Text {
+    /// Without colours.
+    ///
+    /// ```
+    /// let format = kelvo::line::Text::plain();
+    /// ```
+    pub fn plain() -> Text {
+        Text { colour: false }
+    }
+
+    /// With colours when `out` is a terminal and `NO_COLOR` is unset or empty.
+    ///
+    /// ```
+    /// let out = kelvo::writer::Output::new(Vec::new());
+    /// assert_eq!(kelvo::line::Text::for_output(&out), kelvo::line::Text::plain());
+    /// ```
+    pub fn for_output(out: &Output) -> Text {
+        let no_colour = std::env::var_os("NO_COLOR").map_or(false, |v| !v.is_empty());
+        Text {
+            colour: out.is_terminal() && !no_colour,
+        }
+    }
+
+    fn paint(&self, text: &mut String, style: &str, what: std::fmt::Arguments<'_>) {
+        let written = match self.colour {
+            true => write!(text, "\x1b[{}m{}\x1b[0m", style, what),
+            false => text.write_fmt(what),
+        };
+        written.expect("writing to a String cannot fail");
+    }
+}
+
+fn level_style(level: Level) -> &'static str {
+    match level {
+        Level::ERROR => "31",
+        Level::WARN => "33",
+        Level::INFO => "32",
+        Level::DEBUG => "34",
+        _ => "35",
+    }
+}
+
+impl Format for Text {
+    fn write(&self, record: &Record<'_>, text: &mut String) {
+        self.paint(text, "2", format_args!("{:>11.6}s", record.time.as_secs_f64()));
+        text.push(' ');
+        let level = record.level;
+        self.paint(text, level_style(level), format_args!("{:>5}", level));
+        let _ = write!(text, " {} {}: ", record.thread, record.target);
+        if !record.spans.is_empty() {
+            self.paint(text, "1", format_args!("{}", record.spans.join(":")));
+            text.push_str(": ");
+        }
+        if let Kind::Close { open, busy } = record.kind {
+            let _ = write!(
+                text,
+                "close open={} busy={}",
+                render_duration(open),
+                render_duration(busy)
+            );
+            if !record.fields.is_empty() {
+                text.push(' ');
+            }
+        }
+        text.push_str(&render_fields(record.fields));
+        text.push('\n');
+    }
+}
+
+impl Lines<Text> {
+    /// Prints to standard output, in colour on a terminal.
+    ///
+    /// ```
+    /// let printer = kelvo::line::LinePrinter::stdout();
+    /// ```
+    pub fn stdout() -> Self {
+        Self::to_output(Output::stdout())
+    }
+
+    /// Prints to standard error, in colour on a terminal.
+    ///
+    /// ```
+    /// let printer = kelvo::line::LinePrinter::stderr();
+    /// ```
+    pub fn stderr() -> Self {
+        Self::to_output(Output::stderr())
+    }
+
+    /// Prints to `out`, in colour when it is a terminal.
+    ///
+    /// ```
+    /// use kelvo::{line::LinePrinter, writer::Output};
+    /// let printer = LinePrinter::to_output(Output::new(Vec::new()));
+    /// ```
+    pub fn to_output(out: Output) -> Self {
+        Lines::new(Text::for_output(&out), out)
+    }
+}
