@@ -18,7 +18,7 @@ enum Severity {
     Error,
 }
 
-const ALL: [(Level, &str); 5] = [
+pub(crate) const ALL: [(Level, &str); 5] = [
     (Level::TRACE, "TRACE"),
     (Level::DEBUG, "DEBUG"),
     (Level::INFO, "INFO"),
@@ -40,7 +40,13 @@ impl Level {
 
     /// The upper-case name: `"TRACE"` .. `"ERROR"`.
     pub fn as_str(self) -> &'static str {
-        ALL[self.0 as usize].1
+        ALL[self.index()].1
+    }
+
+    /// 0 for `TRACE` .. 4 for `ERROR`.
+    #[inline]
+    pub(crate) fn index(self) -> usize {
+        self.0 as usize
     }
 }
 

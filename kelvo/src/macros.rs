@@ -25,11 +25,8 @@ macro_rules! span {
     };
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(span [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
-        match $crate::__private::Site::enabled(&$target, $level, &$name) {
-            ::core::option::Option::Some(site) => site.span($crate::__private::Parent::Current,
-                &[$($crate::field::Field::new(&::core::stringify!($field), &$value),)*]),
-            ::core::option::Option::None => $crate::Span::none(),
-        }
+        $crate::__private::Site::span(&$target, $level, &$name, |site| site.new_span($crate::__private::Parent::Current,
+            &[$($crate::field::Field::new(&::core::stringify!($field), &$value),)*]))
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(span [] $($args)*) };
 }
@@ -47,18 +44,12 @@ macro_rules! span {
 macro_rules! event {
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(event [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $field:ident = ? $value:expr) => {
-        match $crate::__private::Site::enabled(&$target, $level, "event") {
-            ::core::option::Option::Some(site) => site.event($crate::__private::Parent::Current,
-                &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::debug(&$value))]),
-            ::core::option::Option::None => {}
-        }
+        $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
+            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::debug(&$value))]))
     };
     (target: $target:expr, $level:expr, $field:ident = % $value:expr) => {
-        match $crate::__private::Site::enabled(&$target, $level, "event") {
-            ::core::option::Option::Some(site) => site.event($crate::__private::Parent::Current,
-                &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::display(&$value))]),
-            ::core::option::Option::None => {}
-        }
+        $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
+            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::display(&$value))]))
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(event [] $($args)*) };
 }
@@ -195,11 +186,11 @@ macro_rules! __kelvo_make {
         $crate::__kelvo_site!(span, $target, $parent, $level, &$name, $crate::__kelvo_fields!([] $($($fields)*)?))
     };
     (event, $target:expr, $parent:expr, $level:expr, $format:literal $($args:tt)*) => {
-        $crate::__kelvo_site!(event, $target, $parent, $level, "event",
+        $crate::__kelvo_site!(event, $target, $parent, $level,
             [$crate::__private::message(::core::format_args!($format $($args)*))])
     };
     (event, $target:expr, $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__kelvo_site!(event, $target, $parent, $level, "event", $crate::__kelvo_fields!([] $($($fields)*)?))
+        $crate::__kelvo_site!(event, $target, $parent, $level, $crate::__kelvo_fields!([] $($($fields)*)?))
     };
 }
 
@@ -209,16 +200,10 @@ macro_rules! __kelvo_make {
 #[macro_export]
 macro_rules! __kelvo_site {
     (span, $target:expr, $parent:expr, $level:expr, $name:expr, $fields:expr) => {
-        match $crate::__private::Site::enabled(&$target, $level, $name) {
-            ::core::option::Option::Some(site) => site.span($parent, &$fields),
-            ::core::option::Option::None => $crate::Span::none(),
-        }
+        $crate::__private::Site::span(&$target, $level, $name, |site| site.new_span($parent, &$fields))
     };
-    (event, $target:expr, $parent:expr, $level:expr, $name:expr, $fields:expr) => {
-        match $crate::__private::Site::enabled(&$target, $level, $name) {
-            ::core::option::Option::Some(site) => site.event($parent, &$fields),
-            ::core::option::Option::None => {}
-        }
+    (event, $target:expr, $parent:expr, $level:expr, $fields:expr) => {
+        $crate::__private::Site::event(&$target, $level, |site| site.emit($parent, &$fields))
     };
 }
 

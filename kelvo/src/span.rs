@@ -52,6 +52,29 @@ struct Live {
     dispatch: Dispatch,
 }
 
+// Entering and leaving are out of line: code that enters a disabled span
+// inlines only the test.
+impl Live {
+    #[inline(never)]
+    fn enter(self: &Arc<Self>) {
+        self.dispatch.subscriber().enter(self.id);
+        ENTERED.with(|entered| entered.borrow_mut().push(Arc::clone(self)));
+    }
+
+    #[inline(never)]
+    fn exit(self: &Arc<Self>) {
+        // Guards normally drop innermost first; one that was kept longer
+        // than a later one still removes its own entry, not another's.
+        ENTERED.with(|entered| {
+            let mut entered = entered.borrow_mut();
+            if let Some(at) = entered.iter().rposition(|e| Arc::ptr_eq(e, self)) {
+                entered.remove(at);
+            }
+        });
+        self.dispatch.subscriber().exit(self.id);
+    }
+}
+
 impl Drop for Live {
     fn drop(&mut self) {
         self.dispatch.subscriber().close(self.id);
@@ -136,10 +159,10 @@ impl Span {
 
     /// Enters the span: until the guard drops, it is the current span of this
     /// thread and the parent of spans and events made without an explicit one.
+    #[inline]
     pub fn enter(&self) -> Entered<'_> {
         if let Some(live) = &self.inner {
-            live.dispatch.subscriber().enter(live.id);
-            ENTERED.with(|entered| entered.borrow_mut().push(Arc::clone(live)));
+            live.enter();
         }
         Entered {
             span: self,
@@ -204,17 +227,10 @@ pub struct Entered<'a> {
 }
 
 impl Drop for Entered<'_> {
+    #[inline]
     fn drop(&mut self) {
         if let Some(live) = &self.span.inner {
-            // Guards normally drop innermost first; one that was kept longer
-            // than a later one still removes its own entry, not another's.
-            ENTERED.with(|entered| {
-                let mut entered = entered.borrow_mut();
-                if let Some(at) = entered.iter().rposition(|e| Arc::ptr_eq(e, live)) {
-                    entered.remove(at);
-                }
-            });
-            live.dispatch.subscriber().exit(live.id);
+            live.exit();
         }
     }
 }
