@@ -178,10 +178,16 @@ pub struct Field<'a> {
 }
 
 impl<'a> Field<'a> {
-    /// A field named `name`; the `r#` prefixes of raw identifiers in it are dropped.
+    /// A field named `name`; the `r#` that starts a raw identifier, in front
+    /// of the name or of a dotted segment of it, is dropped.
     pub fn new<V: Value + ?Sized>(name: &'a str, value: &V) -> Self {
-        let name = if name.contains("r#") {
-            Cow::Owned(name.replace("r#", ""))
+        let raw = |segment: &str| segment.starts_with("r#");
+        let name = if name.split('.').any(raw) {
+            let segments: Vec<&str> = name
+                .split('.')
+                .map(|segment| segment.strip_prefix("r#").unwrap_or(segment))
+                .collect();
+            Cow::Owned(segments.join("."))
         } else {
             Cow::Borrowed(name)
         };
@@ -240,8 +246,19 @@ mod tests {
 
     #[test]
     fn names_lose_raw_prefixes_only() {
-        assert_eq!(Field::new("r#type", &1u8).name, "type");
-        assert_eq!(Field::new("r#self.r#type.id", &1u8).name, "self.type.id");
+        let cases = [
+            ("r#type", "type"),
+            ("r#self.r#type.id", "self.type.id"),
+            ("user.r#type", "user.type"),
+            // Not the start of a raw identifier: kept.
+            ("error#1", "error#1"),
+            ("for#r#x", "for#r#x"),
+            ("a.br#c", "a.br#c"),
+            ("r#", ""),
+        ];
+        for (name, want) in cases {
+            assert_eq!(Field::new(name, &1u8).name, want, "{:?}", name);
+        }
         assert!(matches!(
             Field::new("user.id", &1u8).name,
             Cow::Borrowed("user.id")
