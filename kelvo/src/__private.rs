@@ -18,7 +18,12 @@ impl<'a> Site<'a> {
     /// Makes the span with `make` when a subscriber wants it, else a
     /// disabled span; `make` then evaluates no field.
     #[inline]
-    pub fn span(target: &'a str, level: Level, name: &'a str, make: impl FnOnce(Self) -> Span) -> Span {
+    pub fn span(
+        target: &'a str,
+        level: Level,
+        name: &'a str,
+        make: impl FnOnce(Self) -> Span,
+    ) -> Span {
         if subscriber::wanted(level) {
             Site::ask(target, level, name, make).unwrap_or_else(Span::none)
         } else {
@@ -37,7 +42,12 @@ impl<'a> Site<'a> {
     // Out of line, with `make` and the fields it builds: the caller's frame
     // stays about as small as without a span.
     #[inline(never)]
-    fn ask<T>(target: &'a str, level: Level, name: &'a str, make: impl FnOnce(Self) -> T) -> Option<T> {
+    fn ask<T>(
+        target: &'a str,
+        level: Level,
+        name: &'a str,
+        make: impl FnOnce(Self) -> T,
+    ) -> Option<T> {
         let metadata = Metadata {
             name,
             target,
@@ -78,7 +88,8 @@ pub fn level_enabled(level: Level) -> bool {
 
 #[inline(never)]
 fn current_level_enabled(level: Level) -> bool {
-    subscriber::with_current(|dispatch| Some(dispatch.subscriber().level_enabled(level))).unwrap_or(false)
+    subscriber::with_current(|dispatch| Some(dispatch.subscriber().level_enabled(level)))
+        .unwrap_or(false)
 }
 
 /// The field that holds an event's formatted message.

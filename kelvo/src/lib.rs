@@ -55,6 +55,7 @@ pub use kelvo_instrument::instrument;
 pub mod collect;
 pub mod event;
 pub mod field;
+pub mod filter;
 mod instrument;
 mod level;
 mod macros;

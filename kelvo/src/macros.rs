@@ -200,7 +200,9 @@ macro_rules! __kelvo_make {
 #[macro_export]
 macro_rules! __kelvo_site {
     (span, $target:expr, $parent:expr, $level:expr, $name:expr, $fields:expr) => {
-        $crate::__private::Site::span(&$target, $level, $name, |site| site.new_span($parent, &$fields))
+        $crate::__private::Site::span(&$target, $level, $name, |site| {
+            site.new_span($parent, &$fields)
+        })
     };
     (event, $target:expr, $parent:expr, $level:expr, $fields:expr) => {
         $crate::__private::Site::event(&$target, $level, |site| site.emit($parent, &$fields))
@@ -274,7 +276,11 @@ mod tests {
 
     // What a span was made with, its id aside.
     fn made(c: &Collector, span: &Span) -> (String, String, Level, Option<crate::Id>, String) {
-        let r = c.spans().into_iter().find(|s| Some(s.id) == span.id()).unwrap();
+        let r = c
+            .spans()
+            .into_iter()
+            .find(|s| Some(s.id) == span.id())
+            .unwrap();
         (r.name, r.target, r.level, r.parent, r.fields.to_string())
     }
 
@@ -291,7 +297,10 @@ mod tests {
                 span!(target: "t", Level::INFO, "plain", x = x, v = field::debug(&v),),
                 span!(target: "t", Level::INFO, "plain", { "x" } = x, { "v" } = ?v),
             ),
-            (span!(target: "t", Level::WARN, "none",), span!(target: "t", Level::WARN, "none")),
+            (
+                span!(target: "t", Level::WARN, "none",),
+                span!(target: "t", Level::WARN, "none"),
+            ),
             (
                 span!(target: "t", parent: None, Level::INFO, "root", r#type = 1, self = x),
                 span!(target: "t", parent: None, Level::INFO, "root", { "type" } = 1, { "self" } = x),

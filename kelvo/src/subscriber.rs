@@ -268,7 +268,10 @@ impl Drop for DefaultGuard {
         // the innermost.
         let removed = SCOPED.with(|scoped| {
             let mut scoped = scoped.borrow_mut();
-            let at = scoped.stack.iter().rposition(|(t, _, _)| *t == self.token)?;
+            let at = scoped
+                .stack
+                .iter()
+                .rposition(|(t, _, _)| *t == self.token)?;
             Some(scoped.stack.remove(at))
         });
         if let Some((_, dispatch, threshold)) = removed {
