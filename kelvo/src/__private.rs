@@ -1,7 +1,9 @@
 //! What the macros expand to; not part of the public interface.
 
 use crate::event::Event;
-use crate::field::Field;
+use std::fmt;
+
+use crate::field::{recordable, DebugValue, DisplayValue, Field};
 use crate::level::Level;
 use crate::span::Span;
 use crate::subscriber::{self, Dispatch, Metadata};
@@ -95,4 +97,47 @@ fn current_level_enabled(level: Level) -> bool {
 /// The field that holds an event's formatted message.
 pub fn message(args: std::fmt::Arguments<'_>) -> Field<'static> {
     Field::new("message", &args)
+}
+
+// The result events of `#[instrument]`: the same wrappers as `?` and `%`, with
+// errors that name the attribute's options.
+recordable!(
+    ReturnDebug: Debug,
+    "the return value `{Self}` is not `Debug`: write `ret(Display)` to record it with \
+     `Display`, or implement `Debug` for it",
+    "`ret` records the return value with `Debug`"
+);
+recordable!(
+    ReturnDisplay: Display,
+    "the return value `{Self}` is not `Display`: write `ret` to record it with `Debug`, \
+     or implement `Display` for it",
+    "`ret(Display)` records the return value with `Display`"
+);
+recordable!(
+    ErrorDisplay: Display,
+    "the error `{Self}` is not `Display`: write `err(Debug)` to record it with `Debug`, \
+     or implement `Display` for it",
+    "`err` records the error with `Display`"
+);
+recordable!(
+    ErrorDebug: Debug,
+    "the error `{Self}` is not `Debug`: write `err` to record it with `Display`, \
+     or implement `Debug` for it",
+    "`err(Debug)` records the error with `Debug`"
+);
+
+pub fn return_debug<T: ReturnDebug + ?Sized>(value: &T) -> DebugValue<&T> {
+    crate::field::debug(value)
+}
+
+pub fn return_display<T: ReturnDisplay + ?Sized>(value: &T) -> DisplayValue<&T> {
+    crate::field::display(value)
+}
+
+pub fn error_display<T: ErrorDisplay + ?Sized>(value: &T) -> DisplayValue<&T> {
+    crate::field::display(value)
+}
+
+pub fn error_debug<T: ErrorDebug + ?Sized>(value: &T) -> DebugValue<&T> {
+    crate::field::debug(value)
 }

@@ -45,11 +45,11 @@ macro_rules! event {
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(event [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $field:ident = ? $value:expr) => {
         $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
-            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::debug(&$value))]))
+            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(debug $field $value))]))
     };
     (target: $target:expr, $level:expr, $field:ident = % $value:expr) => {
         $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
-            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::display(&$value))]))
+            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(display $field $value))]))
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(event [] $($args)*) };
 }
@@ -153,6 +153,31 @@ macro_rules! if_log_enabled {
     };
     ($yes:block) => {
         if false $yes else {}
+    };
+}
+
+/// The wrapper of a `?` or `%` value; `return` and `error`, the fields of
+/// `#[instrument]`'s result events, get wrappers whose errors name its options.
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __kelvo_result {
+    (debug return $value:expr) => {
+        $crate::__private::return_debug(&$value)
+    };
+    (display return $value:expr) => {
+        $crate::__private::return_display(&$value)
+    };
+    (debug error $value:expr) => {
+        $crate::__private::error_debug(&$value)
+    };
+    (display error $value:expr) => {
+        $crate::__private::error_display(&$value)
+    };
+    (debug $field:ident $value:expr) => {
+        $crate::field::debug(&$value)
+    };
+    (display $field:ident $value:expr) => {
+        $crate::field::display(&$value)
     };
 }
 
