@@ -18,12 +18,15 @@ use std::num::{
 /// field is recorded, so a subscriber may keep the value as long as it likes.
 #[derive(Clone, Debug, PartialEq)]
 pub enum FieldValue {
+    /// A boolean.
     Bool(bool),
     /// Any signed integer.
     Int(i128),
     /// Any unsigned integer.
     Uint(u128),
+    /// A floating-point number.
     Float(f64),
+    /// A string, recorded as it is.
     Str(String),
     /// The value's `Debug` formatting.
     Debug(String),
@@ -213,6 +216,7 @@ pub struct Field<'a> {
     /// The name as written, dotted segments included (`user.id`), without
     /// the `r#` of raw identifiers.
     pub name: Cow<'a, str>,
+    /// The recorded value.
     pub value: FieldValue,
 }
 

@@ -6,6 +6,14 @@ use std::str::FromStr;
 /// How much a span or an event matters. Levels are ordered by severity:
 /// `TRACE < DEBUG < INFO < WARN < ERROR`, so a filter that keeps "`INFO` and
 /// above" keeps every level `>= Level::INFO`.
+///
+/// ```
+/// use kelvo::Level;
+///
+/// assert!(Level::DEBUG < Level::WARN);
+/// assert_eq!("warn".parse::<Level>(), Ok(Level::WARN));
+/// assert_eq!(Level::ERROR.to_string(), "ERROR");
+/// ```
 #[derive(Clone, Copy, Debug, PartialEq, Eq, PartialOrd, Ord, Hash)]
 pub struct Level(Severity);
 

@@ -21,6 +21,7 @@ impl Id {
         Id(NonZeroU64::new(n).expect("span ids start at 1"))
     }
 
+    /// The number of the id.
     pub fn into_u64(self) -> u64 {
         self.0.get()
     }
@@ -29,10 +30,12 @@ impl Id {
 /// What a subscriber learns of a new span.
 #[derive(Debug)]
 pub struct NewSpan<'a> {
+    /// Its name, target and level.
     pub metadata: &'a Metadata<'a>,
     /// The explicit parent, or else the innermost entered span of the same
     /// subscriber on this thread; `None` for a root span.
     pub parent: Option<Id>,
+    /// The fields given when it was made, in the order written.
     pub fields: &'a [Field<'a>],
 }
 
@@ -41,6 +44,21 @@ pub struct NewSpan<'a> {
 ///
 /// A span whose level or target no subscriber wanted is *disabled*: it does
 /// nothing and costs nothing ([`Span::none`] makes one directly).
+///
+/// ```
+/// use kelvo::collect::Collector;
+/// use kelvo::{field, info, info_span, Span};
+///
+/// let (collector, _guard) = Collector::scoped();
+/// let span = info_span!("request", user = field::Empty);
+/// span.in_scope(|| {
+///     assert_eq!(Span::current().id(), span.id());
+///     info!("inside");
+/// });
+/// span.record("user", "ann");
+/// assert_eq!(collector.span("request").field("user"), Some(&kelvo::FieldValue::Str("ann".into())));
+/// assert!(Span::none().is_disabled());
+/// ```
 #[derive(Clone, Debug)]
 pub struct Span {
     inner: Option<Arc<Live>>,

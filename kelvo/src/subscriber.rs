@@ -4,6 +4,25 @@
 //! A thread can put another in front of it for a while with [`set_default`]
 //! or [`with_default`]; tests use that to record what one test does without
 //! seeing the others.
+//!
+//! ```
+//! use kelvo::collect::Collector;
+//! use kelvo::subscriber::{self, Dispatch};
+//! use kelvo::info_span;
+//!
+//! let outer = Collector::new();
+//! let dispatch = Dispatch::new(outer.clone());
+//! let guard = subscriber::set_default(dispatch.clone());
+//! assert!(subscriber::current().unwrap().same_as(&dispatch));
+//! let inner = Collector::new();
+//! subscriber::with_default(inner.clone(), || drop(info_span!("inner")));
+//! drop(info_span!("outer"));
+//! drop(guard);
+//! assert_eq!(inner.spans()[0].name, "inner");
+//! assert_eq!(outer.spans()[0].name, "outer");
+//! // With no subscriber at all, nothing is made.
+//! assert!(info_span!("nowhere").is_disabled());
+//! ```
 
 use std::cell::RefCell;
 use std::fmt;
@@ -23,6 +42,7 @@ pub struct Metadata<'a> {
     pub name: &'a str,
     /// Where it comes from, by default the module path.
     pub target: &'a str,
+    /// How much it matters.
     pub level: Level,
 }
 
@@ -56,12 +76,15 @@ pub trait Subscriber: Send + Sync + 'static {
         let _ = (span, cause);
     }
 
+    /// An event happened.
     fn event(&self, event: &Event<'_>);
 
+    /// `span` was entered on the current thread.
     fn enter(&self, span: Id) {
         let _ = span;
     }
 
+    /// `span` was exited on the current thread.
     fn exit(&self, span: Id) {
         let _ = span;
     }
