@@ -1,7 +1,9 @@
 //! What the macros expand to; not part of the public interface.
 
 use crate::event::Event;
-use crate::field::Field;
+use std::fmt;
+
+use crate::field::{recordable, DebugValue, DisplayValue, Field};
 use crate::level::Level;
 use crate::span::Span;
 use crate::subscriber::{self, Dispatch, Metadata};
@@ -15,26 +17,63 @@ pub struct Site<'a> {
 }
 
 impl<'a> Site<'a> {
-    /// `None` when no subscriber wants it: the caller then evaluates no field.
-    pub fn enabled(target: &'a str, level: Level, name: &'a str) -> Option<Self> {
-        let dispatch = subscriber::current()?;
+    /// Makes the span with `make` when a subscriber wants it, else a
+    /// disabled span; `make` then evaluates no field.
+    #[inline]
+    pub fn span(
+        target: &'a str,
+        level: Level,
+        name: &'a str,
+        make: impl FnOnce(Self) -> Span,
+    ) -> Span {
+        if subscriber::wanted(level) {
+            Site::ask(target, level, name, make).unwrap_or_else(Span::none)
+        } else {
+            Span::none()
+        }
+    }
+
+    /// Emits the event with `make` when a subscriber wants it.
+    #[inline]
+    pub fn event(target: &'a str, level: Level, make: impl FnOnce(Self)) {
+        if subscriber::wanted(level) {
+            Site::ask(target, level, "event", make);
+        }
+    }
+
+    // Out of line, with `make` and the fields it builds: the caller's frame
+    // stays about as small as without a span.
+    #[inline(never)]
+    fn ask<T>(
+        target: &'a str,
+        level: Level,
+        name: &'a str,
+        make: impl FnOnce(Self) -> T,
+    ) -> Option<T> {
         let metadata = Metadata {
             name,
             target,
             level,
         };
-        if dispatch.subscriber().level_enabled(level) && dispatch.subscriber().enabled(&metadata) {
-            Some(Site { dispatch, metadata })
-        } else {
-            None
-        }
+        let dispatch = subscriber::with_current(|dispatch| {
+            let subscriber = dispatch.subscriber();
+            let wanted = subscriber.level_enabled(level) && subscriber.enabled(&metadata);
+            if wanted {
+                Some(dispatch.clone())
+            } else {
+                None
+            }
+        })?;
+        Some(make(Site { dispatch, metadata }))
     }
 
-    pub fn span(self, parent: Parent, fields: &[Field<'_>]) -> Span {
+    /// Makes the span, a child of `parent`.
+    pub fn new_span(self, parent: Parent, fields: &[Field<'_>]) -> Span {
         Span::new(self.dispatch, &self.metadata, parent, fields)
     }
 
-    pub fn event(self, parent: Parent, fields: &[Field<'_>]) {
+    /// Emits the event, under `parent`.
+    pub fn emit(self, parent: Parent, fields: &[Field<'_>]) {
         let parent = parent.resolve(&self.dispatch);
         self.dispatch.subscriber().event(&Event {
             metadata: &self.metadata,
@@ -44,14 +83,61 @@ impl<'a> Site<'a> {
     }
 }
 
+#[inline]
 pub fn level_enabled(level: Level) -> bool {
-    match subscriber::current() {
-        Some(dispatch) => dispatch.subscriber().level_enabled(level),
-        None => false,
-    }
+    subscriber::wanted(level) && current_level_enabled(level)
+}
+
+#[inline(never)]
+fn current_level_enabled(level: Level) -> bool {
+    subscriber::with_current(|dispatch| Some(dispatch.subscriber().level_enabled(level)))
+        .unwrap_or(false)
 }
 
 /// The field that holds an event's formatted message.
 pub fn message(args: std::fmt::Arguments<'_>) -> Field<'static> {
     Field::new("message", &args)
+}
+
+// The result events of `#[instrument]`: the same wrappers as `?` and `%`, with
+// errors that name the attribute's options.
+recordable!(
+    ReturnDebug: Debug,
+    "the return value `{Self}` is not `Debug`: write `ret(Display)` to record it with \
+     `Display`, or implement `Debug` for it",
+    "`ret` records the return value with `Debug`"
+);
+recordable!(
+    ReturnDisplay: Display,
+    "the return value `{Self}` is not `Display`: write `ret` to record it with `Debug`, \
+     or implement `Display` for it",
+    "`ret(Display)` records the return value with `Display`"
+);
+recordable!(
+    ErrorDisplay: Display,
+    "the error `{Self}` is not `Display`: write `err(Debug)` to record it with `Debug`, \
+     or implement `Display` for it",
+    "`err` records the error with `Display`"
+);
+recordable!(
+    ErrorDebug: Debug,
+    "the error `{Self}` is not `Debug`: write `err` to record it with `Display`, \
+     or implement `Debug` for it",
+    "`err(Debug)` records the error with `Debug`"
+);
+
+pub fn return_debug<T: ReturnDebug + ?Sized>(value: &T) -> DebugValue<&T> {
+    crate::field::debug(value)
+}
+
+pub fn return_display<T: ReturnDisplay + ?Sized>(value: &T) -> DisplayValue<&T> {
+    crate::field::display(value)
+}
+
+pub fn error_display<T: ErrorDisplay + ?Sized>(value: &T) -> DisplayValue<&T> {
+    crate::field::display(value)
+}
+
+pub fn error_debug<T: ErrorDebug + ?Sized>(value: &T) -> DebugValue<&T> {
+    crate::field::debug(value)
 }

@@ -44,14 +44,17 @@ impl FieldList {
         }
     }
 
+    /// The value of the field `name`.
     pub fn get(&self, name: &str) -> Option<&FieldValue> {
         self.0.iter().find(|(n, _)| n == name).map(|(_, v)| v)
     }
 
+    /// The names, in order.
     pub fn names(&self) -> Vec<&str> {
         self.0.iter().map(|(n, _)| n.as_str()).collect()
     }
 
+    /// The fields as `(name, value)`, in order.
     pub fn iter(&self) -> impl Iterator<Item = (&str, &FieldValue)> {
         self.0.iter().map(|(n, v)| (n.as_str(), v))
     }
@@ -71,19 +74,26 @@ impl fmt::Display for FieldList {
 /// One span as the collector saw it.
 #[derive(Clone, Debug, PartialEq)]
 pub struct SpanRecord {
+    /// The id the collector gave it, from 1 in order of creation.
     pub id: Id,
+    /// Its name.
     pub name: String,
+    /// Its target.
     pub target: String,
+    /// Its level.
     pub level: Level,
+    /// Its parent; `None` for a root.
     pub parent: Option<Id>,
     /// The fields given when it was made, updated by later records.
     pub fields: FieldList,
     /// The causes it follows from, in the order linked.
     pub follows_from: Vec<Id>,
+    /// Whether it has closed.
     pub closed: bool,
 }
 
 impl SpanRecord {
+    /// The value of its field `name`.
     pub fn field(&self, name: &str) -> Option<&FieldValue> {
         self.fields.get(name)
     }
@@ -92,13 +102,18 @@ impl SpanRecord {
 /// One event as the collector saw it.
 #[derive(Clone, Debug, PartialEq)]
 pub struct EventRecord {
+    /// Its target.
     pub target: String,
+    /// Its level.
     pub level: Level,
+    /// The span it happened in; `None` at the root.
     pub parent: Option<Id>,
+    /// Its fields; a message is the field `message`.
     pub fields: FieldList,
 }
 
 impl EventRecord {
+    /// The value of its field `name`.
     pub fn field(&self, name: &str) -> Option<&FieldValue> {
         self.fields.get(name)
     }
@@ -128,6 +143,17 @@ impl State {
 }
 
 /// Keeps every span, event and step; clones share what was kept.
+///
+/// ```
+/// use kelvo::collect::Collector;
+/// use kelvo::{warn, Level};
+///
+/// let (collector, guard) = Collector::scoped();
+/// warn!(attempt = 3, "retrying");
+/// drop(guard);
+/// let event = &collector.events()[0];
+/// assert_eq!((event.level, event.fields.to_string()), (Level::WARN, "attempt=3 message=retrying".to_string()));
+/// ```
 #[derive(Clone)]
 pub struct Collector {
     min_level: Level,
@@ -168,6 +194,7 @@ impl Collector {
             .unwrap_or_else(|poisoned| poisoned.into_inner())
     }
 
+    /// Every span seen, in order of creation.
     pub fn spans(&self) -> Vec<SpanRecord> {
         self.state().spans.clone()
     }
@@ -200,6 +227,7 @@ impl Collector {
         state.spans.get(index).map(|s| s.name.clone())
     }
 
+    /// Every event seen, in order.
     pub fn events(&self) -> Vec<EventRecord> {
         self.state().events.clone()
     }

@@ -7,6 +7,7 @@ use crate::subscriber::Metadata;
 /// What a subscriber learns of an event.
 #[derive(Debug)]
 pub struct Event<'a> {
+    /// Its name (`"event"`), target and level.
     pub metadata: &'a Metadata<'a>,
     /// The explicit parent, or else the innermost entered span of the same
     /// subscriber on this thread; `None` at the root.

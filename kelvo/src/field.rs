@@ -18,12 +18,15 @@ use std::num::{
 /// field is recorded, so a subscriber may keep the value as long as it likes.
 #[derive(Clone, Debug, PartialEq)]
 pub enum FieldValue {
+    /// A boolean.
     Bool(bool),
     /// Any signed integer.
     Int(i128),
     /// Any unsigned integer.
     Uint(u128),
+    /// A floating-point number.
     Float(f64),
+    /// A string, recorded as it is.
     Str(String),
     /// The value's `Debug` formatting.
     Debug(String),
@@ -116,45 +119,84 @@ impl Value for fmt::Arguments<'_> {
     }
 }
 
+// The wrappers keep the formatting function beside the value: their impls
+// then need no bound, and a type that lacks the trait gets one error, from
+// the function that makes the wrapper.
+type Format<T> = fn(&T, &mut fmt::Formatter<'_>) -> fmt::Result;
+
 /// Records the wrapped value through its `Debug` formatting; made by [`debug`].
 #[derive(Clone, Copy)]
-pub struct DebugValue<T>(T);
+pub struct DebugValue<T>(T, Format<T>);
 
 /// Records the wrapped value through its `Display` formatting; made by [`display`].
 #[derive(Clone, Copy)]
-pub struct DisplayValue<T>(T);
+pub struct DisplayValue<T>(T, Format<T>);
+
+/// Declares a trait that stands for `fmt::$Std` in a recording wrapper's
+/// bound, so that the compiler's error when it is missing says what to do.
+macro_rules! recordable {
+    ($(#[$doc:meta])* $name:ident: $std:ident, $message:tt, $label:tt) => {
+        $(#[$doc])*
+        #[cfg_attr(
+            kelvo_diagnostic_attr,
+            diagnostic::on_unimplemented(message = $message, label = $label)
+        )]
+        pub trait $name: fmt::$std {}
+
+        impl<T: fmt::$std + ?Sized> $name for T {}
+    };
+}
+pub(crate) use recordable;
+
+recordable!(
+    /// A type that can be recorded through its `Debug` formatting: every
+    /// `Debug` type.
+    RecordDebug: Debug,
+    "`{Self}` is not `Debug`, so it cannot be recorded: `skip(...)` the argument in \
+     `#[instrument]`, or implement `Debug` for it",
+    "recorded with `Debug` here"
+);
+
+recordable!(
+    /// A type that can be recorded through its `Display` formatting: every
+    /// `Display` type.
+    RecordDisplay: Display,
+    "`{Self}` is not `Display`, so it cannot be recorded: record it with `Debug` \
+     (`?value`), or implement `Display` for it",
+    "recorded with `Display` here"
+);
 
 /// Records `value` through its `Debug` formatting (`name = ?value`).
-pub fn debug<T: fmt::Debug>(value: T) -> DebugValue<T> {
-    DebugValue(value)
+pub fn debug<T: RecordDebug>(value: T) -> DebugValue<T> {
+    DebugValue(value, <T as fmt::Debug>::fmt)
 }
 
 /// Records `value` through its `Display` formatting (`name = %value`).
-pub fn display<T: fmt::Display>(value: T) -> DisplayValue<T> {
-    DisplayValue(value)
+pub fn display<T: RecordDisplay>(value: T) -> DisplayValue<T> {
+    DisplayValue(value, <T as fmt::Display>::fmt)
 }
 
-impl<T: fmt::Debug> Value for DebugValue<T> {
+impl<T> Value for DebugValue<T> {
     fn to_value(&self) -> FieldValue {
-        FieldValue::Debug(format!("{:?}", self.0))
+        FieldValue::Debug(format!("{:?}", self))
     }
 }
 
-impl<T: fmt::Display> Value for DisplayValue<T> {
+impl<T> Value for DisplayValue<T> {
     fn to_value(&self) -> FieldValue {
-        FieldValue::Display(self.0.to_string())
+        FieldValue::Display(self.to_string())
     }
 }
 
-impl<T: fmt::Debug> fmt::Debug for DebugValue<T> {
+impl<T> fmt::Debug for DebugValue<T> {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        self.0.fmt(f)
+        (self.1)(&self.0, f)
     }
 }
 
-impl<T: fmt::Display> fmt::Display for DisplayValue<T> {
+impl<T> fmt::Display for DisplayValue<T> {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        self.0.fmt(f)
+        (self.1)(&self.0, f)
     }
 }
 
@@ -174,14 +216,21 @@ pub struct Field<'a> {
     /// The name as written, dotted segments included (`user.id`), without
     /// the `r#` of raw identifiers.
     pub name: Cow<'a, str>,
+    /// The recorded value.
     pub value: FieldValue,
 }
 
 impl<'a> Field<'a> {
-    /// A field named `name`; the `r#` prefixes of raw identifiers in it are dropped.
+    /// A field named `name`; the `r#` that starts a raw identifier, in front
+    /// of the name or of a dotted segment of it, is dropped.
     pub fn new<V: Value + ?Sized>(name: &'a str, value: &V) -> Self {
-        let name = if name.contains("r#") {
-            Cow::Owned(name.replace("r#", ""))
+        let raw = |segment: &str| segment.starts_with("r#");
+        let name = if name.split('.').any(raw) {
+            let segments: Vec<&str> = name
+                .split('.')
+                .map(|segment| segment.strip_prefix("r#").unwrap_or(segment))
+                .collect();
+            Cow::Owned(segments.join("."))
         } else {
             Cow::Borrowed(name)
         };
@@ -240,8 +289,19 @@ mod tests {
 
     #[test]
     fn names_lose_raw_prefixes_only() {
-        assert_eq!(Field::new("r#type", &1u8).name, "type");
-        assert_eq!(Field::new("r#self.r#type.id", &1u8).name, "self.type.id");
+        let cases = [
+            ("r#type", "type"),
+            ("r#self.r#type.id", "self.type.id"),
+            ("user.r#type", "user.type"),
+            // Not the start of a raw identifier: kept.
+            ("error#1", "error#1"),
+            ("for#r#x", "for#r#x"),
+            ("a.br#c", "a.br#c"),
+            ("r#", ""),
+        ];
+        for (name, want) in cases {
+            assert_eq!(Field::new(name, &1u8).name, want, "{:?}", name);
+        }
         assert!(matches!(
             Field::new("user.id", &1u8).name,
             Cow::Borrowed("user.id")

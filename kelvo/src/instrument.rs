@@ -15,6 +15,7 @@ use crate::span::Span;
 /// # drop(work);
 /// ```
 pub trait Instrument: Sized {
+    /// Attaches `span`: it is entered around every poll of the future.
     fn instrument(self, span: Span) -> Instrumented<Self> {
         Instrumented { inner: self, span }
     }
@@ -36,6 +37,7 @@ pub struct Instrumented<T> {
 }
 
 impl<T> Instrumented<T> {
+    /// The attached span.
     pub fn span(&self) -> &Span {
         &self.span
     }

@@ -6,6 +6,14 @@ use std::str::FromStr;
 /// How much a span or an event matters. Levels are ordered by severity:
 /// `TRACE < DEBUG < INFO < WARN < ERROR`, so a filter that keeps "`INFO` and
 /// above" keeps every level `>= Level::INFO`.
+///
+/// ```
+/// use kelvo::Level;
+///
+/// assert!(Level::DEBUG < Level::WARN);
+/// assert_eq!("warn".parse::<Level>(), Ok(Level::WARN));
+/// assert_eq!(Level::ERROR.to_string(), "ERROR");
+/// ```
 #[derive(Clone, Copy, Debug, PartialEq, Eq, PartialOrd, Ord, Hash)]
 pub struct Level(Severity);
 
@@ -18,7 +26,7 @@ enum Severity {
     Error,
 }
 
-const ALL: [(Level, &str); 5] = [
+pub(crate) const ALL: [(Level, &str); 5] = [
     (Level::TRACE, "TRACE"),
     (Level::DEBUG, "DEBUG"),
     (Level::INFO, "INFO"),
@@ -40,7 +48,13 @@ impl Level {
 
     /// The upper-case name: `"TRACE"` .. `"ERROR"`.
     pub fn as_str(self) -> &'static str {
-        ALL[self.0 as usize].1
+        ALL[self.index()].1
+    }
+
+    /// 0 for `TRACE` .. 4 for `ERROR`.
+    #[inline]
+    pub(crate) fn index(self) -> usize {
+        self.0 as usize
     }
 }
 

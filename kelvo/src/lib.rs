@@ -50,6 +50,8 @@
 //! want the span or event, only the head is evaluated: the fields are not
 //! computed and a disabled span is returned.
 
+#![deny(missing_docs)]
+
 pub use kelvo_instrument::instrument;
 
 pub mod chrome;
@@ -57,6 +59,7 @@ pub mod collect;
 pub mod event;
 pub mod fanout;
 pub mod field;
+pub mod filter;
 pub mod flame;
 pub mod format;
 mod instrument;

@@ -25,11 +25,8 @@ macro_rules! span {
     };
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(span [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
-        match $crate::__private::Site::enabled(&$target, $level, &$name) {
-            ::core::option::Option::Some(site) => site.span($crate::__private::Parent::Current,
-                &[$($crate::field::Field::new(&::core::stringify!($field), &$value),)*]),
-            ::core::option::Option::None => $crate::Span::none(),
-        }
+        $crate::__private::Site::span(&$target, $level, &$name, |site| site.new_span($crate::__private::Parent::Current,
+            &[$($crate::field::Field::new(&::core::stringify!($field), &$value),)*]))
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(span [] $($args)*) };
 }
@@ -47,18 +44,12 @@ macro_rules! span {
 macro_rules! event {
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(event [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $field:ident = ? $value:expr) => {
-        match $crate::__private::Site::enabled(&$target, $level, "event") {
-            ::core::option::Option::Some(site) => site.event($crate::__private::Parent::Current,
-                &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::debug(&$value))]),
-            ::core::option::Option::None => {}
-        }
+        $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
+            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(debug $field $value))]))
     };
     (target: $target:expr, $level:expr, $field:ident = % $value:expr) => {
-        match $crate::__private::Site::enabled(&$target, $level, "event") {
-            ::core::option::Option::Some(site) => site.event($crate::__private::Parent::Current,
-                &[$crate::field::Field::new(&::core::stringify!($field), &$crate::field::display(&$value))]),
-            ::core::option::Option::None => {}
-        }
+        $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
+            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(display $field $value))]))
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(event [] $($args)*) };
 }
@@ -165,6 +156,31 @@ macro_rules! if_log_enabled {
     };
 }
 
+/// The wrapper of a `?` or `%` value; `return` and `error`, the fields of
+/// `#[instrument]`'s result events, get wrappers whose errors name its options.
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __kelvo_result {
+    (debug return $value:expr) => {
+        $crate::__private::return_debug(&$value)
+    };
+    (display return $value:expr) => {
+        $crate::__private::return_display(&$value)
+    };
+    (debug error $value:expr) => {
+        $crate::__private::error_debug(&$value)
+    };
+    (display error $value:expr) => {
+        $crate::__private::error_display(&$value)
+    };
+    (debug $field:ident $value:expr) => {
+        $crate::field::debug(&$value)
+    };
+    (display $field:ident $value:expr) => {
+        $crate::field::display(&$value)
+    };
+}
+
 /// Reads the optional `target:` and `parent:` in front of a span or event;
 /// `[LEVEL,]` is the level that the level-named macros supply.
 #[doc(hidden)]
@@ -195,11 +211,11 @@ macro_rules! __kelvo_make {
         $crate::__kelvo_site!(span, $target, $parent, $level, &$name, $crate::__kelvo_fields!([] $($($fields)*)?))
     };
     (event, $target:expr, $parent:expr, $level:expr, $format:literal $($args:tt)*) => {
-        $crate::__kelvo_site!(event, $target, $parent, $level, "event",
+        $crate::__kelvo_site!(event, $target, $parent, $level,
             [$crate::__private::message(::core::format_args!($format $($args)*))])
     };
     (event, $target:expr, $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__kelvo_site!(event, $target, $parent, $level, "event", $crate::__kelvo_fields!([] $($($fields)*)?))
+        $crate::__kelvo_site!(event, $target, $parent, $level, $crate::__kelvo_fields!([] $($($fields)*)?))
     };
 }
 
@@ -209,16 +225,12 @@ macro_rules! __kelvo_make {
 #[macro_export]
 macro_rules! __kelvo_site {
     (span, $target:expr, $parent:expr, $level:expr, $name:expr, $fields:expr) => {
-        match $crate::__private::Site::enabled(&$target, $level, $name) {
-            ::core::option::Option::Some(site) => site.span($parent, &$fields),
-            ::core::option::Option::None => $crate::Span::none(),
-        }
+        $crate::__private::Site::span(&$target, $level, $name, |site| {
+            site.new_span($parent, &$fields)
+        })
     };
-    (event, $target:expr, $parent:expr, $level:expr, $name:expr, $fields:expr) => {
-        match $crate::__private::Site::enabled(&$target, $level, $name) {
-            ::core::option::Option::Some(site) => site.event($parent, &$fields),
-            ::core::option::Option::None => {}
-        }
+    (event, $target:expr, $parent:expr, $level:expr, $fields:expr) => {
+        $crate::__private::Site::event(&$target, $level, |site| site.emit($parent, &$fields))
     };
 }
 
@@ -289,7 +301,11 @@ mod tests {
 
     // What a span was made with, its id aside.
     fn made(c: &Collector, span: &Span) -> (String, String, Level, Option<crate::Id>, String) {
-        let r = c.spans().into_iter().find(|s| Some(s.id) == span.id()).unwrap();
+        let r = c
+            .spans()
+            .into_iter()
+            .find(|s| Some(s.id) == span.id())
+            .unwrap();
         (r.name, r.target, r.level, r.parent, r.fields.to_string())
     }
 
@@ -306,7 +322,10 @@ mod tests {
                 span!(target: "t", Level::INFO, "plain", x = x, v = field::debug(&v),),
                 span!(target: "t", Level::INFO, "plain", { "x" } = x, { "v" } = ?v),
             ),
-            (span!(target: "t", Level::WARN, "none",), span!(target: "t", Level::WARN, "none")),
+            (
+                span!(target: "t", Level::WARN, "none",),
+                span!(target: "t", Level::WARN, "none"),
+            ),
             (
                 span!(target: "t", parent: None, Level::INFO, "root", r#type = 1, self = x),
                 span!(target: "t", parent: None, Level::INFO, "root", { "type" } = 1, { "self" } = x),

@@ -21,6 +21,7 @@ impl Id {
         Id(NonZeroU64::new(n).expect("span ids start at 1"))
     }
 
+    /// The number of the id.
     pub fn into_u64(self) -> u64 {
         self.0.get()
     }
@@ -29,10 +30,12 @@ impl Id {
 /// What a subscriber learns of a new span.
 #[derive(Debug)]
 pub struct NewSpan<'a> {
+    /// Its name, target and level.
     pub metadata: &'a Metadata<'a>,
     /// The explicit parent, or else the innermost entered span of the same
     /// subscriber on this thread; `None` for a root span.
     pub parent: Option<Id>,
+    /// The fields given when it was made, in the order written.
     pub fields: &'a [Field<'a>],
 }
 
@@ -41,6 +44,21 @@ pub struct NewSpan<'a> {
 ///
 /// A span whose level or target no subscriber wanted is *disabled*: it does
 /// nothing and costs nothing ([`Span::none`] makes one directly).
+///
+/// ```
+/// use kelvo::collect::Collector;
+/// use kelvo::{field, info, info_span, Span};
+///
+/// let (collector, _guard) = Collector::scoped();
+/// let span = info_span!("request", user = field::Empty);
+/// span.in_scope(|| {
+///     assert_eq!(Span::current().id(), span.id());
+///     info!("inside");
+/// });
+/// span.record("user", "ann");
+/// assert_eq!(collector.span("request").field("user"), Some(&kelvo::FieldValue::Str("ann".into())));
+/// assert!(Span::none().is_disabled());
+/// ```
 #[derive(Clone, Debug)]
 pub struct Span {
     inner: Option<Arc<Live>>,
@@ -50,6 +68,29 @@ pub struct Span {
 struct Live {
     id: Id,
     dispatch: Dispatch,
+}
+
+// Entering and leaving are out of line: code that enters a disabled span
+// inlines only the test.
+impl Live {
+    #[inline(never)]
+    fn enter(self: &Arc<Self>) {
+        self.dispatch.subscriber().enter(self.id);
+        ENTERED.with(|entered| entered.borrow_mut().push(Arc::clone(self)));
+    }
+
+    #[inline(never)]
+    fn exit(self: &Arc<Self>) {
+        // Guards normally drop innermost first; one that was kept longer
+        // than a later one still removes its own entry, not another's.
+        ENTERED.with(|entered| {
+            let mut entered = entered.borrow_mut();
+            if let Some(at) = entered.iter().rposition(|e| Arc::ptr_eq(e, self)) {
+                entered.remove(at);
+            }
+        });
+        self.dispatch.subscriber().exit(self.id);
+    }
 }
 
 impl Drop for Live {
@@ -136,10 +177,10 @@ impl Span {
 
     /// Enters the span: until the guard drops, it is the current span of this
     /// thread and the parent of spans and events made without an explicit one.
+    #[inline]
     pub fn enter(&self) -> Entered<'_> {
         if let Some(live) = &self.inner {
-            live.dispatch.subscriber().enter(live.id);
-            ENTERED.with(|entered| entered.borrow_mut().push(Arc::clone(live)));
+            live.enter();
         }
         Entered {
             span: self,
@@ -204,17 +245,10 @@ pub struct Entered<'a> {
 }
 
 impl Drop for Entered<'_> {
+    #[inline]
     fn drop(&mut self) {
         if let Some(live) = &self.span.inner {
-            // Guards normally drop innermost first; one that was kept longer
-            // than a later one still removes its own entry, not another's.
-            ENTERED.with(|entered| {
-                let mut entered = entered.borrow_mut();
-                if let Some(at) = entered.iter().rposition(|e| Arc::ptr_eq(e, live)) {
-                    entered.remove(at);
-                }
-            });
-            live.dispatch.subscriber().exit(live.id);
+            live.exit();
         }
     }
 }

@@ -4,16 +4,35 @@
 //! A thread can put another in front of it for a while with [`set_default`]
 //! or [`with_default`]; tests use that to record what one test does without
 //! seeing the others.
+//!
+//! ```
+//! use kelvo::collect::Collector;
+//! use kelvo::subscriber::{self, Dispatch};
+//! use kelvo::info_span;
+//!
+//! let outer = Collector::new();
+//! let dispatch = Dispatch::new(outer.clone());
+//! let guard = subscriber::set_default(dispatch.clone());
+//! assert!(subscriber::current().unwrap().same_as(&dispatch));
+//! let inner = Collector::new();
+//! subscriber::with_default(inner.clone(), || drop(info_span!("inner")));
+//! drop(info_span!("outer"));
+//! drop(guard);
+//! assert_eq!(inner.spans()[0].name, "inner");
+//! assert_eq!(outer.spans()[0].name, "outer");
+//! // With no subscriber at all, nothing is made.
+//! assert!(info_span!("nowhere").is_disabled());
+//! ```
 
 use std::cell::RefCell;
 use std::fmt;
 use std::ptr;
-use std::sync::atomic::{AtomicPtr, Ordering};
-use std::sync::Arc;
+use std::sync::atomic::{AtomicPtr, AtomicUsize, Ordering};
+use std::sync::{Arc, Mutex};
 
 use crate::event::Event;
 use crate::field::Field;
-use crate::level::Level;
+use crate::level::{Level, ALL};
 use crate::span::{Id, NewSpan};
 
 /// What a span or an event is, before its fields are known.
@@ -23,6 +42,7 @@ pub struct Metadata<'a> {
     pub name: &'a str,
     /// Where it comes from, by default the module path.
     pub target: &'a str,
+    /// How much it matters.
     pub level: Level,
 }
 
@@ -56,12 +76,15 @@ pub trait Subscriber: Send + Sync + 'static {
         let _ = (span, cause);
     }
 
+    /// An event happened.
     fn event(&self, event: &Event<'_>);
 
+    /// `span` was entered on the current thread.
     fn enter(&self, span: Id) {
         let _ = span;
     }
 
+    /// `span` was exited on the current thread.
     fn exit(&self, span: Id) {
         let _ = span;
     }
@@ -75,38 +98,57 @@ pub trait Subscriber: Send + Sync + 'static {
 /// A shared handle to a subscriber.
 #[derive(Clone)]
 pub struct Dispatch {
-    subscriber: Arc<dyn Subscriber>,
+    kind: Kind,
+}
+
+#[derive(Clone)]
+enum Kind {
+    // The global default, leaked: copying it touches no reference count.
+    Global(&'static dyn Subscriber),
+    Shared(Arc<dyn Subscriber>),
 }
 
 impl Dispatch {
+    /// A handle to `subscriber`, which it now owns.
     pub fn new<S: Subscriber>(subscriber: S) -> Self {
         Dispatch {
-            subscriber: Arc::new(subscriber),
+            kind: Kind::Shared(Arc::new(subscriber)),
         }
     }
 
+    /// The subscriber behind the handle.
+    #[inline]
     pub fn subscriber(&self) -> &dyn Subscriber {
-        &*self.subscriber
+        match &self.kind {
+            Kind::Global(subscriber) => *subscriber,
+            Kind::Shared(subscriber) => &**subscriber,
+        }
     }
 
     /// Whether both handles lead to the same subscriber.
     pub fn same_as(&self, other: &Dispatch) -> bool {
         // Compare the data pointers only: one object may be reached through
         // vtables of different codegen units.
-        ptr::eq(
-            Arc::as_ptr(&self.subscriber) as *const u8,
-            Arc::as_ptr(&other.subscriber) as *const u8,
-        )
+        ptr::eq(self.address(), other.address())
+    }
+
+    fn address(&self) -> *const u8 {
+        self.subscriber() as *const dyn Subscriber as *const u8
+    }
+
+    /// The most verbose level the subscriber may want, as a [`Level`]
+    /// index; `OFF` when it wants nothing.
+    fn threshold(&self) -> usize {
+        let subscriber = self.subscriber();
+        ALL.iter()
+            .position(|(level, _)| subscriber.level_enabled(*level))
+            .unwrap_or(OFF)
     }
 }
 
 impl fmt::Debug for Dispatch {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        write!(
-            f,
-            "Dispatch({:p})",
-            Arc::as_ptr(&self.subscriber) as *const u8
-        )
+        write!(f, "Dispatch({:p})", self.address())
     }
 }
 
@@ -116,11 +158,55 @@ impl<S: Subscriber> From<S> for Dispatch {
     }
 }
 
+// The threshold of a subscriber that wants nothing, one past `ERROR`.
+const OFF: usize = ALL.len();
+
+// The lowest threshold of all installed subscribers: the global default and
+// the scoped ones of every thread. A level below it is wanted by none, which
+// one relaxed load tells before anything else is looked at.
+static THRESHOLD: AtomicUsize = AtomicUsize::new(OFF);
+
+// How many installed subscribers have each threshold; THRESHOLD is written
+// only under this lock, so its last value always reflects all counts.
+static INSTALLED: Mutex<[usize; OFF]> = Mutex::new([0; OFF]);
+
+fn count_installed(threshold: usize, added: bool) {
+    if threshold == OFF {
+        return;
+    }
+    // The counts stay consistent even if a thread panicked holding the lock.
+    let mut counts = INSTALLED.lock().unwrap_or_else(|e| e.into_inner());
+    if added {
+        counts[threshold] += 1;
+    } else {
+        counts[threshold] -= 1;
+    }
+    let lowest = counts.iter().position(|&n| n > 0).unwrap_or(OFF);
+    THRESHOLD.store(lowest, Ordering::Relaxed);
+}
+
+/// Whether any installed subscriber may want something at `level`.
+#[inline]
+pub(crate) fn wanted(level: Level) -> bool {
+    level.index() >= THRESHOLD.load(Ordering::Relaxed)
+}
+
 // Set once and never freed, so that reading it needs no lock.
 static GLOBAL: AtomicPtr<Dispatch> = AtomicPtr::new(ptr::null_mut());
 
+struct Scoped {
+    next_token: u64,
+    // Innermost last; each entry with the token of its guard and its threshold.
+    stack: Vec<(u64, Dispatch, usize)>,
+}
+
 thread_local! {
-    static SCOPED: RefCell<Vec<Dispatch>> = const { RefCell::new(Vec::new()) };
+    static SCOPED: RefCell<Scoped> = const {
+        RefCell::new(Scoped {
+            next_token: 0,
+            stack: Vec::new(),
+        })
+    };
 }
 
 /// The global default was already set.
@@ -137,24 +223,51 @@ impl std::error::Error for SetGlobalDefaultError {}
 
 /// Makes `subscriber` the default of every thread that has no scoped one.
 /// It can be set only once per process.
+///
+/// The subscriber's [`level_enabled`](Subscriber::level_enabled) is asked
+/// here, once per level; what it refuses then is never asked again.
 pub fn set_global_default(subscriber: impl Into<Dispatch>) -> Result<(), SetGlobalDefaultError> {
-    let leaked = Box::into_raw(Box::new(subscriber.into()));
-    match GLOBAL.compare_exchange(ptr::null_mut(), leaked, Ordering::AcqRel, Ordering::Acquire) {
-        Ok(_) => Ok(()),
+    let leaked: &'static Dispatch = Box::leak(Box::new(subscriber.into()));
+    let global = Box::into_raw(Box::new(Dispatch {
+        kind: Kind::Global(leaked.subscriber()),
+    }));
+    match GLOBAL.compare_exchange(ptr::null_mut(), global, Ordering::AcqRel, Ordering::Acquire) {
+        Ok(_) => {
+            count_installed(leaked.threshold(), true);
+            Ok(())
+        }
         Err(_) => {
-            // SAFETY: `leaked` came from `Box::into_raw` above and was not published.
-            drop(unsafe { Box::from_raw(leaked) });
+            // SAFETY: both came from `Box::leak`/`Box::into_raw` above and
+            // were not published.
+            unsafe {
+                drop(Box::from_raw(global));
+                drop(Box::from_raw(leaked as *const Dispatch as *mut Dispatch));
+            }
             Err(SetGlobalDefaultError(()))
         }
     }
 }
 
 /// Makes `subscriber` this thread's default until the guard drops.
-/// Scopes nest: dropping a guard brings back what was current before it.
+/// Scopes nest: while guards live, the subscriber of the newest one is
+/// current, whatever order they are dropped in.
+///
+/// As for [`set_global_default`], the subscriber's
+/// [`level_enabled`](Subscriber::level_enabled) is asked here, once per level.
 #[must_use = "the scoped subscriber is removed when the guard is dropped"]
 pub fn set_default(subscriber: impl Into<Dispatch>) -> DefaultGuard {
-    SCOPED.with(|scoped| scoped.borrow_mut().push(subscriber.into()));
+    let dispatch = subscriber.into();
+    let threshold = dispatch.threshold();
+    let token = SCOPED.with(|scoped| {
+        let mut scoped = scoped.borrow_mut();
+        let token = scoped.next_token;
+        scoped.next_token += 1;
+        scoped.stack.push((token, dispatch, threshold));
+        token
+    });
+    count_installed(threshold, true);
     DefaultGuard {
+        token,
         _not_send: std::marker::PhantomData,
     }
 }
@@ -168,24 +281,46 @@ pub fn with_default<T>(subscriber: impl Into<Dispatch>, f: impl FnOnce() -> T) -
 /// Removes a scoped default when dropped; made by [`set_default`].
 #[derive(Debug)]
 pub struct DefaultGuard {
+    token: u64,
     _not_send: std::marker::PhantomData<*mut ()>,
 }
 
 impl Drop for DefaultGuard {
     fn drop(&mut self) {
-        let popped = SCOPED.with(|scoped| scoped.borrow_mut().pop());
-        // The subscriber may be dropped here; it must not see the stack borrowed.
-        drop(popped);
+        // A guard kept longer than a later one removes its own entry, not
+        // the innermost.
+        let removed = SCOPED.with(|scoped| {
+            let mut scoped = scoped.borrow_mut();
+            let at = scoped
+                .stack
+                .iter()
+                .rposition(|(t, _, _)| *t == self.token)?;
+            Some(scoped.stack.remove(at))
+        });
+        if let Some((_, dispatch, threshold)) = removed {
+            count_installed(threshold, false);
+            // The subscriber may be dropped here; it must not see the stack borrowed.
+            drop(dispatch);
+        }
     }
+}
+
+/// Runs `f` on the current subscriber of this thread, borrowed; `None`
+/// without one. `f` must not change this thread's scoped subscribers.
+#[inline]
+pub(crate) fn with_current<T>(f: impl FnOnce(&Dispatch) -> Option<T>) -> Option<T> {
+    SCOPED.with(|scoped| match scoped.borrow().stack.last() {
+        Some((_, dispatch, _)) => f(dispatch),
+        None => {
+            let global = GLOBAL.load(Ordering::Acquire);
+            // SAFETY: a non-null pointer was leaked by `set_global_default`
+            // and is never freed or changed again.
+            unsafe { global.as_ref() }.and_then(f)
+        }
+    })
 }
 
 /// The subscriber that spans and events made now on this thread go to.
 pub fn current() -> Option<Dispatch> {
-    let scoped = SCOPED.with(|scoped| scoped.borrow().last().cloned());
-    scoped.or_else(|| {
-        let global = GLOBAL.load(Ordering::Acquire);
-        // SAFETY: a non-null pointer was leaked by `set_global_default` and
-        // is never freed or changed again.
-        unsafe { global.as_ref() }.cloned()
-    })
+    with_current(|dispatch| Some(dispatch.clone()))
 }

@@ -29,6 +29,21 @@ use crate::span::{Id, NewSpan};
 use crate::subscriber::Subscriber;
 
 /// Prints spans and events as a tree to a writer.
+///
+/// ```
+/// use kelvo::tree::TreePrinter;
+/// use kelvo::{info, info_span, subscriber, Level};
+///
+/// let printer = TreePrinter::stdout().with_min_level(Level::INFO).without_durations();
+/// subscriber::with_default(printer, || {
+///     let span = info_span!("checkout", order = 42);
+///     let _entered = span.enter();
+///     info!("paid");
+/// });
+/// // ┌ INFO rust_out: checkout{order=42}
+/// // │ • INFO rust_out: paid
+/// // └ checkout
+/// ```
 pub struct TreePrinter {
     min_level: Level,
     durations: bool,

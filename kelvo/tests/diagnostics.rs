@@ -14,11 +14,16 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
+/// Marks a fixture whose messages come from `#[diagnostic::on_unimplemented]`,
+/// checked only where the compiler knows it.
+const NEEDS_ATTRIBUTES: &str = "needs diagnostic attributes";
+
 /// The diagnostics a fixture announces in its `//@ ` lines.
 fn expected(source: &str) -> Vec<String> {
     source
         .lines()
         .filter_map(|line| line.strip_prefix("//@ "))
+        .filter(|line| *line != NEEDS_ATTRIBUTES)
         .map(str::to_string)
         .collect()
 }
@@ -65,9 +70,20 @@ fn compile(fixture: &Path, work: &Path) -> Vec<String> {
             .as_array()
             .iter()
             .find(|s| s.get("is_primary") == &json::Json::Bool(true));
-        if let Some(span) = primary {
-            let in_fixture = Path::new(span.get("file_name").as_str().unwrap())
-                .ends_with(fixture.file_name().unwrap());
+        if let Some(mut span) = primary {
+            let in_fixture = |span: &json::Json| {
+                Path::new(span.get("file_name").as_str().unwrap())
+                    .ends_with(fixture.file_name().unwrap())
+            };
+            // An error inside the library's macros stands where the user wrote
+            // what expanded to them, as the compiler shows it.
+            while !in_fixture(span) {
+                match span.get("expansion").get("span") {
+                    json::Json::Null => break,
+                    outer => span = outer,
+                }
+            }
+            let in_fixture = in_fixture(span);
             let place = format!(
                 "{}:{}",
                 span.get("line_start").as_u64().unwrap(),
@@ -106,7 +122,11 @@ fn every_fixture_gives_exactly_its_announced_diagnostics() {
     assert!(!fixtures.is_empty(), "no fixture in {}", ui.display());
     let mut failures = Vec::new();
     for fixture in &fixtures {
-        let want = expected(&fs::read_to_string(fixture).unwrap());
+        let source = fs::read_to_string(fixture).unwrap();
+        if source.contains(&format!("//@ {}\n", NEEDS_ATTRIBUTES)) && !cfg!(kelvo_diagnostic_attr) {
+            continue;
+        }
+        let want = expected(&source);
         let got = compile(fixture, &work);
         if got != want {
             failures.push(format!(

@@ -147,3 +147,51 @@ fn other_threads_do_not_see_a_scoped_subscriber() {
     assert!(kelvo::level_enabled!(Level::ERROR));
     assert!(c.spans().is_empty());
 }
+
+#[test]
+fn scoped_guards_dropped_in_any_order_leave_the_newest_live_one_current() {
+    let orders = [
+        [0, 1, 2],
+        [0, 2, 1],
+        [1, 0, 2],
+        [1, 2, 0],
+        [2, 0, 1],
+        [2, 1, 0],
+    ];
+    for order in orders {
+        // Each at its own level, so that the process-wide level follows too.
+        let levels = [Level::INFO, Level::TRACE, Level::WARN];
+        let collectors: Vec<Collector> = levels
+            .iter()
+            .map(|l| Collector::with_min_level(*l))
+            .collect();
+        let mut guards: Vec<Option<subscriber::DefaultGuard>> = collectors
+            .iter()
+            .map(|c| Some(subscriber::set_default(c.clone())))
+            .collect();
+        for (step, &dropped) in order.iter().enumerate() {
+            guards[dropped] = None;
+            let name = format!("after {}", step);
+            let span = kelvo::span!(Level::WARN, { name.as_str() });
+            match guards.iter().rposition(Option::is_some) {
+                Some(newest) => {
+                    assert_eq!(
+                        collectors[newest].name_of(span.id()),
+                        Some(name),
+                        "order {:?}",
+                        order
+                    );
+                    assert_eq!(
+                        kelvo::level_enabled!(Level::DEBUG),
+                        newest == 1,
+                        "order {:?}",
+                        order
+                    );
+                }
+                None => assert!(span.is_disabled(), "order {:?}", order),
+            }
+        }
+        let spans: usize = collectors.iter().map(|c| c.spans().len()).sum();
+        assert_eq!(spans, 2, "order {:?}", order);
+    }
+}
