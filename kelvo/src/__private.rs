@@ -17,8 +17,21 @@ pub struct Site<'a> {
 }
 
 impl<'a> Site<'a> {
+    /// The span or event when a subscriber wants it: the caller then
+    /// evaluates its fields in its own body, where they may use `?`,
+    /// `.await` or `return` as any expression there may.
+    #[inline]
+    pub fn enabled(target: &'a str, level: Level, name: &'a str) -> Option<Self> {
+        if subscriber::wanted(level) {
+            Site::ask(target, level, name)
+        } else {
+            None
+        }
+    }
+
     /// Makes the span with `make` when a subscriber wants it, else a
-    /// disabled span; `make` then evaluates no field.
+    /// disabled span. For the shapes `#[instrument]` writes, whose field
+    /// values are plain names: `make` runs out of line.
     #[inline]
     pub fn span(
         target: &'a str,
@@ -27,29 +40,35 @@ impl<'a> Site<'a> {
         make: impl FnOnce(Self) -> Span,
     ) -> Span {
         if subscriber::wanted(level) {
-            Site::ask(target, level, name, make).unwrap_or_else(Span::none)
+            Site::ask_with(target, level, name, make).unwrap_or_else(Span::none)
         } else {
             Span::none()
         }
     }
 
-    /// Emits the event with `make` when a subscriber wants it.
+    /// Emits the event with `make` when a subscriber wants it; as
+    /// [`Site::span`], for `#[instrument]`'s result events.
     #[inline]
     pub fn event(target: &'a str, level: Level, make: impl FnOnce(Self)) {
         if subscriber::wanted(level) {
-            Site::ask(target, level, "event", make);
+            Site::ask_with(target, level, "event", make);
         }
     }
 
-    // Out of line, with `make` and the fields it builds: the caller's frame
-    // stays about as small as without a span.
+    // Out of line, with `make` and the fields it builds: an instrumented
+    // function's frame stays about as small as without the attribute.
     #[inline(never)]
-    fn ask<T>(
+    fn ask_with<T>(
         target: &'a str,
         level: Level,
         name: &'a str,
         make: impl FnOnce(Self) -> T,
     ) -> Option<T> {
+        Site::ask(target, level, name).map(make)
+    }
+
+    #[inline(never)]
+    fn ask(target: &'a str, level: Level, name: &'a str) -> Option<Self> {
         let metadata = Metadata {
             name,
             target,
@@ -64,7 +83,7 @@ impl<'a> Site<'a> {
                 None
             }
         })?;
-        Some(make(Site { dispatch, metadata }))
+        Some(Site { dispatch, metadata })
     }
 
     /// Makes the span, a child of `parent`.

@@ -8,7 +8,7 @@
 //! [`tree::TreePrinter`] prints a readable tree and
 //! [`collect::Collector`] keeps everything for tests.
 //!
-//! [`#[instrument]`](instrument) puts a span around every call of a function.
+//! [`#[instrument]`](macro@instrument) puts a span around every call of a function.
 //!
 //! ```
 //! use kelvo::{info, instrument, subscriber, tree::TreePrinter};

@@ -24,9 +24,19 @@ macro_rules! span {
             [$($crate::field::Field::new(&::core::stringify!($field), &$value),)*])
     };
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(span [] target: $target, parent: $($rest)*) };
-    (target: $target:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
+    // Values that are names, or names recorded with `Debug`, as `#[instrument]`
+    // writes its parameters: built out of line, so that the instrumented
+    // function's frame stays small. Any other value (it may hold `?` or
+    // `.await`) is evaluated in the caller's body, by the general path.
+    (target: $target:expr, $level:expr, $name:expr
+        $(, $field:ident = $($value:ident)? $(::kelvo::field::debug(&$debug:ident))?)* $(,)?) => {
         $crate::__private::Site::span(&$target, $level, &$name, |site| site.new_span($crate::__private::Parent::Current,
-            &[$($crate::field::Field::new(&::core::stringify!($field), &$value),)*]))
+            &[$($crate::field::Field::new(&::core::stringify!($field),
+                &$($value)? $($crate::field::debug(&$debug))?),)*]))
+    };
+    (target: $target:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
+        $crate::__kelvo_site!(span, $target, $crate::__private::Parent::Current, $level, &$name,
+            [$($crate::field::Field::new(&::core::stringify!($field), &$value),)*])
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(span [] $($args)*) };
 }
@@ -43,13 +53,21 @@ macro_rules! span {
 #[macro_export]
 macro_rules! event {
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(event [] target: $target, parent: $($rest)*) };
-    (target: $target:expr, $level:expr, $field:ident = ? $value:expr) => {
+    (target: $target:expr, $level:expr, $field:ident = ? $value:ident) => {
         $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
             &[$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(debug $field $value))]))
     };
-    (target: $target:expr, $level:expr, $field:ident = % $value:expr) => {
+    (target: $target:expr, $level:expr, $field:ident = % $value:ident) => {
         $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
             &[$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(display $field $value))]))
+    };
+    (target: $target:expr, $level:expr, $field:ident = ? $value:expr) => {
+        $crate::__kelvo_site!(event, $target, $crate::__private::Parent::Current, $level,
+            [$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(debug $field $value))])
+    };
+    (target: $target:expr, $level:expr, $field:ident = % $value:expr) => {
+        $crate::__kelvo_site!(event, $target, $crate::__private::Parent::Current, $level,
+            [$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(display $field $value))])
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(event [] $($args)*) };
 }
@@ -225,12 +243,15 @@ macro_rules! __kelvo_make {
 #[macro_export]
 macro_rules! __kelvo_site {
     (span, $target:expr, $parent:expr, $level:expr, $name:expr, $fields:expr) => {
-        $crate::__private::Site::span(&$target, $level, $name, |site| {
-            site.new_span($parent, &$fields)
-        })
+        match $crate::__private::Site::enabled(&$target, $level, $name) {
+            ::core::option::Option::Some(site) => site.new_span($parent, &$fields),
+            ::core::option::Option::None => $crate::Span::none(),
+        }
     };
     (event, $target:expr, $parent:expr, $level:expr, $fields:expr) => {
-        $crate::__private::Site::event(&$target, $level, |site| site.emit($parent, &$fields))
+        if let ::core::option::Option::Some(site) = $crate::__private::Site::enabled(&$target, $level, "event") {
+            site.emit($parent, &$fields)
+        }
     };
 }
 

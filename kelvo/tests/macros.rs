@@ -340,3 +340,36 @@ fn level_checks_follow_the_current_subscriber() {
     kelvo::if_log_enabled!(Level::INFO, { ran = true });
     assert!(!ran);
 }
+
+#[allow(dead_code)]
+#[path = "support/executor.rs"]
+mod executor;
+
+// Field values are evaluated in the caller's body, so they may return early
+// with `?` or wait with `.await`, in every form, the ones `#[instrument]`
+// writes included.
+#[test]
+fn field_values_may_use_question_mark_and_await() {
+    fn parse(s: &str) -> Result<u32, std::num::ParseIntError> {
+        s.parse()
+    }
+    fn record(s: &str) -> Result<Span, std::num::ParseIntError> {
+        kelvo::info!(n = parse(s)?, "read {}", parse(s)?);
+        kelvo::event!(target: "t", Level::INFO, n = ?parse(s)?);
+        Ok(kelvo::span!(target: "t", Level::INFO, "parsed", n = parse(s)?))
+    }
+    let (c, _guard) = Collector::scoped();
+    assert!(record("7").is_ok());
+    assert!(record("x").is_err());
+    assert_eq!(c.events().len(), 2);
+    assert_eq!(c.spans().len(), 1);
+    assert_eq!(c.spans()[0].fields.to_string(), "n=7");
+
+    let waited = executor::block_on(async {
+        let ready = async { 5u8 };
+        kelvo::info!(n = ready.await, "waited");
+        kelvo::span!(target: "t", Level::INFO, "waited", n = async { 6u8 }.await).id()
+    });
+    assert!(waited.is_some());
+    assert_eq!(c.events()[2].fields.to_string(), "n=5 message=waited");
+}
