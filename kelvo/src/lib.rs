@@ -50,6 +50,7 @@
 //! want the span or event, only the head is evaluated: the fields are not
 //! computed and a disabled span is returned.
 
+#[doc = include_str!("instrument_attribute.md")]
 pub use kelvo_instrument::instrument;
 
 pub mod collect;
