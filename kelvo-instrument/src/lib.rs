@@ -7,8 +7,8 @@
 //! there (`cargo doc --open -p kelvo`).
 //!
 //! This crate is a thin shim: the expansion is done by an engine written in
-//! C++20, which the build script compiles with the system's C++ compiler
-//! (`$CXX`, else `c++`); the shim only carries tokens to it and back.
+//! C++20, which the build script compiles with the system's C++ compiler;
+//! the shim only carries tokens to it and back.
 #![deny(missing_docs)]
 
 extern crate proc_macro;
