@@ -48,8 +48,11 @@ if command -v clang++ >/dev/null; then
   done
 fi
 
-step "Rust workspace tests"
+step "Rust workspace tests (the doctests of the documentation among them)"
 cargo test --offline --workspace 2>&1 | tee -a "$log"
+
+step "Rust documentation, warnings as errors"
+RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace
 
 # The oldest toolchain we support is Debian 12's (Rust 1.63): when it is
 # installed beside a newer one, the workspace must build and pass there too.

@@ -1,5 +1,16 @@
-//! The `#[instrument]` attribute macro. Its engine is C++, compiled by the
-//! build script; this crate only carries tokens across.
+//! The `#[instrument]` attribute macro, which puts a span around every call
+//! of a function.
+//!
+//! Use it through the `kelvo` crate, as `kelvo::instrument`: the code it
+//! generates names `::kelvo`, so a crate that uses the attribute depends on
+//! `kelvo`, not on this crate. The arguments, with examples, are documented
+//! there (`cargo doc --open -p kelvo`).
+//!
+//! This crate is a thin shim: the expansion is done by an engine written in
+//! C++20, which the build script compiles with the system's C++ compiler;
+//! the shim only carries tokens to it and back.
+#![deny(missing_docs)]
+
 extern crate proc_macro;
 
 mod bridge;
@@ -11,7 +22,9 @@ extern "C" {
     fn kelvo_instrument_expand(input: *const u8, len: usize, sink: bridge::Sink, ctx: *mut c_void);
 }
 
-/// Instruments a function with a span; see the `kelvo` crate.
+/// Defined by `kelvo-instrument`, whose expansion engine is C++, compiled by
+/// its build script. Use it as `kelvo::instrument`, where every argument is
+/// documented with an example.
 #[proc_macro_attribute]
 pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::call(kelvo_instrument_expand, args, item)

@@ -52,6 +52,7 @@
 
 #![deny(missing_docs)]
 
+#[doc = include_str!("instrument_attribute.md")]
 pub use kelvo_instrument::instrument;
 
 pub mod chrome;
