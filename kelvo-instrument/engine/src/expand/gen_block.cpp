@@ -26,16 +26,21 @@ TokenStream return_event(const TokenStream& target, const EventArgs& r, const Le
 // The templates below are indexed [err][ret]: whether the block's error and its return value are recorded.
 
 // The synchronous body: the setup enters the span, then the block runs (in a closure when its result is recorded).
+// The closure is called through `unwrap_or_else`, whose `FnOnce` bound lets the block return a reborrow of what
+// it captured (`&mut self.n`), as the function itself could; called directly, the closure would be `FnMut`.
 const Template& sync_body(bool err, bool ret) {
   static const Template kForms[2][2] = {
       {Template("#[allow(clippy::suspicious_else_formatting)]"
                 " { $setup #[warn(clippy::suspicious_else_formatting)] $block }"),
-       Template("$setup #[allow(clippy::redundant_closure_call)] let x = (move || $block)(); $ret_event; x")},
-      {Template("$setup #[allow(clippy::redundant_closure_call)] match (move || $block)() {"
+       Template("$setup #[allow(clippy::redundant_closure_call)]"
+                " let x = ::core::option::Option::None.unwrap_or_else(move || $block); $ret_event; x")},
+      {Template("$setup #[allow(clippy::redundant_closure_call)]"
+                " match ::core::option::Option::None.unwrap_or_else(move || $block) {"
                 "   #[allow(clippy::unit_arg)] Ok(x) => Ok(x),"
                 "   Err(e) => { $err_event; Err(e) }"
                 " }"),
-       Template("$setup #[allow(clippy::redundant_closure_call)] match (move || $block)() {"
+       Template("$setup #[allow(clippy::redundant_closure_call)]"
+                " match ::core::option::Option::None.unwrap_or_else(move || $block) {"
                 "   #[allow(clippy::unit_arg)] Ok(x) => { $ret_event; Ok(x) },"
                 "   Err(e) => { $err_event; Err(e) }"
                 " }")}};
