@@ -141,6 +141,12 @@ TEST(GenBlock, TemplateSpans) {
   std::string a = render_with_spans(gen("", true));
   EXPECT_NE(a.find("__kelvo_instrument_future@cs =@cs async@1 move@1 {@1 body@2 } ;@cs if@cs"), std::string::npos) << a;
 
+  // The events name the bindings the body template made, at the block's span: the block may come from
+  // elsewhere than the attribute (a `macro_rules` fragment), and only the same span resolves.
+  std::string r = render_with_spans(gen("err, ret", true));
+  EXPECT_NE(r.find("return@1 =@1 ?@1 x@1 )"), std::string::npos) << r;
+  EXPECT_NE(r.find("error@1 =@1 %@1 e@1 )"), std::string::npos) << r;
+
   std::string s1 = render_with_spans(gen("", false));
   EXPECT_EQ(s1.rfind("#@1 [@1 allow@1", 0), 0u) << s1;
 
