@@ -64,7 +64,7 @@ fn with_ret(n: u8) -> Option<u8> {
         __kelvo_attr_guard = __kelvo_attr_span.enter();
     }
     #[allow(clippy::redundant_closure_call)]
-    let x = (move || n.checked_add(1))();
+    let x = ::core::option::Option::None.unwrap_or_else(move || n.checked_add(1));
     ::kelvo::event!(target: module_path!(), ::kelvo::Level::DEBUG, return = ?x);
     x
 }
@@ -80,13 +80,13 @@ fn with_err(parent: &kelvo::Span, fail: bool) -> Result<u8, String> {
         __kelvo_attr_guard = __kelvo_attr_span.enter();
     }
     #[allow(clippy::redundant_closure_call)]
-    match (move || {
+    match ::core::option::Option::None.unwrap_or_else(move || {
         if fail {
             Err(String::from("boom"))
         } else {
             Ok(1)
         }
-    })() {
+    }) {
         #[allow(clippy::unit_arg)]
         Ok(x) => Ok(x),
         Err(e) => {
@@ -110,13 +110,13 @@ fn with_both(prev: &[kelvo::Id], fail: bool) -> Result<u8, std::fmt::Error> {
         __kelvo_attr_guard = __kelvo_attr_span.enter();
     }
     #[allow(clippy::redundant_closure_call)]
-    match (move || {
+    match ::core::option::Option::None.unwrap_or_else(move || {
         if fail {
             Err(std::fmt::Error)
         } else {
             Ok(7)
         }
-    })() {
+    }) {
         #[allow(clippy::unit_arg)]
         Ok(x) => {
             ::kelvo::event!(target: module_path!(), ::kelvo::Level::INFO, return = %x);
@@ -370,4 +370,76 @@ fn asynchronous_forms_without_a_subscriber_run_bare() {
     assert_eq!(block_on(a4(false)), Ok(4));
     assert_eq!(block_on(a2(1)), 3);
     assert!(c.timeline().is_empty(), "{:?}", c.timeline());
+}
+
+// Borrows returned from the body under `err` and `ret`: the body's closure is
+// called once, so a reborrow of a captured `&mut self` may leave it, as it may
+// leave the same function without the attribute.
+#[derive(Debug)]
+struct Counter {
+    n: u32,
+}
+
+impl Counter {
+    #[kelvo::instrument(ret)]
+    fn first_mut(&mut self) -> &mut u32 {
+        &mut self.n
+    }
+
+    #[kelvo::instrument(ret(Display), skip(self))]
+    fn first(&self) -> &u32 {
+        &self.n
+    }
+
+    // `?` and an early `return` leave the closure, not the function: the events still follow.
+    #[kelvo::instrument(err, ret)]
+    fn bump(&mut self, by: &str) -> Result<&mut u32, std::num::ParseIntError> {
+        let k: u32 = by.parse()?;
+        if k == 0 {
+            return Ok(&mut self.n);
+        }
+        self.n += k;
+        Ok(&mut self.n)
+    }
+
+    #[kelvo::instrument(err(Debug))]
+    fn positive(&self) -> Result<&u32, &'static str> {
+        if self.n == 0 {
+            return Err("zero");
+        }
+        Ok(&self.n)
+    }
+}
+
+#[test]
+fn borrows_of_the_receiver_are_returned_through_err_and_ret() {
+    let (c, _guard) = Collector::scoped();
+    let mut counter = Counter { n: 0 };
+    assert_eq!(counter.positive(), Err("zero"));
+    *counter.first_mut() += 2;
+    assert_eq!(*counter.first(), 2);
+    assert_eq!(counter.bump("x").map(|n| *n), Err("x".parse::<u32>().unwrap_err()));
+    assert_eq!(counter.bump("0").map(|n| *n), Ok(2));
+    *counter.bump("3").unwrap() += 1;
+    assert_eq!(counter.positive(), Ok(&6));
+
+    let recorded: Vec<(String, FieldValue)> = c
+        .events()
+        .iter()
+        .map(|e| {
+            let (name, value) = e.fields.iter().next().unwrap();
+            (name.to_string(), value.clone())
+        })
+        .collect();
+    let expected = [
+        ("error", debug("\"zero\"")),
+        ("return", debug("0")),
+        ("return", display("2")),
+        ("error", display("invalid digit found in string")),
+        ("return", debug("2")),
+        ("return", debug("5")),
+    ];
+    let expected: Vec<(String, FieldValue)> = expected.iter().map(|(n, v)| (n.to_string(), v.clone())).collect();
+    assert_eq!(recorded, expected);
+    assert_eq!(c.span("first_mut").field("self"), Some(&debug("Counter { n: 0 }")));
 }

@@ -264,33 +264,6 @@ TEST(ParseItem, NestingIsBounded) {
 namespace kelvo::syntax {
 namespace {
 
-// Lexes `src` where `$( ... )$` stands for an invisible group, as a declarative
-// macro passes its fragments (`$v:vis`, `$t:ty`, `$b:block`, `$p:path`, `$i:item`).
-TokenStream macro_made(std::string_view src) {
-  Lexed lx = test::lex_ok(src);
-  const TokenStream& in = lx.tokens;
-  TokenStream out;
-  std::vector<bool> invisible;  // per open group
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const Token& t = in[i];
-    if (t.is_punct('$') && i + 1 < in.size() && in[i + 1].is_open(Delim::Paren)) {
-      out.open(Delim::None, in[i + 1].span);
-      invisible.push_back(true);
-      ++i;
-    } else if (t.is_open()) {
-      out.open(t.delim, t.span);
-      invisible.push_back(false);
-    } else if (t.is_close()) {
-      out.close(t.span);
-      if (invisible.back()) ++i;  // the `$` after `)`
-      invisible.pop_back();
-    } else {
-      out.push(t);
-    }
-  }
-  return out;
-}
-
 TEST(ParseItem, FragmentsOfDeclarativeMacros) {
   struct Case {
     std::string_view what;
@@ -298,16 +271,16 @@ TEST(ParseItem, FragmentsOfDeclarativeMacros) {
     std::string_view kinds;  // of the item's child nodes
   };
   const Case cases[] = {
-      {"visibility, types and body", macro_made("#[a] $(pub(crate))$ fn f(x: $(u8)$) -> $(Vec<u8>)$ $({ x })$"),
+      {"visibility, types and body", test::macro_made("#[a] $(pub(crate))$ fn f(x: $(u8)$) -> $(Vec<u8>)$ $({ x })$"),
        "Attr Visibility Signature Block"},
-      {"inherited visibility", macro_made("$()$ fn f() {}"), "Visibility Signature Block"},
-      {"a bound", macro_made("fn f<T: $(a::Clone)$>() where T: $(Copy)$ + Send {}"), "Visibility Signature Block"},
-      {"an item", macro_made("#[a] $(pub fn f() {})$"), "Attr Visibility Signature Block"},
-      {"lifetimes", macro_made("fn f<$('a)$: $('b)$, T: $('a)$>(x: &$('a)$ u8) -> Box<dyn Tr + $('a)$> {}"),
+      {"inherited visibility", test::macro_made("$()$ fn f() {}"), "Visibility Signature Block"},
+      {"a bound", test::macro_made("fn f<T: $(a::Clone)$>() where T: $(Copy)$ + Send {}"), "Visibility Signature Block"},
+      {"an item", test::macro_made("#[a] $(pub fn f() {})$"), "Attr Visibility Signature Block"},
+      {"lifetimes", test::macro_made("fn f<$('a)$: $('b)$, T: $('a)$>(x: &$('a)$ u8) -> Box<dyn Tr + $('a)$> {}"),
        "Visibility Signature Block"},
-      {"patterns", macro_made("fn f($(x)$: $(u8)$, $((a, b))$: (u8, u8)) {}"), "Visibility Signature Block"},
-      {"a receiver", macro_made("fn f(&$('a)$ mut self) {}"), "Visibility Signature Block"},
-      {"generic arguments", macro_made("fn f(x: A<$(u8)$, $(1 + 2)$>) {}"), "Visibility Signature Block"},
+      {"patterns", test::macro_made("fn f($(x)$: $(u8)$, $((a, b))$: (u8, u8)) {}"), "Visibility Signature Block"},
+      {"a receiver", test::macro_made("fn f(&$('a)$ mut self) {}"), "Visibility Signature Block"},
+      {"generic arguments", test::macro_made("fn f(x: A<$(u8)$, $(1 + 2)$>) {}"), "Visibility Signature Block"},
   };
   for (const Case& c : cases) {
     auto item = test::parse_all(c.ts, one_item);
@@ -319,16 +292,16 @@ TEST(ParseItem, FragmentsOfDeclarativeMacros) {
     EXPECT_TRUE(whole) << c.what << ": " << whole.error().message();
   }
   // A receiver with a grouped lifetime is still a receiver.
-  auto method = test::parse_all(macro_made("fn f(&$('a)$ mut self, $(x)$: u8) {}"), one_item);
+  auto method = test::parse_all(test::macro_made("fn f(&$('a)$ mut self, $(x)$: u8) {}"), one_item);
   ASSERT_TRUE(method);
   EXPECT_EQ(child_kinds(*method->child(SyntaxKind::Signature)->child(SyntaxKind::ParamList)), "SelfParam Param");
   // A grouped visibility is found where statements begin too.
-  TokenStream stmt = macro_made("$(pub)$ fn f() {}");
+  TokenStream stmt = test::macro_made("$(pub)$ fn f() {}");
   ParseState st;
   Cursor cur(stmt, st);
   EXPECT_TRUE(at_item_start(cur));
   // A grouped tuple-field type is not a visibility.
-  TokenStream field = macro_made("struct S($(u8)$);");
+  TokenStream field = test::macro_made("struct S($(u8)$);");
   EXPECT_TRUE(test::parse_all(field, one_item));
 }
 

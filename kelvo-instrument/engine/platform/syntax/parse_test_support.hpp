@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
@@ -22,6 +23,32 @@ inline Lexed lex_ok(std::string_view src) {
   }
   return std::get<Lexed>(std::move(r));
 }
+
+// `in` with each `$( ... )$` made an invisible group, as a declarative macro passes its
+// fragments (`$v:vis`, `$t:ty`, `$b:block`, `$p:path`, `$i:item`); the spans stay.
+inline TokenStream macro_made(const TokenStream& in) {
+  TokenStream out;
+  std::vector<bool> invisible;  // per open group
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const Token& t = in[i];
+    if (t.is_punct('$') && i + 1 < in.size() && in[i + 1].is_open(Delim::Paren)) {
+      out.open(Delim::None, in[i + 1].span);
+      invisible.push_back(true);
+      ++i;
+    } else if (t.is_open()) {
+      out.open(t.delim, t.span);
+      invisible.push_back(false);
+    } else if (t.is_close()) {
+      out.close(t.span);
+      if (invisible.back()) ++i;  // the `$` after `)`
+      invisible.pop_back();
+    } else {
+      out.push(t);
+    }
+  }
+  return out;
+}
+inline TokenStream macro_made(std::string_view src) { return macro_made(lex_ok(src).tokens); }
 
 // `parse` over the whole stream: tokens left over are an error.
 template <class F>

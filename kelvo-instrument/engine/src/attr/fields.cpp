@@ -3,6 +3,7 @@
 #include "platform/syntax/parser.hpp"
 #include "src/attr/keywords.hpp"
 #include "src/attr/leftovers.hpp"
+#include "src/attr/through_groups.hpp"
 
 namespace kelvo {
 namespace {
@@ -47,7 +48,7 @@ void eat_sigil(Cursor& cur, FieldKind& kind) {
   }
 }
 
-Result<FieldName> parse_field_name(Cursor& cur, Leftovers& leftovers) {
+Result<FieldName> parse_written_field_name(Cursor& cur, Leftovers& leftovers) {
   if (cur.at_group(Delim::Brace)) {
     syntax::Node scratch;
     Cursor inside = cur.enter_group(scratch);
@@ -65,6 +66,11 @@ Result<FieldName> parse_field_name(Cursor& cur, Leftovers& leftovers) {
     idents.push_back(std::move(next));
   }
   return FieldName(std::move(idents), std::move(dots));
+}
+
+// The same, also when a declarative macro passed the name on (`$p:path`).
+Result<FieldName> parse_field_name(Cursor& cur, Leftovers& leftovers) {
+  return parse_through_groups(cur, [&](Cursor& c) { return parse_written_field_name(c, leftovers); });
 }
 
 }  // namespace
@@ -154,7 +160,7 @@ Result<Skips> parse_skips(Cursor& cur) {
   KELVO_CHECK(parse_keyword_list(
       cur, kw::Keyword::Skip,
       [&](Cursor& list) -> Status {
-        KELVO_TRY(Token name, syntax::parse_ident_any(list));
+        KELVO_TRY(Token name, parse_through_groups(list, syntax::parse_ident_any));
         names.push_back(std::move(name));
         return ok_status();
       },

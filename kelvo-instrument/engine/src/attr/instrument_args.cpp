@@ -5,6 +5,7 @@
 #include "platform/syntax/parser.hpp"
 #include "src/attr/keywords.hpp"
 #include "src/attr/leftovers.hpp"
+#include "src/attr/through_groups.hpp"
 
 namespace kelvo {
 namespace {
@@ -54,9 +55,11 @@ Status parse_once(Cursor& cur, std::optional<T>& slot, Keyword key, Parse parse)
 }  // namespace
 
 Result<LitStrOrIdent> LitStrOrIdent::parse(Cursor& cur) {
-  if (at_string_literal(cur)) return LitStrOrIdent(Kind::LitStr, cur.bump());
-  KELVO_TRY(Token ident, syntax::parse_ident(cur));
-  return LitStrOrIdent(Kind::Ident, std::move(ident));
+  return parse_through_groups(cur, [](Cursor& c) -> Result<LitStrOrIdent> {
+    if (at_string_literal(c)) return LitStrOrIdent(Kind::LitStr, c.bump());
+    KELVO_TRY(Token ident, syntax::parse_ident(c));
+    return LitStrOrIdent(Kind::Ident, std::move(ident));
+  });
 }
 
 TokenStream InstrumentArgs::target() const {
@@ -72,12 +75,17 @@ TokenStream InstrumentArgs::target() const {
   return out;
 }
 
-Result<InstrumentArgs> InstrumentArgs::parse(Cursor& cur, Leftovers& leftovers) {
-  InstrumentArgs args;
+namespace {
+
+// Parses arguments into `args` up to the end of `cur`. Arguments a declarative macro passed on
+// (`$m:meta`, `$($m:meta),*`) stand in invisible groups, read as if written out.
+Status parse_args_into(Cursor& cur, InstrumentArgs& args, Leftovers& leftovers) {
   while (!cur.eof()) {
     syntax::Lookahead la(cur);
     Status step = ok_status();
-    if (kw::peek(la, cur, Keyword::Name)) {
+    if (cur.at_group(Delim::None)) {
+      step = parse_through_groups(cur, [&](Cursor& c) { return parse_args_into(c, args, leftovers); });
+    } else if (kw::peek(la, cur, Keyword::Name)) {
       step = parse_once(cur, args.name, Keyword::Name, [](Cursor& c) { return parse_str_arg(c, Keyword::Name); });
     } else if (la.check(at_string_literal(cur), "string literal")) {
       step = parse_once(cur, args.name, Keyword::Name, LitStrOrIdent::parse);
@@ -118,8 +126,16 @@ Result<InstrumentArgs> InstrumentArgs::parse(Cursor& cur, Leftovers& leftovers) 
       args.unrecognized_inputs.push_back(la.error());
       cur.bump_tree();
     }
-    if (!step.ok()) return std::move(step).error();
+    if (!step.ok()) return step;
   }
+  return ok_status();
+}
+
+}  // namespace
+
+Result<InstrumentArgs> InstrumentArgs::parse(Cursor& cur, Leftovers& leftovers) {
+  InstrumentArgs args;
+  KELVO_CHECK(parse_args_into(cur, args, leftovers));
   return args;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/lex/render.hpp"
+#include "platform/syntax/parse_test_support.hpp"
 #include "src/attr/args_testing.hpp"
 
 namespace kelvo {
@@ -55,10 +56,16 @@ std::string describe_args(const TokenStream& ts, const InstrumentArgs& a) {
   return out.empty() ? "default" : out;
 }
 
-std::string parse_and_describe(std::string_view text) {
-  TokenStream ts = toks(text);
+std::string parse_and_describe_tokens(const TokenStream& ts) {
   Result<InstrumentArgs> r = InstrumentArgs::parse_stream(ts);
   return r ? describe_args(ts, *r) : describe(ts, r.error());
+}
+
+std::string parse_and_describe(std::string_view text) { return parse_and_describe_tokens(toks(text)); }
+
+// `$( ... )$` is an invisible group, as `macro_rules` passes a fragment on.
+std::string parse_made_and_describe(std::string_view text) {
+  return parse_and_describe_tokens(syntax::test::macro_made(toks(text)));
 }
 
 TEST(InstrumentArgs, AcceptedArgumentLists) {
@@ -123,6 +130,24 @@ TEST(InstrumentArgs, RefusedArgumentLists) {
       {"err(Debug, level = 1, x), skip(a, a)", "tried to skip the same field twice @ a#2"},
   };
   testing::expect_table(cases, parse_and_describe);
+}
+
+TEST(InstrumentArgs, ArgumentsMadeByMacrosFailAtTheUsersToken) {
+  const testing::Case cases[] = {
+      {"level = $(\"loud\")$", std::string(
+           "unknown verbosity level, expected one of \"trace\", \"debug\", \"info\", \"warn\", or \"error\", "
+           "or a number 1-5 @ \"loud\"")},
+      {"name = $(5)$", "expected identifier @ 5"},
+      {"$(name = \"a\")$, name = \"b\"", "expected only a single `name` argument @ name#2"},
+      {"$(ret)$, $(err(Loud))$", "unknown event formatting mode, expected either `Debug` or `Display` @ Loud"},
+      {"err($(Loud)$)", "unknown event formatting mode, expected either `Debug` or `Display` @ Loud"},
+      {"skip($(a)$, a)", "tried to skip the same field twice @ a#2"},
+      {"skip($(1)$)", "expected ident @ 1"},
+      // The group holds more than the value (an expression), or nothing (an empty `$v:vis`).
+      {"name = $(a + b)$", "unexpected token @ +"},
+      {"level = $()$", "unexpected end of input, expected one of: string literal, integer literal, identifier @ ⟧"},
+  };
+  testing::expect_table(cases, parse_made_and_describe);
 }
 
 TEST(InstrumentArgs, UnrecognizedInputNamesEveryAlternative) {

@@ -7,6 +7,7 @@
 #include "platform/syntax/parser.hpp"
 #include "src/attr/keywords.hpp"
 #include "src/attr/leftovers.hpp"
+#include "src/attr/through_groups.hpp"
 
 namespace kelvo {
 namespace {
@@ -68,11 +69,10 @@ TokenStream Level::tokens() const {
   return out;
 }
 
-Result<Level> parse_level(Cursor& cur) {
-  KELVO_CHECK(kw::parse(cur, kw::Keyword::Level));
-  syntax::Node scratch;
-  KELVO_CHECK(cur.expect_punct('=', scratch));
+namespace {
 
+// The value after `level =`.
+Result<Level> parse_level_value(Cursor& cur) {
   syntax::Lookahead la(cur);
   const Token& value = cur.at();
   // An unknown literal is reported at the literal itself.
@@ -97,11 +97,20 @@ Result<Level> parse_level(Cursor& cur) {
   return la.error();
 }
 
+}  // namespace
+
+Result<Level> parse_level(Cursor& cur) {
+  KELVO_CHECK(kw::parse(cur, kw::Keyword::Level));
+  syntax::Node scratch;
+  KELVO_CHECK(cur.expect_punct('=', scratch));
+  return parse_through_groups(cur, parse_level_value);
+}
+
 namespace {
 
 // One argument of an `err(...)` / `ret(...)` list. When the next token is
 // neither `level` nor an identifier nothing is consumed; the caller decides.
-Status parse_event_arg(Cursor& cur, EventArgs& args) {
+Status parse_event_arg_written(Cursor& cur, EventArgs& args) {
   if (kw::peek(cur, kw::Keyword::Level)) {
     if (args.level_arg) return cur.error("expected only a single `level` argument");
     KELVO_TRY(Level level, parse_level(cur));
@@ -119,6 +128,11 @@ Status parse_event_arg(Cursor& cur, EventArgs& args) {
     return Error("unknown event formatting mode, expected either `Debug` or `Display`", mode.span);
   }
   return ok_status();
+}
+
+// The same, also when a declarative macro passed the argument on.
+Status parse_event_arg(Cursor& cur, EventArgs& args) {
+  return parse_through_groups(cur, [&](Cursor& c) { return parse_event_arg_written(c, args); });
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ namespace {
 using syntax::Node;
 using syntax::SyntaxKind;
 
-// The first child node that is an expression (attributes come before it).
+// The first child node that is an expression (attributes come before it), seen through invisible groups.
 const Node* first_expr(const Node& n) {
   for (const auto& c : n.children)
-    if (c.is_node() && syntax::is_expr(c.node().kind)) return &c.node();
+    if (c.is_node() && syntax::is_expr(c.node().kind)) return &look_through(c.node());
   return nullptr;
 }
 
@@ -56,10 +56,16 @@ std::optional<Node> self_type_of(const Node& fn) {
   if (!params) return std::nullopt;
   for (const Node* param : params->children_of(SyntaxKind::Param)) {
     TypedParam p = typed_param(*param);
-    if (!p.pattern || p.pattern->kind != SyntaxKind::IdentPat) continue;
-    if (ident_text(p.pattern->child(SyntaxKind::Name)) != "_self") continue;
-    const Node* ty = p.type->kind == SyntaxKind::RefType ? referenced_type(*p.type) : p.type;  // one level only
-    if (ty && ty->kind == SyntaxKind::PathType) return *ty;
+    if (!p.pattern) continue;
+    const Node& pattern = look_through(*p.pattern);
+    if (pattern.kind != SyntaxKind::IdentPat || ident_text(pattern.child(SyntaxKind::Name)) != "_self") continue;
+    const Node* ty = &look_through(*p.type);
+    if (ty->kind == SyntaxKind::RefType) {  // one level only
+      ty = referenced_type(*ty);
+      if (!ty) continue;
+      ty = &look_through(*ty);
+    }
+    if (ty->kind == SyntaxKind::PathType) return *ty;
   }
   return std::nullopt;
 }
@@ -163,23 +169,28 @@ TokenStream gen_async(AsyncInfo info, InstrumentArgs args, std::string_view name
     replaced = &block_expr;
   }
 
+  // The function comes out written out, as gen_function writes it: the delimiters of an
+  // invisible group around the item (`$i:item`) or the body (`$b:block`) are dropped.
   TokenStream out;
   for (const auto& c : fn.children) {
-    if (c.is_token())
-      out.push(c.token());  // `default`
-    else if (c.node().kind != SyntaxKind::Block)
+    if (c.is_token()) {
+      const Token& t = c.token();
+      if (!((t.is_open() || t.is_close()) && t.delim == Delim::None)) out.push(t);
+    } else if (&c.node() != &body) {
       c.node().print(out);
+    } else {
+      out.open(Delim::Brace, kCallSite);
+      for (std::size_t i = 0; i < body.children.size(); ++i) {
+        const auto& s = body.children[i];
+        if (s.is_token()) continue;  // the braces
+        if (i == info.target_index)
+          print_replacing(s.node(), replaced, replacement, out);
+        else
+          s.node().print(out);
+      }
+      out.close(kCallSite);
+    }
   }
-  out.open(Delim::Brace, kCallSite);
-  for (std::size_t i = 0; i < body.children.size(); ++i) {
-    const auto& c = body.children[i];
-    if (c.is_token()) continue;  // the braces
-    if (i == info.target_index)
-      print_replacing(c.node(), replaced, replacement, out);
-    else
-      c.node().print(out);
-  }
-  out.close(kCallSite);
   return out;
 }
 

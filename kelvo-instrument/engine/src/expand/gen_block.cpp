@@ -6,36 +6,44 @@ namespace kelvo {
 namespace {
 
 // `::kelvo::event!(target: «target», «level», «field»)`, `field` a template such as `error = %e`.
-TokenStream event(const TokenStream& target, const Level& level, const Template& field) {
+// The field names the binding the body template made at `binding_span`, and must have its span to
+// resolve to it: the block may come from elsewhere than the attribute (a `macro_rules` fragment).
+TokenStream event(const TokenStream& target, const Level& level, const Template& field, SpanId binding_span) {
   static const Template kEvent("::kelvo::event!(target: $target, $level, $field)");
   const TokenStream level_ts = level.tokens();
-  const Quoted field_q{field, kCallSite, {}};
+  const Quoted field_q{field, binding_span, {}};
   return kEvent.expand(kCallSite, {{"target", target}, {"level", level_ts}, {"field", field_q}});
 }
 
-TokenStream error_event(const TokenStream& target, const EventArgs& e) {
+TokenStream error_event(const TokenStream& target, const EventArgs& e, SpanId binding_span) {
   static const Template kDisplay("error = %e"), kDebug("error = ?e");
-  return event(target, e.level(Level(Level::Kind::Error)), e.format_mode == FormatMode::Debug ? kDebug : kDisplay);
+  return event(target, e.level(Level(Level::Kind::Error)), e.format_mode == FormatMode::Debug ? kDebug : kDisplay,
+               binding_span);
 }
 
-TokenStream return_event(const TokenStream& target, const EventArgs& r, const Level& level) {
+TokenStream return_event(const TokenStream& target, const EventArgs& r, const Level& level, SpanId binding_span) {
   static const Template kDisplay("return = %x"), kDebug("return = ?x");
-  return event(target, r.level(level), r.format_mode == FormatMode::Display ? kDisplay : kDebug);
+  return event(target, r.level(level), r.format_mode == FormatMode::Display ? kDisplay : kDebug, binding_span);
 }
 
 // The templates below are indexed [err][ret]: whether the block's error and its return value are recorded.
 
 // The synchronous body: the setup enters the span, then the block runs (in a closure when its result is recorded).
+// The closure is called through `unwrap_or_else`, whose `FnOnce` bound lets the block return a reborrow of what
+// it captured (`&mut self.n`), as the function itself could; called directly, the closure would be `FnMut`.
 const Template& sync_body(bool err, bool ret) {
   static const Template kForms[2][2] = {
       {Template("#[allow(clippy::suspicious_else_formatting)]"
                 " { $setup #[warn(clippy::suspicious_else_formatting)] $block }"),
-       Template("$setup #[allow(clippy::redundant_closure_call)] let x = (move || $block)(); $ret_event; x")},
-      {Template("$setup #[allow(clippy::redundant_closure_call)] match (move || $block)() {"
+       Template("$setup #[allow(clippy::redundant_closure_call)]"
+                " let x = ::core::option::Option::None.unwrap_or_else(move || $block); $ret_event; x")},
+      {Template("$setup #[allow(clippy::redundant_closure_call)]"
+                " match ::core::option::Option::None.unwrap_or_else(move || $block) {"
                 "   #[allow(clippy::unit_arg)] Ok(x) => Ok(x),"
                 "   Err(e) => { $err_event; Err(e) }"
                 " }"),
-       Template("$setup #[allow(clippy::redundant_closure_call)] match (move || $block)() {"
+       Template("$setup #[allow(clippy::redundant_closure_call)]"
+                " match ::core::option::Option::None.unwrap_or_else(move || $block) {"
                 "   #[allow(clippy::unit_arg)] Ok(x) => { $ret_event; Ok(x) },"
                 "   Err(e) => { $err_event; Err(e) }"
                 " }")}};
@@ -76,8 +84,8 @@ void gen_block_into(TokenStream& out, const Splice& block, SpanId block_span, co
   TokenStream err_event, ret_event;
   const bool err = args.error_event_args.has_value();
   const bool ret = args.return_event_args.has_value();
-  if (err) err_event = error_event(target, *args.error_event_args);
-  if (ret) ret_event = return_event(target, *args.return_event_args, level);
+  if (err) err_event = error_event(target, *args.error_event_args, block_span);
+  if (ret) ret_event = return_event(target, *args.return_event_args, level, block_span);
 
   if (!as_future) {
     static const Template kSetup(

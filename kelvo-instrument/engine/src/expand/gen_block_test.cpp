@@ -37,6 +37,8 @@ TokenStream gen(std::string_view args, bool as_future, std::string_view name = "
 }
 
 TEST(GenBlock, SynchronousForms) {
+  // The block as a closure called once: it may return a reborrow of what it captured.
+  const std::string run = "::core::option::Option::None.unwrap_or_else(move || { body })";
   const std::string ok_err = "Err(e) => { " + event("::kelvo::Level::ERROR", "error = %e") + "; Err(e) }";
   struct Case {
     const char* args;
@@ -48,29 +50,29 @@ TEST(GenBlock, SynchronousForms) {
       {"level = \"debug\"", "#[allow(clippy::suspicious_else_formatting)] { " +
                                 setup("::kelvo::Level::DEBUG", span_of_f("::kelvo::Level::DEBUG")) +
                                 " #[warn(clippy::suspicious_else_formatting)] { body } }"},
-      {"ret", setup(kInfo, span_of_f()) + " #[allow(clippy::redundant_closure_call)] let x = (move || { body })(); " +
+      {"ret", setup(kInfo, span_of_f()) + " #[allow(clippy::redundant_closure_call)] let x = " + run + "; " +
                   event(kInfo, "return = ?x") + "; x"},
       {"ret(Display, level = \"trace\")",
-       setup(kInfo, span_of_f()) + " #[allow(clippy::redundant_closure_call)] let x = (move || { body })(); " +
+       setup(kInfo, span_of_f()) + " #[allow(clippy::redundant_closure_call)] let x = " + run + "; " +
            event("::kelvo::Level::TRACE", "return = %x") + "; x"},
       {"level = \"warn\", ret", setup("::kelvo::Level::WARN", span_of_f("::kelvo::Level::WARN")) +
-                                    " #[allow(clippy::redundant_closure_call)] let x = (move || { body })(); " +
+                                    " #[allow(clippy::redundant_closure_call)] let x = " + run + "; " +
                                     event("::kelvo::Level::WARN", "return = ?x") + "; x"},
       {"err", setup(kInfo, span_of_f()) +
-                  " #[allow(clippy::redundant_closure_call)] match (move || { body })() {"
+                  " #[allow(clippy::redundant_closure_call)] match " + run + " {"
                   " #[allow(clippy::unit_arg)] Ok(x) => Ok(x), " + ok_err + " }"},
       {"level = \"debug\", err(Debug)",
        setup("::kelvo::Level::DEBUG", span_of_f("::kelvo::Level::DEBUG")) +
-           " #[allow(clippy::redundant_closure_call)] match (move || { body })() {"
+           " #[allow(clippy::redundant_closure_call)] match " + run + " {"
            " #[allow(clippy::unit_arg)] Ok(x) => Ok(x), Err(e) => { " +
            event("::kelvo::Level::ERROR", "error = ?e") + "; Err(e) } }"},
       {"err(level = \"warn\"), ret",
-       setup(kInfo, span_of_f()) + " #[allow(clippy::redundant_closure_call)] match (move || { body })() {"
+       setup(kInfo, span_of_f()) + " #[allow(clippy::redundant_closure_call)] match " + run + " {"
                                    " #[allow(clippy::unit_arg)] Ok(x) => { " + event(kInfo, "return = ?x") +
            "; Ok(x) }, Err(e) => { " + event("::kelvo::Level::WARN", "error = %e") + "; Err(e) } }"},
       {"target = \"db\", err(Display), ret",
        setup(kInfo, span_of_f(kInfo, "\"db\"")) +
-           " #[allow(clippy::redundant_closure_call)] match (move || { body })() {"
+           " #[allow(clippy::redundant_closure_call)] match " + run + " {"
            " #[allow(clippy::unit_arg)] Ok(x) => { " + event(kInfo, "return = ?x", "\"db\"") +
            "; Ok(x) }, Err(e) => { " + event("::kelvo::Level::ERROR", "error = %e", "\"db\"") + "; Err(e) } }"},
       {"follows_from = prev", "#[allow(clippy::suspicious_else_formatting)] { " +
@@ -129,12 +131,21 @@ TEST(GenBlock, TemplateSpans) {
   TokenStream sync = gen("err", false);
   std::string s = render_with_spans(sync);
   EXPECT_EQ(s.rfind("let@cs __kelvo_attr_span@cs ;@cs", 0), 0u) << s;
-  EXPECT_NE(s.find("match@1 (@1 move@1 |@1|@1 {@1 body@2 } ) (@1 ) {@1"), std::string::npos) << s;
+  EXPECT_NE(s.find("match@1 :@1:@1 core@1 :@1:@1 option@1 :@1:@1 Option@1 :@1:@1 None@1 .@1 unwrap_or_else@1 (@1 move@1 "
+                   "|@1|@1 {@1 body@2 } ) {@1"),
+            std::string::npos)
+      << s;
   EXPECT_NE(s.find("Ok@1 (@1 x@1 ) =@1>@1 Ok@1"), std::string::npos) << s;
   EXPECT_NE(s.find("{@1 :@cs:@cs kelvo@cs :@cs:@cs event@cs !@cs"), std::string::npos) << s;
 
   std::string a = render_with_spans(gen("", true));
   EXPECT_NE(a.find("__kelvo_instrument_future@cs =@cs async@1 move@1 {@1 body@2 } ;@cs if@cs"), std::string::npos) << a;
+
+  // The events name the bindings the body template made, at the block's span: the block may come from
+  // elsewhere than the attribute (a `macro_rules` fragment), and only the same span resolves.
+  std::string r = render_with_spans(gen("err, ret", true));
+  EXPECT_NE(r.find("return@1 =@1 ?@1 x@1 )"), std::string::npos) << r;
+  EXPECT_NE(r.find("error@1 =@1 %@1 e@1 )"), std::string::npos) << r;
 
   std::string s1 = render_with_spans(gen("", false));
   EXPECT_EQ(s1.rfind("#@1 [@1 allow@1", 0), 0u) << s1;

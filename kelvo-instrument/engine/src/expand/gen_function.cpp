@@ -3,6 +3,7 @@
 #include "src/expand/gen_block.hpp"
 #include "src/expand/impl_trait_eraser.hpp"
 #include "src/expand/quote.hpp"
+#include "src/expand/syntax_parts.hpp"
 
 namespace kelvo {
 namespace {
@@ -14,7 +15,7 @@ using syntax::SyntaxKind;
 // erased. A declared `!` becomes `_` as well: `!` as the type of a binding is
 // not stable Rust, while `_` is inferred as `!` from the `return`.
 Node fake_return_type(const Node& ty) {
-  if (ty.kind != SyntaxKind::NeverType) return erase_impl_trait(ty);
+  if (look_through(ty).kind != SyntaxKind::NeverType) return erase_impl_trait(ty);
   Node infer(SyntaxKind::InferType);
   infer.add(Token::ident("_", ty.span()));
   return infer;

@@ -1,5 +1,7 @@
 #include "src/expand/param_names.hpp"
 
+#include "src/expand/syntax_parts.hpp"
+
 namespace kelvo {
 namespace {
 
@@ -14,7 +16,8 @@ void collect_nested(const Node& n, std::vector<RecordedName>& out) {
     if (c.is_node() && syntax::is_pattern(c.node().kind)) collect(c.node(), RecordType::Debug, out);
 }
 
-void collect(const Node& pat, RecordType kind, std::vector<RecordedName>& out) {
+void collect(const Node& written, RecordType kind, std::vector<RecordedName>& out) {
+  const Node& pat = look_through(written);
   switch (pat.kind) {
     case SyntaxKind::IdentPat:
       if (const Node* name = pat.child(SyntaxKind::Name))

@@ -10,9 +10,12 @@ using syntax::Node;
 using syntax::SyntaxKind;
 
 RecordType parse_from_ty(const Node& ty) {
-  const Node* t = &ty;
-  while (t && t->kind == SyntaxKind::RefType) t = referenced_type(*t);
-  if (!t) return RecordType::Debug;
+  const Node* t = &look_through(ty);
+  while (t->kind == SyntaxKind::RefType) {
+    t = referenced_type(*t);
+    if (!t) return RecordType::Debug;
+    t = &look_through(*t);
+  }
   if (t->kind != SyntaxKind::PathType) return RecordType::Debug;
   const Node* path = t->child(SyntaxKind::Path);
   if (!path) return RecordType::Debug;

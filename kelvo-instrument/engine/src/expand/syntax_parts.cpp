@@ -14,6 +14,16 @@ std::string ident_text(const Node* name) {
   return t && t->is_ident() ? render_token(*t) : std::string();
 }
 
+const Node& look_through(const Node& n) {
+  const Node* at = &n;
+  while (at->kind == SyntaxKind::GroupPat || at->kind == SyntaxKind::GroupType || at->kind == SyntaxKind::GroupExpr) {
+    const Node* inner = at->first_node();
+    if (!inner) break;
+    at = inner;
+  }
+  return *at;
+}
+
 TypedParam typed_param(const Node& param) {
   std::vector<const Node*> parts;
   for (const auto& c : param.children)

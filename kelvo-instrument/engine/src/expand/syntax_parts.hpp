@@ -10,6 +10,10 @@ namespace kelvo {
 // The text of a Name or NameRef node's identifier, `r#` included; empty for null.
 std::string ident_text(const syntax::Node* name);
 
+// The node an invisible group stands for: a declarative macro's fragment (`$p:pat`, `$t:ty`,
+// `$e:expr`) parses as a GroupPat, GroupType or GroupExpr around it, as deep as macros passed it on.
+const syntax::Node& look_through(const syntax::Node& n);
+
 // A typed parameter `«pattern»: «type»` (attributes passed over).
 struct TypedParam {
   const syntax::Node* pattern = nullptr;

@@ -6,6 +6,7 @@
 
 #include "platform/lex/compile_error.hpp"
 #include "platform/lex/render.hpp"
+#include "platform/syntax/parse_test_support.hpp"
 #include "src/attr/args_testing.hpp"
 
 namespace kelvo {
@@ -124,6 +125,70 @@ TEST(Instrument, CompleteFunctionsTakeThePrecisePath) {
   const std::string wrapper = render(run("", "fn f() -> impl Future<Output = ()> { async move {} }"));
   EXPECT_NE(wrapper.find("__kelvo_instrument_future"), std::string::npos) << wrapper;
   EXPECT_EQ(wrapper.find("__kelvo_attr_fake_return"), std::string::npos) << wrapper;
+}
+
+// The output with the delimiters of invisible groups dropped: what it reads as once written out.
+TokenStream written_out(const TokenStream& ts) {
+  TokenStream out;
+  for (const Token& t : ts.tokens()) {
+    if ((t.is_open() || t.is_close()) && t.delim == Delim::None) continue;
+    if (t.is_close())
+      out.close(t.span);
+    else
+      out.push(t);
+  }
+  return out;
+}
+
+TEST(Instrument, FragmentsOfDeclarativeMacrosExpandAsWrittenOut) {
+  // `$( ... )$` is an invisible group, as `macro_rules` passes a fragment on; each row
+  // must expand exactly like the same text without the groups.
+  const struct {
+    const char* args;
+    const char* item;
+  } cases[] = {
+      // Parameter names, types and their record kinds; `skip` finds the names.
+      {"", "fn f($(x)$: $(u32)$, $((a, b))$: $((u8, Vec<u8>))$, ($(c)$, _): (u8, u8)) {}"},
+      {"", "fn f(x: &$(str)$, y: $(&u8)$, z: &$(&$(u8)$)$, Point { x: $(w)$ }: P) {}"},
+      {"skip($(x)$, y)", "fn f($(x)$: u8, $(y)$: u8, z: $($(u8)$)$) {}"},
+      {"", "fn f(self: $(&Self)$, $(mut m)$: u8) {}"},
+      // Return types: the fake return's binding type.
+      {"ret", "fn f() -> $(!)$ { loop {} }"},
+      {"", "fn f() -> $(impl Display)$ { 1 }"},
+      // A body that parses, and one that does not (the speculative way).
+      {"", "fn f(x: u8) $({ x })$"},
+      {"", "fn f(x: u8) $({ x @ })$"},
+      // The async-wrapper shapes.
+      {"", "fn f(n: u8) -> P { $(async move { n })$ }"},
+      {"", "fn f(n: u8) -> P { Box::pin($(async move { n })$) }"},
+      {"", "fn f(n: u8) -> P { $(Box::pin)$(async move { n }) }"},
+      {"", "$(pub fn f(n: u8) -> P { async move { n } })$"},
+      {"", "fn f(n: u8) -> P $({ Box::pin(async move { n }) })$"},
+      {"fields(t = Self::X)",
+       "fn f(&self) -> P { async fn inner($(_self)$: $(&$(S)$)$) {} Box::pin(inner(self)) }"},
+      // Arguments.
+      {"name = $(\"n\")$, target = $(\"t\")$, level = $(\"debug\")$", "fn f() {}"},
+      {"$(\"n\")$, target = $(T)$, level = $(2)$", "fn f() {}"},
+      {"level = $(Level::DEBUG)$, $(ret)$, $(err(Debug))$", "fn f() -> R { g() }"},
+      {"$($(level = $(\"warn\")$)$)$, err($(level = \"info\")$), ret($(Display)$)", "fn f() -> R { g() }"},
+      {"$(skip(a))$, fields($(b)$ = 1, c = $(a + 1)$)", "fn f(a: u8) {}"},
+      {"parent = $(p.span())$, follows_from = $(causes)$", "fn f() {}"},
+      {"$(unknown)$, $(skip_all)$", "fn f(a: u8) {}"},
+  };
+  for (const auto& c : cases) {
+    Invocation made = invocation(c.args, c.item);
+    made = {syntax::test::macro_made(made.args), syntax::test::macro_made(made.item)};
+    const std::string written_args = render(written_out(made.args));
+    const std::string written_item = render(written_out(made.item));
+    const std::string expected = render(run(written_args, written_item));
+    EXPECT_EQ(render(written_out(instrument(made.args, made.item))), expected) << c.args << " | " << c.item;
+    EXPECT_EQ(expected.find("compile_error"), std::string::npos) << expected;
+  }
+  // A function or body passed on whole comes out written out, the body inside the function.
+  for (const char* item : {"$(fn f() -> P { async move {} })$", "fn f() -> P $({ async move {} })$"}) {
+    const std::string out = render(instrument(TokenStream(), syntax::test::macro_made(toks(item))));
+    EXPECT_EQ(out.find("⟦"), std::string::npos) << out;
+  }
 }
 
 }  // namespace
