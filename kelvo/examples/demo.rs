@@ -20,10 +20,11 @@ use std::sync::Mutex;
 use executor::{block_on, join, yield_now};
 use kelvo::chrome::ChromeTrace;
 use kelvo::fanout::Fanout;
+use kelvo::filter::{Filter, WithFilter};
 use kelvo::flame::FlameGraph;
 use kelvo::tree::TreePrinter;
 use kelvo::writer::Output;
-use kelvo::{info, instrument, subscriber, warn, Level};
+use kelvo::{info, instrument, subscriber, warn};
 
 #[derive(Debug, Clone, PartialEq)]
 struct Order {
@@ -158,12 +159,12 @@ async fn run_desk(catalog: &Catalog, stock: &Stock, lines: &[&str]) -> u32 {
     booked
 }
 
-/// The level `KELVO_LOG` asks for, `DEBUG` when it is unset.
-// This is where the target filter gets wired in: `KELVO_LOG` parsed as its directives.
-fn log_level() -> Level {
-    match std::env::var("KELVO_LOG") {
-        Ok(text) => text.parse().unwrap_or_else(|error| fail(&format!("KELVO_LOG: {}", error))),
-        Err(_) => Level::DEBUG,
+/// The directives of `KELVO_LOG` (such as `info,demo::stock=trace`), `debug` when it is unset.
+fn log_filter() -> Filter {
+    match Filter::from_env() {
+        Ok(Some(filter)) => filter,
+        Ok(None) => Filter::parse("debug").unwrap_or_else(|error| fail(&error.to_string())),
+        Err(error) => fail(&error.to_string()),
     }
 }
 
@@ -173,8 +174,8 @@ fn fail(message: &str) -> ! {
 }
 
 /// The tree on standard output, and the trace and the flame graph the arguments ask for.
-fn subscriber_from_args(level: Level) -> Fanout {
-    let mut fanout = Fanout::new().with(TreePrinter::stdout().with_min_level(level));
+fn subscriber_from_args(filter: Filter) -> Fanout {
+    let mut fanout = Fanout::new().with(TreePrinter::stdout().with_filter(filter.clone()));
     let mut args = std::env::args().skip(1);
     while let Some(flag) = args.next() {
         let path = args.next().unwrap_or_else(|| fail(&format!("{} needs a file", flag)));
@@ -183,8 +184,8 @@ fn subscriber_from_args(level: Level) -> Fanout {
                 .unwrap_or_else(|error| fail(&format!("cannot create {}: {}", path, error)))
         };
         fanout = match flag.as_str() {
-            "--chrome" => fanout.with(ChromeTrace::to_output(out()).with_min_level(level)),
-            "--flame" => fanout.with(FlameGraph::to_output(out()).with_min_level(level)),
+            "--chrome" => fanout.with(ChromeTrace::to_output(out()).with_filter(filter.clone())),
+            "--flame" => fanout.with(FlameGraph::to_output(out()).with_filter(filter.clone())),
             _ => fail(&format!("unknown argument {:?}", flag)),
         };
     }
@@ -193,7 +194,7 @@ fn subscriber_from_args(level: Level) -> Fanout {
 
 fn main() {
     // Scoped rather than global: the trace and the graph are written out when the guard drops.
-    let _guard = subscriber::set_default(subscriber_from_args(log_level()));
+    let _guard = subscriber::set_default(subscriber_from_args(log_filter()));
     let catalog = Catalog {
         prices: HashMap::from([("lamp", 40), ("desk", 250), ("chair", 90)]),
     };

@@ -2,8 +2,9 @@
 //!
 //! Each branch of a [`Fanout`] decides for itself: it gets a span or an
 //! event only when its own [`enabled`](Subscriber::enabled) says yes, and
-//! then everything about that span (records, entries, the close). A span
-//! whose parent a branch refused is a root in that branch.
+//! then everything about that span (records, entries, the close). What is
+//! made inside a span that a branch refused goes, in that branch, under the
+//! nearest enclosing span the branch took (or is a root).
 //!
 //! ```
 //! use kelvo::{collect::Collector, fanout::Fanout, Level};
@@ -34,8 +35,33 @@ use crate::subscriber::{Dispatch, Metadata, Subscriber};
 pub struct Fanout {
     branches: Vec<Dispatch>,
     next_id: AtomicU64,
-    // For each open span, its id in each branch; `None` where the branch refused it.
-    spans: Mutex<HashMap<Id, Vec<Option<Id>>>>,
+    // For each open span, what it is in each branch.
+    spans: Mutex<HashMap<Id, Vec<Slot>>>,
+}
+
+#[derive(Clone, Copy)]
+enum Slot {
+    /// The branch took the span: its id there.
+    Taken(Id),
+    /// The branch refused it: the nearest enclosing span it took, if any.
+    Refused(Option<Id>),
+}
+
+impl Slot {
+    /// The span that what is made inside this one has in the branch.
+    fn parent(self) -> Option<Id> {
+        match self {
+            Slot::Taken(id) => Some(id),
+            Slot::Refused(parent) => parent,
+        }
+    }
+
+    fn taken(self) -> Option<Id> {
+        match self {
+            Slot::Taken(id) => Some(id),
+            Slot::Refused(_) => None,
+        }
+    }
 }
 
 impl Fanout {
@@ -59,24 +85,34 @@ impl Fanout {
         self
     }
 
-    fn spans(&self) -> MutexGuard<'_, HashMap<Id, Vec<Option<Id>>>> {
+    fn spans(&self) -> MutexGuard<'_, HashMap<Id, Vec<Slot>>> {
         self.spans
             .lock()
             .unwrap_or_else(|poisoned| poisoned.into_inner())
     }
 
-    /// The ids of `span` in each branch; all `None` for a span not open here.
-    fn ids(&self, span: Option<Id>) -> Vec<Option<Id>> {
+    /// What `span` is in each branch; refused everywhere for a span not open here.
+    fn slots(&self, span: Option<Id>) -> Vec<Slot> {
         let spans = self.spans();
         match span.and_then(|id| spans.get(&id)) {
-            Some(ids) => ids.clone(),
-            None => vec![None; self.branches.len()],
+            Some(slots) => slots.clone(),
+            None => vec![Slot::Refused(None); self.branches.len()],
         }
+    }
+
+    /// The parent in each branch of what is made inside `span`.
+    fn parents(&self, span: Option<Id>) -> Vec<Option<Id>> {
+        self.slots(span).into_iter().map(Slot::parent).collect()
+    }
+
+    /// The id of `span` in each branch that took it.
+    fn ids(&self, span: Id) -> Vec<Option<Id>> {
+        self.slots(Some(span)).into_iter().map(Slot::taken).collect()
     }
 
     /// Calls `f` with each branch that has `span`, and its id there.
     fn each(&self, span: Id, f: impl Fn(&dyn Subscriber, Id)) {
-        for (branch, id) in self.branches.iter().zip(self.ids(Some(span))) {
+        for (branch, id) in self.branches.iter().zip(self.ids(span)) {
             if let Some(id) = id {
                 f(branch.subscriber(), id);
             }
@@ -106,26 +142,27 @@ impl Subscriber for Fanout {
     }
 
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
-        let parents = self.ids(span.parent);
+        let parents = self.parents(span.parent);
         // The branches are called without the lock held: they may be fan-outs too.
-        let ids = self
+        let slots = self
             .branches
             .iter()
             .map(Dispatch::subscriber)
             .zip(parents)
             .map(|(branch, parent)| {
-                let wanted = branch.enabled(span.metadata);
-                wanted.then(|| {
-                    branch.new_span(&NewSpan {
+                if branch.enabled(span.metadata) {
+                    Slot::Taken(branch.new_span(&NewSpan {
                         metadata: span.metadata,
                         parent,
                         fields: span.fields,
-                    })
-                })
+                    }))
+                } else {
+                    Slot::Refused(parent)
+                }
             })
             .collect();
         let id = Id::from_u64(self.next_id.fetch_add(1, Ordering::Relaxed) + 1);
-        self.spans().insert(id, ids);
+        self.spans().insert(id, slots);
         id
     }
 
@@ -134,8 +171,8 @@ impl Subscriber for Fanout {
     }
 
     fn follows_from(&self, span: Id, cause: Id) {
-        let causes = self.ids(Some(cause));
-        let ids = self.ids(Some(span));
+        let causes = self.ids(cause);
+        let ids = self.ids(span);
         for ((branch, id), cause) in self.branches.iter().zip(ids).zip(causes) {
             if let (Some(id), Some(cause)) = (id, cause) {
                 branch.subscriber().follows_from(id, cause);
@@ -144,7 +181,7 @@ impl Subscriber for Fanout {
     }
 
     fn event(&self, event: &Event<'_>) {
-        let parents = self.ids(event.parent);
+        let parents = self.parents(event.parent);
         for (branch, parent) in self.branches.iter().map(Dispatch::subscriber).zip(parents) {
             if branch.enabled(event.metadata) {
                 branch.event(&Event {
@@ -165,9 +202,9 @@ impl Subscriber for Fanout {
     }
 
     fn close(&self, span: Id) {
-        let ids = self.spans().remove(&span);
-        for (branch, id) in self.branches.iter().zip(ids.into_iter().flatten()) {
-            if let Some(id) = id {
+        let slots = self.spans().remove(&span);
+        for (branch, slot) in self.branches.iter().zip(slots.into_iter().flatten()) {
+            if let Some(id) = slot.taken() {
                 branch.subscriber().close(id);
             }
         }

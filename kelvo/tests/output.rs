@@ -10,6 +10,7 @@ use std::sync::{Arc, Mutex};
 use buffer::Buffer;
 use kelvo::collect::Collector;
 use kelvo::fanout::Fanout;
+use kelvo::filter::{Filter, WithFilter};
 use kelvo::json::JsonLines;
 use kelvo::line::LinePrinter;
 use kelvo::span::{Id, NewSpan};
@@ -214,7 +215,13 @@ fn fanout_forwards_everything_to_each_branch_that_wants_it() {
 fn fanout_branches_keep_their_own_levels() {
     let fine = Collector::new();
     let coarse = Collector::with_min_level(Level::WARN);
-    subscriber::with_default(Fanout::new().with(fine.clone()).with(coarse.clone()), scene);
+    let db = Collector::new();
+    let db_filter: Filter = "app::db=info".parse().unwrap();
+    let fanout = Fanout::new()
+        .with(fine.clone())
+        .with(coarse.clone())
+        .with(db.clone().with_filter(db_filter));
+    subscriber::with_default(fanout, scene);
     let names = |c: &Collector| c.spans().into_iter().map(|s| s.name).collect::<Vec<_>>();
     assert_eq!(names(&fine), ["load", "query"]);
     assert!(names(&coarse).is_empty());
@@ -223,6 +230,11 @@ fn fanout_branches_keep_their_own_levels() {
     assert_eq!(coarse_events.iter().map(|e| e.level).collect::<Vec<_>>(), [Level::WARN, Level::ERROR]);
     assert_eq!(coarse_events[0].parent, None);
     assert_eq!(fine.name_of(fine.events()[0].parent).as_deref(), Some("query"));
+    // A target filter: only `app::db` at INFO and above.
+    assert_eq!(names(&db), ["load"]);
+    let db_events = db.events();
+    assert_eq!(db_events.iter().map(|e| e.level).collect::<Vec<_>>(), [Level::WARN]);
+    assert_eq!(db.name_of(db_events[0].parent).as_deref(), Some("load"));
 }
 
 /// The demo, as `cargo test` builds it beside the tests.
