@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Parses the sources of real crates with `kelvo-expand --parse`: every `.rs` file of the
-# corpus packages that rustc itself parses (with the crate's own edition) must parse.
+# corpus packages that rustc itself parses (with the crate's own edition) must parse, and
+# its readable output (`kelvo-expand FILE`) must lex back to exactly the file's tokens.
 # The packages are installed when missing. rustc's verdicts are cached, keyed by file
 # path, size and modification time.
 #
@@ -77,11 +78,26 @@ done
 if [ ${#accepted[@]} -gt 0 ]; then
   printf '%s\0' "${accepted[@]}" | xargs -0 -n 64 "$expand" --parse 2>&1 | grep ': error: ' >> "$failures" || true
 fi
+# The printer's spacing may never change a token: compare the --json token lists, spans aside.
+relex() {
+  local printed status=0
+  printed=$(mktemp --suffix=.rs)
+  "$expand" "$1" > "$printed"
+  cmp -s <("$expand" --json "$1" | sed 's/, "span": "[^"]*"//') \
+         <("$expand" --json "$printed" | sed 's/, "span": "[^"]*"//') || status=1
+  rm -f "$printed"
+  [ "$status" -eq 0 ] || echo "$1:1:1: error: the readable output lexes to other tokens"
+}
+export -f relex
+export expand
+if [ ${#accepted[@]} -gt 0 ]; then
+  printf '%s\0' "${accepted[@]}" | xargs -0 -n 1 -P 4 bash -c 'relex "$1"' _ >> "$failures"
+fi
 if [ "$total" -gt 0 ] && [ ${#accepted[@]} -eq 0 ]; then
   echo "corpus: rustc here cannot tell which files parse (it needs -Zparse-crate-root-only); nothing compared" >&2
 fi
 failed=$(wc -l < "$failures")
-echo "corpus: $total files, ${#accepted[@]} parsed by rustc, $((total - ${#accepted[@]})) skipped (rustc rejects them), $failed failed"
+echo "corpus: $total files, ${#accepted[@]} parsed by rustc and printed back, $((total - ${#accepted[@]})) skipped (rustc rejects them), $failed failed"
 if [ "$failed" -gt 0 ]; then
   head -n 20 "$failures"
   exit 1

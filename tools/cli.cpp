@@ -4,12 +4,11 @@
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <optional>
-#include <sstream>
 #include <variant>
 
 #include "platform/lex/lexer.hpp"
-#include "platform/syntax/parser.hpp"
 #include "tools/expand_file.hpp"
 #include "tools/json_output.hpp"
 #include "tools/source_printer.hpp"
@@ -73,39 +72,90 @@ int parse_files(const std::vector<std::string>& paths, std::istream& in, std::os
       status = 1;
       continue;
     }
-    auto tree = syntax::parse_file(lexed->tokens);
-    if (!tree.ok()) {
-      SpanId s = tree.error().span();
+    Status parsed = for_each_item(lexed->tokens, [](const syntax::Node&) {});
+    if (!parsed.ok()) {
+      SpanId s = parsed.error().span();
       // A file's call site is its end: where "unexpected end of input" at the top level points.
       Position at = s != kCallSite && s < lexed->positions.size() ? lexed->positions[s] : lexed->end;
-      report(out, path, at, tree.error().message());
+      report(out, path, at, parsed.error().message());
       status = 1;
     }
   }
   return status;
 }
 
+constexpr const char* kUsage =
+    "usage: kelvo-expand [--json] FILE\n"
+    "       kelvo-expand --parse FILE...\n"
+    "       kelvo-expand --help | --version\n";
+
 int usage(std::ostream& err) {
-  err << "usage: kelvo-expand [--json] FILE\n       kelvo-expand --parse FILE...\n";
+  err << kUsage;
   return 2;
+}
+
+void help(std::ostream& out) {
+  out << "kelvo-expand " KELVO_VERSION ": expands #[instrument] in a Rust source file, as the compiler would.\n\n"
+      << kUsage
+      << "\n"
+         "  FILE        a Rust source file, or - for standard input\n"
+         "  (default)   print the expanded file as readable Rust source\n"
+         "  --json      print every output token with its span (LINE:COL of the input, or call-site)\n"
+         "  --parse     only parse each FILE; print FILE:LINE:COL: error: MESSAGE for each that fails\n"
+         "  --help      print this text\n"
+         "  --version   print the version\n"
+         "\n"
+         "Exit status: 0; 1 when a FILE cannot be read or does not lex (with --parse: or does not\n"
+         "parse); 2 for a usage error or when the tool itself fails (e.g. out of memory).\n";
+}
+
+bool is_option(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+int expand(const std::string& path, bool json, std::istream& in, std::ostream& out, std::ostream& err) {
+  auto lexed = load(path, in, err);
+  if (!lexed) return 1;
+  if (json) {
+    JsonWriter writer(out, lexed->positions);
+    expand_file(lexed->tokens, writer);
+    writer.finish();
+  } else {
+    SourcePrinter printer(out);
+    expand_file(lexed->tokens, printer);
+    printer.finish();
+  }
+  out.flush();
+  return out.good() ? 0 : 1;
+}
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && args[0] == "--help") return help(out), 0;
+  if (args.size() == 1 && args[0] == "--version") return out << "kelvo-expand " KELVO_VERSION "\n", 0;
+  bool parse = !args.empty() && args[0] == "--parse";
+  bool json = !args.empty() && args[0] == "--json";
+  std::vector<std::string> files(args.begin() + (parse || json ? 1 : 0), args.end());
+  for (const auto& f : files) {
+    if (is_option(f)) {
+      err << "kelvo-expand: error: unknown option `" << f << "`\n";
+      return usage(err);
+    }
+  }
+  if (parse) return files.empty() ? usage(err) : parse_files(files, in, out);
+  if (files.size() != 1) return usage(err);
+  return expand(files[0], json, in, out, err);
 }
 
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (!args.empty() && args[0] == "--parse") {
-    if (args.size() < 2) return usage(err);
-    return parse_files(std::vector<std::string>(args.begin() + 1, args.end()), in, out);
+  // Nothing may escape as a crash: deep input or a huge file ends in a message.
+  try {
+    return run(args, in, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "kelvo-expand: error: out of memory\n";
+  } catch (const std::exception& e) {
+    err << "kelvo-expand: error: " << e.what() << '\n';
   }
-  bool json = !args.empty() && args[0] == "--json";
-  std::size_t first = json ? 1 : 0;
-  if (args.size() != first + 1) return usage(err);
-  auto lexed = load(args[first], in, err);
-  if (!lexed) return 1;
-  TokenStream result = expand_file(lexed->tokens);
-  out << (json ? to_json(result, lexed->positions) : print_source(result));
-  out.flush();
-  return out.good() ? 0 : 1;
+  return 2;
 }
 
 }  // namespace kelvo::tools

@@ -2,10 +2,12 @@
 //
 //   kelvo-expand [--json] FILE        FILE of Rust source, or - for standard input
 //   kelvo-expand --parse FILE...
+//   kelvo-expand --help | --version
 //
-// Expansion writes the result on `out` and a read or lex failure on `err`; --parse writes
-// one line per failing file on `out`. Returns the exit status: 0; 1 when a file cannot be
-// read or does not lex (or, with --parse, does not parse); 2 for a usage error.
+// Expansion writes the result on `out` as it is made and a read or lex failure on `err`;
+// --parse writes one line per failing file on `out`. Returns the exit status: 0; 1 when a
+// file cannot be read or does not lex (or, with --parse, does not parse); 2 for a usage
+// error or any exception (out of memory, a stream that throws), reported on `err`.
 #pragma once
 
 #include <iosfwd>

@@ -55,26 +55,26 @@ class Expander {
  public:
   explicit Expander(const AttributeMacro& macro) : macro_(macro) {}
 
-  TokenStream expand(const TokenStream& ts, int rescans) {
-    if (rescans > kMaxRescans || !mentions_instrument(ts)) return ts;
-    TokenStream out;
-    auto tree = syntax::parse_file(ts);
-    if (tree.ok()) {
-      emit(*tree, out, rescans);
+  void expand(const TokenStream& ts, int rescans, TokenSink& out) {
+    if (rescans > kMaxRescans || !mentions_instrument(ts)) return out.put_all(ts);
+    // Parsed twice, item by item, so that no whole tree is kept: once to learn whether the
+    // file parses, once to emit it.
+    if (for_each_item(ts, [](const syntax::Node&) {}).ok()) {
+      Status emitted = for_each_item(ts, [&](const syntax::Node& n) { emit(n, out, rescans); });
+      (void)emitted;  // the same tokens parse the same way again
     } else {
       scan(ts, 0, ts.size(), true, out, rescans, 0);
     }
-    return out;
   }
 
  private:
-  void invoke(TokenStream args, TokenStream item, TokenStream& out, int rescans) {
-    out.append(expand(macro_(std::move(args), std::move(item)), rescans + 1));
+  void invoke(TokenStream args, TokenStream item, TokenSink& out, int rescans) {
+    expand(macro_(std::move(args), std::move(item)), rescans + 1, out);
   }
 
   // The syntax tree knows where every item is, nested ones included (in modules, impl and
   // trait blocks, and among the statements of any block).
-  void emit(const syntax::Node& node, TokenStream& out, int rescans) {
+  void emit(const syntax::Node& node, TokenSink& out, int rescans) {
     if (syntax::is_item(node.kind)) {
       for (std::size_t k = 0; k < node.children.size(); ++k) {
         const syntax::Element& c = node.children[k];
@@ -101,7 +101,7 @@ class Expander {
       if (e.is_node()) {
         emit(e.node(), out, rescans);
       } else {
-        out.push(e.token());
+        out.put(e.token());
       }
     }
   }
@@ -109,7 +109,7 @@ class Expander {
   // The fallback for a file that does not parse: a token-level scan. An item is taken to be
   // an attribute run at the start of a group or after `;`, `]` or a brace group, followed by
   // the tokens up to the first brace group or `;` at the same level.
-  void scan(const TokenStream& ts, std::size_t begin, std::size_t end, bool item_start, TokenStream& out,
+  void scan(const TokenStream& ts, std::size_t begin, std::size_t end, bool item_start, TokenSink& out,
             int rescans, int depth) {
     std::size_t i = begin;
     while (i < end) {
@@ -123,7 +123,7 @@ class Expander {
           i = ts.tree_end(i + 1);
         }
         if (!found) {
-          out.append_range(ts, run, i);
+          for (std::size_t k = run; k < i; ++k) out.put(ts[k]);
           item_start = false;
           continue;
         }
@@ -146,17 +146,17 @@ class Expander {
       if (t.is_open()) {
         std::size_t close = i + t.partner;
         if (depth < kMaxScanDepth) {
-          out.push(t);
+          out.put(t);
           scan(ts, i + 1, close, t.delim == Delim::Brace, out, rescans, depth + 1);
-          out.push(ts[close]);
+          out.put(ts[close]);
         } else {
-          out.append_range(ts, i, close + 1);
+          for (std::size_t k = i; k <= close; ++k) out.put(ts[k]);
         }
         item_start = t.delim != Delim::Paren;
         i = close + 1;
         continue;
       }
-      out.push(t);
+      out.put(t);
       item_start = t.is_punct(';');
       ++i;
     }
@@ -167,15 +167,30 @@ class Expander {
 
 }  // namespace
 
-TokenStream expand_file(const TokenStream& file, const AttributeMacro& macro) {
-  Expander expander(macro);
-  return expander.expand(file, 0);
+Status for_each_item(const TokenStream& file, const std::function<void(const syntax::Node&)>& each) {
+  syntax::ParseState state;
+  syntax::Cursor cur(file, state);
+  KELVO_TRY(auto inner_attrs, syntax::parse_inner_attrs(cur));
+  for (const auto& a : inner_attrs) each(a);
+  while (!cur.eof()) {
+    KELVO_TRY(syntax::Node item, syntax::parse_item(cur));
+    each(item);
+  }
+  return ok_status();
 }
 
-TokenStream expand_file(const TokenStream& file) {
-  return expand_file(file, [](TokenStream args, TokenStream item) {
-    return instrument(std::move(args), std::move(item));
-  });
+void expand_file(const TokenStream& file, const AttributeMacro& macro, TokenSink& out) {
+  Expander(macro).expand(file, 0, out);
+}
+
+void expand_file(const TokenStream& file, TokenSink& out) {
+  expand_file(file, [](TokenStream args, TokenStream item) { return instrument(std::move(args), std::move(item)); }, out);
+}
+
+TokenStream expand_file(const TokenStream& file, const AttributeMacro& macro) {
+  StreamSink out;
+  expand_file(file, macro, out);
+  return std::move(out.stream);
 }
 
 }  // namespace kelvo::tools

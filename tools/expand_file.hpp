@@ -8,15 +8,24 @@
 
 #include <functional>
 
+#include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
+#include "platform/syntax/node.hpp"
+#include "tools/token_sink.hpp"
 
 namespace kelvo::tools {
 
 // An attribute macro: argument tokens and item tokens in, replacement out.
 using AttributeMacro = std::function<TokenStream(TokenStream args, TokenStream item)>;
 
-// Expands with `kelvo::instrument`.
-TokenStream expand_file(const TokenStream& file);
+// Parses `file` as parse_file does, handing each element of the file's node (inner
+// attributes, then items) to `each` as soon as it is parsed: only one item's tree is
+// in memory at a time. Stops at the first error.
+Status for_each_item(const TokenStream& file, const std::function<void(const syntax::Node&)>& each);
+
+// Writes the expansion to `out` as it is made; without a macro, with `kelvo::instrument`.
+void expand_file(const TokenStream& file, const AttributeMacro& macro, TokenSink& out);
+void expand_file(const TokenStream& file, TokenSink& out);
 TokenStream expand_file(const TokenStream& file, const AttributeMacro& macro);
 
 }  // namespace kelvo::tools

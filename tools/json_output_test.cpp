@@ -29,5 +29,16 @@ TEST(JsonOutput, TreesWithSpansAndEscapes) {
   EXPECT_EQ(to_json(invisible, l.positions), "[\n  {\"group\": \"\", \"span\": \"call-site\", \"tokens\": []}\n]\n");
 }
 
+TEST(JsonOutput, IndentationStopsGrowingAtTheLimit) {
+  TokenStream ts;
+  for (std::size_t k = 0; k < kMaxIndent + 5; ++k) ts.open(Delim::Paren, kCallSite);
+  ts.ident("x", kCallSite);
+  for (std::size_t k = 0; k < kMaxIndent + 5; ++k) ts.close(kCallSite);
+  std::string json = to_json(ts, {});
+  std::string deepest = "\n" + std::string(2 * kMaxIndent, ' ') + "{\"ident\": \"x\"";
+  EXPECT_NE(json.find(deepest), std::string::npos) << json;
+  EXPECT_EQ(json.find(std::string(2 * kMaxIndent + 1, ' ')), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvo::tools

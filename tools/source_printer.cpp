@@ -1,13 +1,18 @@
 #include "tools/source_printer.hpp"
 
-#include <vector>
+#include <algorithm>
+#include <ostream>
+#include <sstream>
 
 #include "platform/lex/render.hpp"
 
 namespace kelvo::tools {
 namespace {
 
+using Role = SourcePrinter::Role;
+
 bool is_punct(const Token& t, char c) { return t.is_punct(c); }
+bool joint(const Token& t) { return t.is_punct() && t.spacing == Spacing::Joint; }
 
 // Words after which `(` or `[` opens an operand, not a call or an index.
 bool is_operand_keyword(const Token& t) {
@@ -23,110 +28,219 @@ bool is_operand_keyword(const Token& t) {
 // An identifier that names something, as opposed to a keyword that an operand follows.
 bool is_name(const Token& t) { return t.is_ident() && !is_operand_keyword(t); }
 
-// Whether a prefix operator (`&x`, `*p`, `-1`, `!b`) stands here: nothing that ends an
-// operand comes before it.
-bool prefix_position(const Token* before) {
-  return !before || before->is_punct() || before->is_open() || (before->is_ident() && !is_name(*before));
+// Words whose `<` after them opens generics: `impl<T>`, `for<'a>`.
+bool takes_generics(const Token& t) { return t.is_word("impl") || t.is_word("for"); }
+
+// Words after which a name and then `<` declares generics: `fn f<T>`, `struct S<T>`.
+bool declares_generics(const Token& t) {
+  return t.is_word("fn") || t.is_word("struct") || t.is_word("enum") || t.is_word("union") ||
+         t.is_word("trait") || t.is_word("type");
 }
 
-// Whether a space must or should stand between `a` and the token `b` after it.
-// `a_prev` is the token before `a`, when there is one.
-bool space_between(const Token* a_prev, const Token& a, const Token& b) {
-  if (a.is_punct() && a.spacing == Spacing::Joint) {
-    // Glued, as the lexer will read it back, unless the two would start a comment.
-    return is_punct(a, '/') && (is_punct(b, '/') || is_punct(b, '*'));
-  }
-  // Alone punctuation before punctuation needs the space that keeps it alone; a `'` starts a
-  // lifetime, never punctuation, so it may follow at once.
-  if (a.is_punct() && b.is_punct() && !b.is_punct('\'')) return true;
-  if (a.is_open() || b.is_close()) return false;
-  if (b.is_punct(',') || b.is_punct(';')) return false;
-  if (b.is_punct('?') && (a.is_ident() || a.is_literal() || a.is_close())) return false;  // `f()?`
-  // `a.b`, `a::b`, `f!(..)`, `#[..]`; a literal keeps its space before `.` (`1 .max` is not `1.`).
-  if (b.is_punct('.')) return a.is_literal();
-  if (is_punct(a, '.') || is_punct(a, '#')) return false;
-  if (is_punct(a, ':') && a_prev && a_prev->is_punct(':') && a_prev->spacing == Spacing::Joint) return false;
-  if (b.is_punct(':') && b.spacing == Spacing::Joint) return !(is_name(a) || a.is_close());
-  if ((b.is_punct('!') || b.is_punct(':')) && is_name(a)) return false;
-  if ((b.is_open(Delim::Paren) || b.is_open(Delim::Bracket)) && (a.is_ident() || a.is_close())) return !is_name(a) && !a.is_close();
-  // `m!(..)`, and `#![..]` (whose `#` stays apart from the `!`).
-  if (is_punct(a, '!') && b.is_open() && a_prev && (is_name(*a_prev) || a_prev->is_punct('#'))) return false;
-  if ((is_punct(a, '&') || is_punct(a, '*') || is_punct(a, '-') || is_punct(a, '!')) && prefix_position(a_prev))
-    return false;
-  return true;
+// Type names are capitalized; `N < M` of constants is taken for generics too, which only
+// costs two spaces.
+bool capitalized(const Token& t) { return t.is_ident() && !t.text.empty() && t.text[0] >= 'A' && t.text[0] <= 'Z'; }
+
+// Prefix operators, and the `?x` and `%x` of field values in the event macros.
+bool unary_char(char c) { return c == '&' || c == '*' || c == '-' || c == '!' || c == '?' || c == '%'; }
+
+// A number literal glued to a `.` could read as a float: `1.` + `.` is `1..`, `1` + `.` + `)`
+// is `1.)`. Before `..` or a name the `.` stays apart in the lexer (`0..n`, `1.max`).
+bool dot_needs_space(const Token& literal, const Token& dot, const Token* after) {
+  const std::string& s = literal.text;
+  if (s.empty() || s[0] < '0' || s[0] > '9') return false;
+  if (s.back() == '.') return true;
+  return dot.spacing == Spacing::Alone && !(after && after->is_ident());
+}
+
+// Whether an operand may start after `before`: nothing that ends one comes first.
+bool prefix_position(const Token* before, Role before_role) {
+  if (!before) return true;
+  if (before->is_punct()) return !before->is_punct('?') && before_role != Role::AngleClose;
+  return before->is_open() || (before->is_ident() && !is_name(*before));
 }
 
 }  // namespace
 
-std::string print_source(const TokenStream& ts) {
-  const auto& toks = ts.tokens();
-  std::string out;
-  std::vector<Delim> open;  // the groups around the current token
-  std::size_t depth = 0;    // indentation level: brace groups
-  bool line_start = true;
-  const Token* prev = nullptr;
-  const Token* prev2 = nullptr;
-  auto newline = [&] {
-    if (!line_start) out += '\n';
-    line_start = true;
-  };
-  // Item and statement lists: top level and brace groups.
-  auto in_list = [&] { return open.empty() || open.back() == Delim::Brace; };
-  for (std::size_t i = 0; i < toks.size(); ++i) {
-    const Token& t = toks[i];
-    if (t.is_open() && t.delim == Delim::None) {
-      open.push_back(Delim::None);
-      continue;
-    }
-    if (t.is_close() && t.delim == Delim::None) {
-      open.pop_back();
-      continue;
-    }
-    bool empty_brace = t.is_close() && t.delim == Delim::Brace && prev && prev->is_open(Delim::Brace);
-    if (t.is_close() && t.delim == Delim::Brace) {
-      --depth;
-      if (!empty_brace) newline();
-    }
-    if (line_start) {
-      out.append(2 * depth, ' ');
-    } else if (prev && space_between(prev2, *prev, t)) {
-      out += ' ';
-    }
-    out += render_token(t);
-    line_start = false;
-    prev2 = prev;
-    prev = &t;
-    if (t.is_open()) {
-      open.push_back(t.delim);
-      if (t.delim == Delim::Brace) {
-        ++depth;
-        bool empty = i + 1 < toks.size() && toks[i + 1].is_close();
-        if (!empty) newline();
-      }
-      continue;
-    }
-    if (t.is_close()) open.pop_back();
-    if (!in_list()) continue;
-    const Token* next = i + 1 < toks.size() ? &toks[i + 1] : nullptr;
-    // A joint `;` or `,` (`$(,)*`, `;;` in macro input) stays glued to what follows.
-    bool joint = t.is_punct() && t.spacing == Spacing::Joint && next && next->is_punct();
-    if (joint) continue;
-    if (t.is_punct(';') || (t.is_punct(',') && !open.empty())) {
-      newline();
-    } else if (t.is_close() && t.delim == Delim::Brace) {
-      // `})`, `},`, `};`, `}.x`, `}?`, `} else` stay on the line.
-      bool glued = next && (next->is_punct(',') || next->is_punct(';') || next->is_punct('.') ||
-                            next->is_punct('?') || next->is_close() || next->is_word("else"));
-      if (!glued) newline();
-    } else if (t.is_close() && t.delim == Delim::Bracket) {
-      // The end of an attribute `#[..]` or `#![..]`.
-      std::size_t o = i - t.partner;
-      bool attr = o > 0 && (toks[o - 1].is_punct('#') || (toks[o - 1].is_punct('!') && o > 1 && toks[o - 2].is_punct('#')));
-      if (attr) newline();
-    }
-  }
+void SourcePrinter::put(const Token& t) {
+  if (pending_) print(*pending_, &t);
+  pending_ = t;
+}
+
+void SourcePrinter::finish() {
+  if (pending_) print(*pending_, nullptr);
+  pending_.reset();
   newline();
-  return out;
+}
+
+bool SourcePrinter::in_list() const {
+  const Group& g = open_.back();
+  return g.delim == Delim::Brace && !g.inline_ && g.angles == 0 && !g.closure;
+}
+
+void SourcePrinter::newline() {
+  if (!line_start_) out_ << '\n';
+  line_start_ = true;
+}
+
+Role SourcePrinter::role_of(const Token& t, const Token* next) {
+  if (!t.is_punct()) return Role::Other;
+  const Token* prev = prev_ ? &*prev_ : nullptr;
+  bool after_joint = prev && joint(*prev);
+  if (!after_joint) {
+    run_prefix_ = prefix_position(prev, prev_role_);
+    run_unary_ = true;
+  }
+  char c = t.text[0];
+  run_unary_ = run_unary_ && unary_char(c);
+  Group& g = open_.back();
+  switch (c) {
+    case '<': {
+      bool generic;
+      if (after_joint) {
+        generic = prev->is_punct(':');  // `::<`
+      } else if (joint(t) && next && (next->is_punct('<') || next->is_punct('='))) {
+        generic = false;  // `<<`, `<=`
+      } else if (prev && prev->is_ident() && is_name(*prev)) {
+        generic = capitalized(*prev) || (prev2_ && declares_generics(*prev2_));
+      } else {
+        generic = (prev && takes_generics(*prev)) || run_prefix_;  // `impl<T>`, `<T as Trait>::f`
+      }
+      if (generic) {
+        ++g.angles;
+        return Role::AngleOpen;
+      }
+      break;
+    }
+    case '>':
+      // Not the `>` of `->` or `=>`.
+      if (g.angles > 0 && !(after_joint && (prev->is_punct('-') || prev->is_punct('=')))) {
+        --g.angles;
+        return Role::AngleClose;
+      }
+      break;
+    case '|':
+      if (g.closure) {
+        g.closure = false;
+        return Role::PipeClose;
+      }
+      if (!after_joint && run_prefix_ && !(joint(t) && next && next->is_punct('|'))) {
+        g.closure = true;
+        return Role::PipeOpen;
+      }
+      break;
+    case ';':
+      g.angles = 0;
+      g.closure = false;
+      break;
+  }
+  return t.spacing == Spacing::Alone && run_prefix_ && run_unary_ ? Role::Unary : Role::Other;
+}
+
+// Whether a space stands between the last printed token and `t`.
+bool SourcePrinter::space_before(const Token& t, Role role, const Token* next) const {
+  const Token& a = *prev_;
+  const Token* a_prev = prev2_ ? &*prev2_ : nullptr;
+  if (joint(a)) {
+    // Glued, as the lexer will read it back, unless the two would start a comment.
+    return is_punct(a, '/') && (is_punct(t, '/') || is_punct(t, '*'));
+  }
+  // Alone punctuation before punctuation needs the space that keeps it alone; a `'` starts a
+  // lifetime, never punctuation, so it may follow at once.
+  if (a.is_punct() && t.is_punct() && !t.is_punct('\'')) return true;
+  if (a.is_open() || t.is_close()) return false;
+  if (t.is_punct(',') || t.is_punct(';')) return false;
+  if (t.is_punct('?') && (a.is_ident() || a.is_literal() || a.is_close())) return false;  // `f()?`
+  // `a.b`, `a::b`, `"s".len()`, `f!(..)`, `#[..]`.
+  if (t.is_punct('.')) return a.is_literal() && dot_needs_space(a, t, next);
+  if (is_punct(a, '.') || is_punct(a, '#')) return false;
+  // `&x`, `Vec<u8>`, `|x| x`.
+  if (prev_role_ == Role::Unary || prev_role_ == Role::AngleOpen || prev_role_ == Role::PipeOpen) return false;
+  if (role == Role::AngleClose || role == Role::PipeClose) return false;
+  if (role == Role::AngleOpen) return !(is_name(a) || takes_generics(a));
+  if (prev_role_ == Role::AngleClose && t.is_open(Delim::Paren)) return false;  // `f::<T>()`
+  if (is_punct(a, '=') && a_prev && joint(*a_prev) && a_prev->is_punct('.')) return false;  // `0..=n`
+  if (is_punct(a, ':') && a_prev && joint(*a_prev) && a_prev->is_punct(':')) return false;
+  if (t.is_punct(':') && t.spacing == Spacing::Joint) return !(is_name(a) || a.is_close());
+  if ((t.is_punct('!') || t.is_punct(':')) && is_name(a)) return false;
+  if ((t.is_open(Delim::Paren) || t.is_open(Delim::Bracket)) && (a.is_ident() || a.is_close()))
+    return !is_name(a) && !a.is_close();
+  // `m!(..)`, and `#![..]` (whose `#` stays apart from the `!`).
+  if (is_punct(a, '!') && t.is_open() && a_prev && (is_name(*a_prev) || a_prev->is_punct('#'))) return false;
+  return true;
+}
+
+void SourcePrinter::print(const Token& t, const Token* next) {
+  bool attr_start = raw_hash_ || raw_bang_after_hash_;
+  raw_bang_after_hash_ = t.is_punct('!') && raw_hash_;
+  raw_hash_ = t.is_punct('#');
+  if (t.delim == Delim::None && (t.is_open() || t.is_close())) {
+    if (t.is_open()) {
+      open_.push_back({Delim::None});
+    } else {
+      open_.pop_back();
+    }
+    return;
+  }
+  Role role = role_of(t, next);
+  bool block_close = t.is_close() && t.delim == Delim::Brace && !open_.back().inline_;
+  if (block_close) {
+    --depth_;
+    if (!(prev_ && prev_->is_open(Delim::Brace))) newline();
+  }
+  if (line_start_) {
+    std::size_t spaces = 2 * std::min(depth_, kMaxIndent);
+    for (std::size_t k = 0; k < spaces; ++k) out_.put(' ');
+  } else if (prev_ && space_before(t, role, next)) {
+    out_.put(' ');
+  }
+  out_ << render_token(t);
+  line_start_ = false;
+  if (t.is_open()) {
+    Group g{t.delim};
+    g.attr = t.delim == Delim::Bracket && attr_start;
+    // `use a::{b, c}`: the `::` before the brace.
+    g.inline_ = t.delim == Delim::Brace && prev_ && prev_->is_punct(':') && prev2_ && joint(*prev2_) &&
+                prev2_->is_punct(':');
+    open_.push_back(g);
+    prev2_ = std::move(prev_);
+    prev_ = t;
+    prev_role_ = role;
+    if (t.delim == Delim::Brace && !g.inline_) {
+      ++depth_;
+      if (!(next && next->is_close())) newline();
+    }
+    return;
+  }
+  prev2_ = std::move(prev_);
+  prev_ = t;
+  prev_role_ = role;
+  bool closed_attr = false;
+  if (t.is_close()) {
+    closed_attr = open_.back().attr;
+    open_.pop_back();
+  }
+  if (!in_list()) return;
+  // A joint `;` or `,` (`$(,)*`, `;;` in macro input) stays glued to what follows.
+  if (joint(t) && next && next->is_punct()) return;
+  if (t.is_punct(';') || (t.is_punct(',') && open_.size() > 1)) {
+    newline();
+  } else if (block_close) {
+    // `})`, `},`, `};`, `}.x`, `}?`, `} else` stay on the line.
+    bool glued = next && (next->is_punct(',') || next->is_punct(';') || next->is_punct('.') ||
+                          next->is_punct('?') || next->is_close() || next->is_word("else"));
+    if (!glued) newline();
+  } else if (closed_attr) {
+    newline();  // the end of an attribute `#[..]` or `#![..]`
+  }
+}
+
+std::string print_source(const TokenStream& ts) {
+  std::ostringstream out;
+  SourcePrinter printer(out);
+  printer.put_all(ts);
+  printer.finish();
+  return out.str();
 }
 
 }  // namespace kelvo::tools

@@ -36,18 +36,52 @@ TEST(SourcePrinter, ReadableLayout) {
     const char* want;
   } cases[] = {
       {"fn f(a: u32) -> Vec<u8> { let x = a.b::<T>(1); if (x) { y } else {} }",
-       "fn f(a: u32) -> Vec < u8 > {\n  let x = a.b::< T > (1);\n  if (x) {\n    y\n  } else {}\n}\n"},
+       "fn f(a: u32) -> Vec<u8> {\n  let x = a.b::<T>(1);\n  if (x) {\n    y\n  } else {}\n}\n"},
       {"#[inline] #[a(b)] pub fn g() {} struct S;", "#[inline]\n#[a(b)]\npub fn g() {}\nstruct S;\n"},
       {"::kelvo::span!(target: module_path!(), \"n\", a = a,); [0; 3]",
        "::kelvo::span!(target: module_path!(), \"n\", a = a,);\n[0; 3]\n"},
       {"match x { A => {} B => 1, }", "match x {\n  A => {}\n  B => 1,\n}\n"},
-      {"//! d\nfn f<'a>(x: &'a mut T) {}", "# ![doc = \" d\"]\nfn f < 'a > (x: &'a mut T) {}\n"},
+      {"//! d\nfn f<'a>(x: &'a mut T) {}", "# ![doc = \" d\"]\nfn f<'a>(x: &'a mut T) {}\n"},
       // Prefix operators glue to their operand; keywords keep their space before paths and `!`.
       {"if ::m::on!(a) || !b.c(&self, *p, -1) { x = a & b - c; } #[a] {} f(v)?",
        "if ::m::on!(a) || !b.c(&self, *p, -1) {\n  x = a & b - c;\n}\n#[a]\n{}\nf(v)?\n"},
       {"S { a: 1, b: 2 }", "S {\n  a: 1,\n  b: 2\n}\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(print_source(lexed(c.src)), c.want) << c.src;
+}
+
+// Spacing as rustfmt writes the common forms; each line prints as it is written.
+TEST(SourcePrinter, SpacesCommonFormsAsRustfmt) {
+  const char* lines[] = {
+      "impl<'a, T: Debug + 'a> Trait<T> for S<'a, T> where T: Into<String> {}",
+      "fn f<U>(&mut self, x: &[u8], y: *const T) -> Result<(), Box<dyn Error + Send>> {}",
+      "let v: HashMap<K, Vec<u8>> = Vec::<u8>::new().iter().sum::<u32>();",
+      "f::<Vec<Vec<u8>>>(&*p, -1, !b, &&x)?.g()?;",
+      "let q = <T as Default>::default() as u32 & 1;",
+      "x.map(|(a, b)| a * b).filter(|x: &u32| -x > 0).map(move || -> u32 {});",
+      "for i in 0..n {}",
+      "r = 1..=10;",
+      "w = \"loud\".into() + 1.max(2) + 1.0.sqrt() + x.0.1 + (1.).x;",
+      "if a < b && c > d || e <= f && !g {}",
+      "use std::collections::{HashMap, HashSet};",
+      "'outer: loop {}",
+      "break 'outer;",
+      "::kelvo::event!(target: module_path!(), Level::DEBUG, return = ?x, %y);",
+  };
+  for (const char* line : lines) EXPECT_EQ(print_source(lexed(line)), std::string(line) + "\n");
+}
+
+TEST(SourcePrinter, IndentationStopsGrowingAtTheLimit) {
+  std::size_t deep = kMaxIndent + 10;
+  std::string src = std::string(deep, '{') + "x" + std::string(deep, '}');
+  std::string printed = print_source(lexed(src));
+  std::size_t widest = 0, lines = 0;
+  for (std::size_t b = 0, e; b < printed.size(); b = e + 1, ++lines) {
+    e = printed.find('\n', b);
+    widest = std::max(widest, printed.find_first_not_of(' ', b) - b);
+  }
+  EXPECT_EQ(widest, 2 * kMaxIndent);
+  EXPECT_EQ(lines, 2 * deep + 1);
 }
 
 TEST(SourcePrinter, PrintsWhatLexesBackToTheSameTokens) {

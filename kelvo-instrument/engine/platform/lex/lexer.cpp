@@ -88,10 +88,7 @@ class Lexer {
       if (error_ || i >= s_.size()) break;
       i = token(i);
     }
-    if (!error_ && !open_.empty()) {
-      const OpenGroup& g = open_.back();
-      fail(g.at, std::string("unclosed delimiter `") + open_char(g.delim) + "`");
-    }
+    if (!error_ && !open_.empty()) fail(s_.size(), "this file contains an unclosed delimiter: " + unclosed());
     if (error_) return *error_;
     out_.end = pos(s_.size());
     return std::move(out_);
@@ -107,6 +104,25 @@ class Lexer {
   static char close_char(Delim d) { return d == Delim::Paren ? ')' : d == Delim::Brace ? '}' : ']'; }
 
   char32_t at(std::size_t i) const { return i < s_.size() ? s_[i] : kEnd; }
+
+  std::string where(std::size_t i) const {
+    Position p = pos(i);
+    return std::to_string(p.line) + ":" + std::to_string(p.col);
+  }
+
+  // "the `(` at 2:6 and the `{` at 1:8 are unclosed": the innermost few, as rustc marks each.
+  std::string unclosed() const {
+    constexpr std::size_t kNamed = 3;
+    std::string text;
+    std::size_t named = std::min(open_.size(), kNamed);
+    for (std::size_t k = 0; k < named; ++k) {
+      const OpenGroup& g = open_[open_.size() - 1 - k];
+      if (k > 0) text += k + 1 == named && open_.size() == named ? " and " : ", ";
+      text += std::string("the `") + open_char(g.delim) + "` at " + where(g.at);
+    }
+    if (open_.size() > named) text += " and " + std::to_string(open_.size() - named) + " more";
+    return text + (open_.size() == 1 ? " is unclosed" : " are unclosed");
+  }
 
   Position pos(std::size_t i) const {
     auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), i);
@@ -318,13 +334,14 @@ class Lexer {
   }
 
   std::size_t close_group(std::size_t i, Delim d) {
-    if (open_.empty()) return fail(i, std::string("unexpected closing delimiter `") + close_char(d) + "`"), i;
+    if (open_.empty()) return fail(i, std::string("unexpected closing delimiter: `") + close_char(d) + "`"), i;
     const OpenGroup& g = open_.back();
     if (g.delim != d) {
-      Position p = pos(g.at);
-      return fail(i, std::string("mismatched closing delimiter `") + close_char(d) + "`: the `" +
-                         open_char(g.delim) + "` at " + std::to_string(p.line) + ":" + std::to_string(p.col) +
-                         " is closed by `" + close_char(g.delim) + "`"),
+      // As rustc, at the delimiter left open.
+      std::string closer = std::string("`") + close_char(d) + "`";
+      return fail(g.at, "mismatched closing delimiter: " + closer + "; the `" + open_char(g.delim) + "` at " +
+                            where(g.at) + " is unclosed, and the " + closer + " at " + where(i) +
+                            " does not match it"),
              i;
     }
     open_.pop_back();

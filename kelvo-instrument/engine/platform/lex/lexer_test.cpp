@@ -132,10 +132,15 @@ TEST(Lexer, BadInputIsAnErrorWithItsPosition) {
       {"b'a", "1:1", "unterminated byte constant"},
       {"a /* /* */", "1:3", "unterminated block comment"},
       // Delimiters.
-      {"(]", "1:2", "mismatched closing delimiter `]`: the `(` at 1:1"},
-      {"{\n  )", "2:3", "mismatched closing delimiter `)`"},
-      {"a }", "1:3", "unexpected closing delimiter `}`"},
-      {"f(\n{ [ ]", "2:1", "unclosed delimiter `{`"},
+      // A mismatch points at the delimiter left open, as rustc does; the end of the file at all
+      // that are.
+      {"fn f() {\n    h(\n}", "2:6",
+       "mismatched closing delimiter: `}`; the `(` at 2:6 is unclosed, and the `}` at 3:1 does not match it"},
+      {"(]", "1:1", "mismatched closing delimiter: `]`; the `(` at 1:1 is unclosed, and the `]` at 1:2"},
+      {"a }", "1:3", "unexpected closing delimiter: `}`"},
+      {"f(\n{ [ ]", "2:6", "this file contains an unclosed delimiter: the `{` at 2:1 and the `(` at 1:2 are unclosed"},
+      {"x{", "1:3", "this file contains an unclosed delimiter: the `{` at 1:2 is unclosed"},
+      {"((((\n", "2:1", "the `(` at 1:4, the `(` at 1:3, the `(` at 1:2 and 1 more are unclosed"},
       // Stray characters.
       {"a \\", "1:3", "unknown start of token: \\\\"},
       {"`", "1:1", "unknown start of token: `"},
