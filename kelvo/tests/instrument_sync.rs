@@ -557,3 +557,75 @@ fn a_diverging_function_compiles_and_its_span_closes_on_unwind() {
     assert_eq!(span.field("code"), Some(&FieldValue::Uint(3)));
     assert!(span.closed);
 }
+
+// Borrows returned from the body under `err` and `ret`: the body's closure is
+// called once, so a reborrow of a captured `&mut self` may leave it, as it may
+// leave the same function without the attribute.
+#[derive(Debug)]
+struct Tally {
+    n: u32,
+}
+
+impl Tally {
+    #[instrument(ret)]
+    fn first_mut(&mut self) -> &mut u32 {
+        &mut self.n
+    }
+
+    #[instrument(ret(Display), skip(self))]
+    fn first(&self) -> &u32 {
+        &self.n
+    }
+
+    // `?` and an early `return` leave the closure, not the function: the events still follow.
+    #[instrument(err, ret)]
+    fn bump(&mut self, by: &str) -> Result<&mut u32, std::num::ParseIntError> {
+        let k: u32 = by.parse()?;
+        if k == 0 {
+            return Ok(&mut self.n);
+        }
+        self.n += k;
+        Ok(&mut self.n)
+    }
+
+    #[instrument(err(Debug))]
+    fn positive(&self) -> Result<&u32, &'static str> {
+        if self.n == 0 {
+            return Err("zero");
+        }
+        Ok(&self.n)
+    }
+}
+
+#[test]
+fn borrows_of_the_receiver_are_returned_through_err_and_ret() {
+    let (c, _guard) = Collector::scoped();
+    let mut tally = Tally { n: 0 };
+    assert_eq!(tally.positive(), Err("zero"));
+    *tally.first_mut() += 2;
+    assert_eq!(*tally.first(), 2);
+    assert_eq!(tally.bump("x").map(|n| *n), Err("x".parse::<u32>().unwrap_err()));
+    assert_eq!(tally.bump("0").map(|n| *n), Ok(2));
+    *tally.bump("3").unwrap() += 1;
+    assert_eq!(tally.positive(), Ok(&6));
+
+    let recorded: Vec<(String, FieldValue)> = c
+        .events()
+        .iter()
+        .map(|e| {
+            let (name, value) = e.fields.iter().next().unwrap();
+            (name.to_string(), value.clone())
+        })
+        .collect();
+    let expected = [
+        ("error", debug("\"zero\"")),
+        ("return", debug("0")),
+        ("return", display("2")),
+        ("error", display("invalid digit found in string")),
+        ("return", debug("2")),
+        ("return", debug("5")),
+    ];
+    let expected: Vec<(String, FieldValue)> = expected.iter().map(|(n, v)| (n.to_string(), v.clone())).collect();
+    assert_eq!(recorded, expected);
+    assert_eq!(c.span("first_mut").field("self"), Some(&debug("Tally { n: 0 }")));
+}

@@ -11,8 +11,11 @@
 
 #![allow(clippy::unused_unit, clippy::let_unit_value)]
 
-use kelvo::collect::Collector;
 use kelvo::{instrument, Level};
+
+#[path = "support/record.rs"]
+mod record;
+use record::record;
 
 pub const NAME: &str = "from_const";
 pub const TARGET: &str = "from_const_target";
@@ -21,36 +24,6 @@ pub const TARGET: &str = "from_const_target";
 pub struct Point {
     pub x: u32,
     pub y: u32,
-}
-
-// Everything a call records, as text: the steps in order, then each span and
-// event with its level, target and fields. The module that distinguishes the
-// two functions (`made`, `written`) is cut from the targets.
-pub fn record(run: impl FnOnce()) -> Vec<String> {
-    let (c, _guard) = Collector::scoped();
-    run();
-    let tail = |t: &str| {
-        t.trim_end_matches("::made")
-            .trim_end_matches("::written")
-            .to_string()
-    };
-    let mut out = c.timeline();
-    for s in c.spans() {
-        let fields: Vec<_> = s.fields.iter().collect();
-        out.push(format!(
-            "span {} {:?} {} {:?} parent={}",
-            s.name,
-            s.level,
-            tail(&s.target),
-            fields,
-            s.parent.is_some()
-        ));
-    }
-    for e in c.events() {
-        let fields: Vec<_> = e.fields.iter().collect();
-        out.push(format!("event {:?} {} {:?}", e.level, tail(&e.target), fields));
-    }
-    out
 }
 
 // One test per row: the functions of `made` (through a macro) and of
@@ -80,12 +53,12 @@ macro_rules! same {
             let made = {
                 #[allow(unused_imports)]
                 use made::*;
-                record(|| $call)
+                record(|| $call, &["made", "written"])
             };
             let written = {
                 #[allow(unused_imports)]
                 use written::*;
-                record(|| $call)
+                record(|| $call, &["made", "written"])
             };
             assert_eq!(made, written);
             assert!(made.iter().any(|l| l.starts_with("span ")), "{:?}", made);
