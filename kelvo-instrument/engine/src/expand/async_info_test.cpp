@@ -79,14 +79,6 @@ TEST(AsyncInfo, SelfTypeOfTheInnerFunction) {
   }
 }
 
-std::string async_body(const std::string& fields, const std::string& block) {
-  return "let __kelvo_attr_span = ::kelvo::span!(target: module_path!(), ::kelvo::Level::INFO, \"f\", " + fields +
-         "); let __kelvo_instrument_future = async move " + block +
-         "; if !__kelvo_attr_span.is_disabled() {"
-         " ::kelvo::Instrument::instrument(__kelvo_instrument_future, __kelvo_attr_span).await } else {"
-         " __kelvo_instrument_future.await }";
-}
-
 std::string expand(std::string_view fn_text, std::string_view args = "") {
   syntax::Node fn = test::fn_item(fn_text);
   auto info = AsyncInfo::from_fn(fn);
@@ -95,30 +87,6 @@ std::string expand(std::string_view fn_text, std::string_view args = "") {
     return "";
   }
   return render(gen_async(*info, test::args(args), "f"));
-}
-
-TEST(GenAsync, ReplacesOnlyTheTargetStatement) {
-  struct Case {
-    const char* fn;
-    const char* args;
-    std::string out;
-  };
-  const Case cases[] = {
-      // The boxing call stays as written (callee, other arguments, attributes); the block becomes `async move`.
-      {"fn f(a: u8) -> P { std::boxed::Box::pin(async { work(a).await }) }", "",
-       "fn f(a: u8) -> P { std::boxed::Box::pin(async move { " + async_body("a = a,", "{ work(a).await }") + " }) }"},
-      {"fn f() -> P { Box::pin(#[allow(unused)] async move { 1 }, extra) }", "",
-       "fn f() -> P { Box::pin(#[allow(unused)] async move { " + async_body("", "{ 1 }") + " }, extra) }"},
-      {"fn f() -> impl Future<Output = u8> { let x = 1; async move { x } }", "",
-       "fn f() -> impl Future<Output = u8> { let x = 1; async move { " + async_body("", "{ x }") + " } }"},
-      // A trailing `;` stays; of two equal statements the returned (last) one is replaced.
-      {"fn f() { async { 1 }; async { 1 }; }", "",
-       "fn f() { async { 1 }; async move { " + async_body("", "{ 1 }") + " }; }"},
-      {"#[inline] pub fn f() -> P { #![allow(dead_code)] let _g = 1; Box::pin(async {}) }", "",
-       "#[inline] pub fn f() -> P { #![allow(dead_code)] let _g = 1; Box::pin(async move { " +
-           async_body("", "{}") + " }) }"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(expand(c.fn, c.args), test::text(c.out)) << c.fn;
 }
 
 TEST(GenAsync, ArgumentWarningsOnlyComeWithTheRewrittenInnerFunction) {

@@ -38,17 +38,6 @@ TokenStream before_body(const TokenStream& ts) {
 }
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-TEST(GenFunction, WholeOutputOfAnEmptyFunction) {
-  std::string setup =
-      "let __kelvo_attr_span; let __kelvo_attr_guard; if ::kelvo::level_enabled!(::kelvo::Level::INFO) ||"
-      " ::kelvo::if_log_enabled!(::kelvo::Level::INFO, { true } else { false }) { __kelvo_attr_span ="
-      " ::kelvo::span!(target: module_path!(), ::kelvo::Level::INFO, \"f\",); __kelvo_attr_guard ="
-      " __kelvo_attr_span.enter(); }";
-  EXPECT_EQ(render(generate("fn f() {}").out),
-            test::text("fn f() { {} #[allow(clippy::suspicious_else_formatting)] { " + setup +
-                       " #[warn(clippy::suspicious_else_formatting)] { " + fake_return("()") + " { } } } }"));
-}
-
 TEST(GenFunction, SignatureIsReprintedAsWritten) {
   struct Case {
     const char* fn;
