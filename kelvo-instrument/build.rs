@@ -4,8 +4,9 @@
 
 use std::env;
 use std::fs;
+use std::io::Write;
 use std::path::{Path, PathBuf};
-use std::process::{Command, Output};
+use std::process::{Command, Output, Stdio};
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 use std::thread;
@@ -13,24 +14,31 @@ use std::time::SystemTime;
 
 const ENGINE_DIRS: [&str; 3] = ["platform", "src", "bridge"];
 const CXX_FLAGS: [&str; 6] = ["-std=c++20", "-O2", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
+// The oldest releases the engine has been built with.
+const MIN_GCC: u32 = 11;
+const MIN_CLANG: u32 = 13;
 
 fn main() {
     let manifest = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").unwrap_or_default());
     // The engine ships inside this package; the test twin under tests/ borrows the shim's.
-    let root = [manifest.join("engine"), manifest.join("../../kelvo-instrument/engine")]
-        .into_iter()
-        .find(|d| d.join("bridge").join("abi.h").is_file())
-        .unwrap_or_else(|| {
-            fail(&format!(
-                "no engine sources (engine/bridge/abi.h) in {}",
-                manifest.display()
-            ))
-        });
+    let root = [
+        manifest.join("engine"),
+        manifest.join("../../kelvo-instrument/engine"),
+    ]
+    .into_iter()
+    .find(|d| d.join("bridge").join("abi.h").is_file())
+    .unwrap_or_else(|| {
+        fail(&format!(
+            "no engine sources (engine/bridge/abi.h) in {}",
+            manifest.display()
+        ))
+    });
     let out = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_default());
     for dir in ENGINE_DIRS {
         println!("cargo:rerun-if-changed={}", root.join(dir).display());
     }
     println!("cargo:rerun-if-env-changed=CXX");
+    println!("cargo:rerun-if-env-changed=CXXFLAGS");
     println!("cargo:rerun-if-env-changed=AR");
 
     let mut sources = Vec::new();
@@ -38,23 +46,164 @@ fn main() {
         collect_sources(&root.join(dir), &mut sources);
     }
     sources.sort();
-    let cxx = env::var("CXX").unwrap_or_else(|_| "c++".to_string());
+    let cxx = env::var("CXX")
+        .ok()
+        .filter(|c| !c.trim().is_empty())
+        .unwrap_or_else(|| "c++".to_string());
+    let user_flags: Vec<String> = env::var("CXXFLAGS")
+        .unwrap_or_default()
+        .split_whitespace()
+        .map(str::to_string)
+        .collect();
+    let toolchain = probe(&cxx, &user_flags);
     let obj_dir = out.join("engine");
     if let Err(e) = fs::create_dir_all(&obj_dir) {
         fail(&format!("cannot create {}: {}", obj_dir.display(), e));
     }
-    let objects = compile_all(&cxx, &root, &sources, &obj_dir);
+    let objects = compile_all(
+        &cxx,
+        &toolchain.flags(&user_flags),
+        &root,
+        &sources,
+        &obj_dir,
+    );
     archive(&cxx, &objects, &out.join("libkelvo_engine.a"));
 
     println!("cargo:rustc-link-search=native={}", out.display());
     println!("cargo:rustc-link-lib=static=kelvo_engine");
-    let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
-    let runtime = if matches!(os.as_str(), "macos" | "ios" | "freebsd" | "openbsd") {
-        "c++"
-    } else {
-        "stdc++"
+    println!("cargo:rustc-link-lib=dylib={}", toolchain.runtime());
+}
+
+#[derive(PartialEq)]
+enum Family {
+    Gcc,
+    Clang,
+    Other,
+}
+
+// What the compiler says about itself when asked to preprocess a C++20
+// translation unit with the flags the engine is built with.
+struct Toolchain {
+    family: Family,
+    major: u32,
+    libcxx: bool,
+    libstdcxx: bool,
+}
+
+impl Toolchain {
+    fn flags(&self, user: &[String]) -> Vec<String> {
+        let mut flags: Vec<String> = CXX_FLAGS.iter().map(|f| f.to_string()).collect();
+        if self.family == Family::Gcc {
+            // Older GCCs report these inside libstdc++'s own string and
+            // optional code at -O2 (false positives fixed in later releases).
+            if self.major < 13 {
+                flags.extend(["-Wno-restrict".into(), "-Wno-maybe-uninitialized".into()]);
+            }
+            if self.major < 12 {
+                flags.push("-Wno-uninitialized".into());
+            }
+        }
+        // The user's flags come last, as with any build, so that they can add
+        // to ours (e.g. -stdlib=libc++) or override them.
+        flags.extend(user.iter().cloned());
+        flags
+    }
+
+    // The C++ runtime the engine's objects need: the standard library the
+    // compiler was found to use, else the platform's usual one.
+    fn runtime(&self) -> &'static str {
+        if self.libcxx {
+            return "c++";
+        }
+        if self.libstdcxx {
+            return "stdc++";
+        }
+        let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
+        if matches!(os.as_str(), "macos" | "ios" | "freebsd" | "openbsd") {
+            "c++"
+        } else {
+            "stdc++"
+        }
+    }
+}
+
+fn needs_compiler(found: &str) -> ! {
+    fail(&format!(
+        "kelvo-instrument needs a C++20 compiler: g++ {} or later or clang++ {} or later; set CXX to one ({})",
+        MIN_GCC, MIN_CLANG, found
+    ))
+}
+
+// Asks the compiler for its predefined macros, with <version> included so
+// that the standard library's show too; refuses one too old for the engine.
+fn probe(cxx: &str, user_flags: &[String]) -> Toolchain {
+    let child = compiler(cxx)
+        .arg("-std=c++20")
+        .args(user_flags)
+        .args(["-x", "c++", "-E", "-dM", "-"])
+        .stdin(Stdio::piped())
+        .stdout(Stdio::piped())
+        .stderr(Stdio::piped())
+        .spawn();
+    let mut child = match child {
+        Ok(child) => child,
+        Err(e) if e.kind() == std::io::ErrorKind::NotFound => {
+            needs_compiler(&format!("`{}` was not found", cxx))
+        }
+        Err(e) => needs_compiler(&format!("`{}` cannot be run: {}", cxx, e)),
     };
-    println!("cargo:rustc-link-lib=dylib={}", runtime);
+    if let Some(mut stdin) = child.stdin.take() {
+        let _ = stdin.write_all(b"#include <version>\n");
+    }
+    let output = match child.wait_with_output() {
+        Ok(output) => output,
+        Err(e) => needs_compiler(&format!("`{}` cannot be run: {}", cxx, e)),
+    };
+    if !output.status.success() {
+        let stderr = String::from_utf8_lossy(&output.stderr);
+        let why = stderr.lines().find(|l| !l.trim().is_empty()).unwrap_or("");
+        needs_compiler(&format!("`{}` cannot compile C++20: {}", cxx, why.trim()));
+    }
+    let macros = String::from_utf8_lossy(&output.stdout);
+    let value = |name: &str| {
+        macros.lines().find_map(|line| {
+            let mut words = line.split_whitespace();
+            let is_it = words.next() == Some("#define") && words.next() == Some(name);
+            is_it.then(|| words.next().unwrap_or("").to_string())
+        })
+    };
+    let number = |name: &str| value(name).and_then(|v| v.trim_end_matches('L').parse::<u32>().ok());
+    let (family, major) = match (number("__clang_major__"), number("__GNUC__")) {
+        (Some(major), _) => (Family::Clang, major),
+        (None, Some(major)) => (Family::Gcc, major),
+        (None, None) => (Family::Other, 0),
+    };
+    let (name, min) = match family {
+        Family::Gcc => ("g++", MIN_GCC),
+        Family::Clang => ("clang++", MIN_CLANG),
+        Family::Other => ("", 0),
+    };
+    if major < min {
+        needs_compiler(&format!("`{}` is {} {}", cxx, name, major));
+    }
+    if let Some(standard) = number("__cplusplus").filter(|&v| v < 202002) {
+        let command = [cxx.to_string()]
+            .iter()
+            .chain(user_flags)
+            .cloned()
+            .collect::<Vec<_>>();
+        needs_compiler(&format!(
+            "`{}` compiles __cplusplus {}, not C++20's 202002",
+            command.join(" "),
+            standard
+        ));
+    }
+    Toolchain {
+        family,
+        major,
+        libcxx: value("_LIBCPP_VERSION").is_some(),
+        libstdcxx: value("__GLIBCXX__").is_some(),
+    }
 }
 
 fn fail(message: &str) -> ! {
@@ -91,7 +240,13 @@ fn compiler(cxx: &str) -> Command {
 
 // Compiles the sources in parallel, one compiler process per file and up to
 // the job count cargo gives; returns the object files in source order.
-fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> Vec<PathBuf> {
+fn compile_all(
+    cxx: &str,
+    flags: &[String],
+    root: &Path,
+    sources: &[PathBuf],
+    obj_dir: &Path,
+) -> Vec<PathBuf> {
     let objects: Vec<PathBuf> = sources
         .iter()
         .map(|src| {
@@ -109,12 +264,6 @@ fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> V
         .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
         .max(1);
-    let mut flags: Vec<&str> = CXX_FLAGS.to_vec();
-    if is_old_gcc(cxx) {
-        // GCC 12 reports these inside libstdc++'s own string and optional code
-        // at -O2 (false positives fixed in GCC 13).
-        flags.extend(["-Wno-restrict", "-Wno-maybe-uninitialized"]);
-    }
     // Objects made by another compiler or with other flags are not reused.
     let stamp = obj_dir.join("compiler");
     let command = format!("{} {}", cxx, flags.join(" "));
@@ -137,7 +286,7 @@ fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> V
                     continue;
                 }
                 let result = compiler(cxx)
-                    .args(&flags)
+                    .args(flags)
                     .args(["-MMD", "-MF"])
                     .arg(objects[i].with_extension("d"))
                     .arg("-I")
@@ -178,24 +327,6 @@ fn compile_all(cxx: &str, root: &Path, sources: &[PathBuf], obj_dir: &Path) -> V
         std::process::exit(1);
     }
     objects
-}
-
-fn is_old_gcc(cxx: &str) -> bool {
-    let ask = |flag: &str| {
-        let output = compiler(cxx).arg(flag).output().ok();
-        output
-            .map(|o| String::from_utf8_lossy(&o.stdout).into_owned())
-            .unwrap_or_default()
-    };
-    if ask("--version").contains("clang") {
-        return false;
-    }
-    let major = ask("-dumpfullversion")
-        .trim()
-        .split('.')
-        .next()
-        .and_then(|m| m.parse::<u32>().ok());
-    major.map_or(false, |m| m < 13)
 }
 
 fn modified(path: &Path) -> Option<SystemTime> {

@@ -61,6 +61,9 @@ if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && [ "$(/usr/bin/rustc --versi
   PATH="/usr/bin:$PATH" CARGO_TARGET_DIR=target/debian-rust cargo test --offline --workspace 2>&1 | tee -a "$log"
 fi
 
+step "Packages extracted outside the checkout, built with each C++ compiler and on Rust 1.63"
+tools/check-package.sh 2>&1 | tee -a "$log"
+
 if [ -x tools/check-corpus.sh ]; then
   step "Parser over the real-crate corpus"
   tools/check-corpus.sh build
