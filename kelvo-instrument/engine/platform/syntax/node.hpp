@@ -91,4 +91,8 @@ struct Node {
 // Structural equality: the same kinds and the same tokens, spans ignored.
 bool structurally_equal(const Node& a, const Node& b);
 
+// The number of nodes on the longest path from `n` down to a leaf (1 for a node without
+// child nodes). Iterative, so it measures any tree, however deep.
+std::size_t tree_height(const Node& n);
+
 }  // namespace kelvo::syntax
