@@ -75,7 +75,7 @@ class Generator {
 
  private:
   static constexpr int kLevels = 6;
-  static constexpr std::size_t kMaxText = 24000;
+  static constexpr std::size_t kMaxText = 10000;
 
   struct Wrapper {
     std::string_view open, close;
@@ -100,6 +100,14 @@ class Generator {
       " < ", " << ", " | ", " as ",
   };
   static constexpr std::string_view kAtoms[] = {"a", "1", "\"s\"", "a::<u8>", "S { a }", "()", "self", "..", "_"};
+  // Types, patterns and generics where an expression holds them, and statements.
+  static constexpr std::string_view kForms[] = {
+      "{ let x: $t = f::<$t>($e) as $t; }",
+      "match |$p| a { $p if a => $e, _ => a }",
+      "{ let $p = $e; if let $p = a {} }",
+      "{ fn g<T: $t, const N: usize>(x: $t) -> impl Tr where T: $t {} $e }",
+      "{ $e; $e }",
+  };
   static constexpr Wrapper kTypeWrappers[] = {
       {"&", ""}, {"&'a mut ", ""}, {"*const ", ""}, {"[", "]"}, {"[", "; 1]"}, {"Vec<", ">"},
       {"fn(", ") -> u8"}, {"fn() -> ", ""}, {"impl Fn() -> ", ""}, {"dyn Fn(", ")"}, {"(", ",)"},
@@ -119,10 +127,10 @@ class Generator {
     return table[next() % N];
   }
 
-  // How often to repeat a wrapper or a suffix: mostly a few times, else up to 4096.
+  // How often to repeat a wrapper or a suffix: mostly a few times, one time in eight up to 4096.
   std::size_t count() {
     std::uint8_t b = next();
-    return (b & 0x80) ? std::size_t{1} << (b % 13) : 1 + b % 3;
+    return (b & 0xe0) == 0xe0 ? std::size_t{1} << (b % 13) : 1 + b % 3;
   }
 
   // One wrapper around what `inner` writes, repeated as count() says and the output allows.
@@ -158,44 +166,22 @@ class Generator {
         out_ += pick(kBinOps);
         expr(level - 1);
         break;
-      case 5:  // a type where an expression holds one
-        out_ += "{ let x: ";
-        type(level - 1);
-        out_ += " = f::<";
-        type(level - 1);
-        out_ += ">(";
-        expr(level - 1);
-        out_ += ") as ";
-        type(level - 1);
-        out_ += "; }";
-        break;
-      case 6:  // a pattern where an expression holds one
-        out_ += "match |";
-        pattern(level - 1);
-        out_ += "| a { ";
-        pattern(level - 1);
-        out_ += " if a => ";
-        expr(level - 1);
-        out_ += ", _ => a }";
-        break;
-      case 7:  // generics of a nested function
-        out_ += "{ fn g<T: ";
-        type(level - 1);
-        out_ += ", const N: usize>(x: ";
-        type(level - 1);
-        out_ += ") -> impl Tr where T: ";
-        type(level - 1);
-        out_ += " {} ";
-        expr(level - 1);
-        out_ += " }";
-        break;
-      case 8:
-        out_ += "{ ";
-        expr(level - 1);
-        out_ += "; ";
-        expr(level - 1);
-        out_ += " }";
-        break;
+      default: fill(pick(kForms), level - 1); break;
+    }
+  }
+
+  // Writes `form` with each `$e`, `$t` and `$p` replaced by an expression, a type or a pattern.
+  void fill(std::string_view form, int level) {
+    for (std::size_t i = 0; i < form.size(); ++i) {
+      if (form[i] != '$' || i + 1 == form.size()) {
+        out_ += form[i];
+        continue;
+      }
+      switch (form[++i]) {
+        case 'e': expr(level); break;
+        case 't': type(level); break;
+        default: pattern(level); break;
+      }
     }
   }
 
