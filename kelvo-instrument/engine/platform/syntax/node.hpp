@@ -5,6 +5,8 @@
 // consumed belongs to exactly one node, so printing a tree (its tokens in
 // order) reproduces the input token for token, spans included. Rewriters
 // replace whole children in place. Copying a node is a deep copy.
+// Copying, destroying, printing and comparing recurse down the tree; the
+// parser bounds the height of what it builds (kMaxTreeHeight), and so their stack.
 #pragma once
 
 #include <cstdint>
