@@ -75,7 +75,7 @@ class Generator {
 
  private:
   static constexpr int kLevels = 6;
-  static constexpr std::size_t kMaxText = 10000;
+  static constexpr std::size_t kMaxText = 64000;
 
   struct Wrapper {
     std::string_view open, close;
