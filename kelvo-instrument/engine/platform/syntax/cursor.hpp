@@ -8,6 +8,7 @@
 // "unexpected end of input, " and the span of the enclosing scope.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,14 +23,21 @@ namespace kelvo::syntax {
 // Shared by every cursor of one parse: the nesting depth guard and step counter.
 struct ParseState {
   static constexpr int kMaxDepth = 256;  // far above real code, far below the stack's limit
+  // Guarded steps allowed per token: trying an alternative is cheap, but alternatives
+  // tried inside alternatives take time exponential in their nesting.
+  static constexpr std::size_t kStepsPerToken = 200;
   int depth = 0;
+  std::size_t steps = 0;
+  std::size_t max_steps = 0;  // from the longest stream a cursor of this parse covers
 };
 
 class Cursor {
  public:
   // A cursor over a whole stream; `end_span` is the span of the enclosing scope.
   Cursor(const TokenStream& ts, ParseState& state, SpanId end_span = kCallSite)
-      : ts_(&ts), state_(&state), pos_(0), end_(ts.size()), end_span_(end_span) {}
+      : ts_(&ts), state_(&state), pos_(0), end_(ts.size()), end_span_(end_span) {
+    state.max_steps = std::max(state.max_steps, ParseState::kStepsPerToken * (ts.size() + 64));
+  }
 
   const TokenStream& stream() const { return *ts_; }
   ParseState& state() const { return *state_; }
@@ -101,11 +109,14 @@ class Cursor {
 // Guards one level of nesting; parsers of nested constructs hold one and fail when it is not ok.
 class DepthGuard {
  public:
-  explicit DepthGuard(const Cursor& cur) : state_(cur.state()) { ++state_.depth; }
+  explicit DepthGuard(const Cursor& cur) : state_(cur.state()) {
+    ++state_.depth;
+    ++state_.steps;
+  }
   ~DepthGuard() { --state_.depth; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
-  bool ok() const { return state_.depth <= ParseState::kMaxDepth; }
+  bool ok() const { return state_.depth <= ParseState::kMaxDepth && state_.steps <= state_.max_steps; }
   // The error to return when !ok(): raised at the current token.
   static Error too_deep(const Cursor& cur) { return cur.error("nesting too deep"); }
 

@@ -1,5 +1,7 @@
 #include "platform/syntax/node.hpp"
 
+#include <algorithm>
+
 namespace kelvo::syntax {
 
 std::string_view kind_name(SyntaxKind k) {
@@ -165,6 +167,23 @@ bool structurally_equal(const Node& a, const Node& b) {
     if (x.is_node() ? !structurally_equal(x.node(), y.node()) : !same_token(x.token(), y.token())) return false;
   }
   return true;
+}
+
+std::size_t tree_height(const Node& root) {
+  struct Pending {
+    const Node* node;
+    std::size_t depth;
+  };
+  std::vector<Pending> todo{{&root, 1}};
+  std::size_t height = 0;
+  while (!todo.empty()) {
+    Pending p = todo.back();
+    todo.pop_back();
+    height = std::max(height, p.depth);
+    for (const Element& c : p.node->children)
+      if (c.is_node()) todo.push_back({&c.node(), p.depth + 1});
+  }
+  return height;
 }
 
 }  // namespace kelvo::syntax

@@ -5,6 +5,8 @@
 // consumed belongs to exactly one node, so printing a tree (its tokens in
 // order) reproduces the input token for token, spans included. Rewriters
 // replace whole children in place. Copying a node is a deep copy.
+// Copying, destroying, printing and comparing recurse down the tree; the
+// parser bounds the height of what it builds (kMaxTreeHeight), and so their stack.
 #pragma once
 
 #include <cstdint>
@@ -90,5 +92,9 @@ struct Node {
 
 // Structural equality: the same kinds and the same tokens, spans ignored.
 bool structurally_equal(const Node& a, const Node& b);
+
+// The number of nodes on the longest path from `n` down to a leaf (1 for a node without
+// child nodes). Iterative, so it measures any tree, however deep.
+std::size_t tree_height(const Node& n);
 
 }  // namespace kelvo::syntax

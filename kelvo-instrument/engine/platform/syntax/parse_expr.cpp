@@ -118,6 +118,15 @@ Result<Node> parse_range_op(Cursor& cur, Restrictions r, Node range) {
   return range;
 }
 
+// The right operand of a binary operator of strength `prec`. Assignment groups to
+// the right, so `a = b = c` nests one level per operator: that recursion is guarded.
+Result<Node> parse_right_operand(Cursor& cur, Restrictions r, Prec prec) {
+  if (prec != kAssign) return parse_binary(cur, r, prec + 1);
+  DepthGuard guard(cur);
+  if (!guard.ok()) return DepthGuard::too_deep(cur);
+  return parse_binary(cur, r, kAssign);
+}
+
 // Operators of strength `min_prec` and stronger after the operand `lhs`.
 Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node lhs) {
   ChainHeight chain;
@@ -135,6 +144,7 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
       Node cast = wrap(SyntaxKind::CastExpr, std::move(lhs));
       cast.add(cur.bump());
       KELVO_TRY(Node ty, parse_cast_type(cur));
+      if (!chain.operand(ty)) return DepthGuard::too_deep(cur);
       cast.add(std::move(ty));
       if (const char* what = postfix_after_cast(cur))
         return Error(std::string("cast cannot be followed by ") + what, cast.span());
@@ -148,8 +158,8 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
     cur.bump_op(op->text, bin);
     Restrictions operand = rhs;
     operand.allow_let = r.allow_let && (op->prec == kAnd || op->prec == kOr);
-    int next = op->prec == kAssign ? kAssign : op->prec + 1;  // assignment groups to the right
-    KELVO_TRY(Node right, parse_binary(cur, operand, next));
+    KELVO_TRY(Node right, parse_right_operand(cur, operand, op->prec));
+    if (!chain.operand(right)) return DepthGuard::too_deep(cur);
     bin.add(std::move(right));
     if (op->prec == kOr && r.allow_let && chain_let(bin))
       return Error("`||` operators are not supported in let chain conditions", op_span);
@@ -261,19 +271,13 @@ Node wrap(SyntaxKind k, Node inner) {
   return n;
 }
 
-namespace {
-
-std::size_t tree_height(const Node& n) {
-  std::size_t h = 0;
-  for (const Element& c : n.children)
-    if (c.is_node()) h = std::max(h, tree_height(c.node()));
-  return h + 1;
-}
-
-}  // namespace
-
 bool ChainHeight::link(const Node& lhs) {
   height_ = (height_ == 0 ? tree_height(lhs) : height_) + 1;
+  return height_ <= kMax;
+}
+
+bool ChainHeight::operand(const Node& operand) {
+  height_ = std::max(height_, tree_height(operand) + 1);
   return height_ <= kMax;
 }
 

@@ -73,14 +73,18 @@ Status parse_braced_entries(Cursor& cur, Node& n, F&& entry) {
   return ok_status();
 }
 
-// Bounds the depth of the tree that a chain of operators builds in a loop
+// Bounds the height of the tree that a chain of operators builds in a loop
 // rather than by recursion (`a + b + c`, `x.f().g()`): every link adds one
-// level on top of its left operand. (Recursion is bounded by DepthGuard.)
+// level on top of its left operand, and stands as high as its other operands
+// (right operand, arguments, index) plus one. Those are counted too, or chains
+// nested in arguments would add up unseen. (Recursion is bounded by DepthGuard.)
 class ChainHeight {
  public:
   static constexpr std::size_t kMax = 8 * ParseState::kMaxDepth;
-  // Accounts for wrapping `lhs` in one more node; false when the tree gets too deep.
+  // Accounts for wrapping `lhs` in one more node; false when the tree gets too high.
   bool link(const Node& lhs);
+  // Accounts for `operand` going into the node of the last link; false when the tree gets too high.
+  bool operand(const Node& operand);
 
  private:
   std::size_t height_ = 0;  // of the chain so far; 0 before the first link

@@ -12,8 +12,9 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
-// After `e .`: the field, tuple index, `await` or method call.
-Result<Node> parse_dot(Cursor& cur, Node e) {
+// After `e .`: the field, tuple index, `await` or method call. `chain` has counted
+// the link that wraps `e`, and counts what more goes in.
+Result<Node> parse_dot(Cursor& cur, Node e, ChainHeight& chain) {
   Token dot = cur.bump();
   if (cur.at_word("await")) {
     Node n = wrap(SyntaxKind::AwaitExpr, std::move(e));
@@ -37,6 +38,7 @@ Result<Node> parse_dot(Cursor& cur, Node e) {
       Node inner = wrap(SyntaxKind::FieldExpr, std::move(e));
       inner.add(std::move(dot));
       inner.add(Token::literal(text.substr(0, point), whole.span));
+      if (!chain.link(inner)) return DepthGuard::too_deep(cur);
       Node outer = wrap(SyntaxKind::FieldExpr, std::move(inner));
       outer.add(Token::punct('.', Spacing::Alone, whole.span));
       outer.add(Token::literal(text.substr(point + 1), whole.span));
@@ -55,6 +57,7 @@ Result<Node> parse_dot(Cursor& cur, Node e) {
   if (cur.at_op("::") && cur.at_punct('<', 2)) {  // `::` is two token trees
     cur.bump_op("::", n);
     KELVO_TRY(Node args, parse_generic_args(cur));
+    if (!chain.operand(args)) return DepthGuard::too_deep(cur);
     n.add(std::move(args));
     if (!cur.at_group(Delim::Paren)) return Error("field expressions cannot have generic arguments", name_span);
   }
@@ -97,21 +100,25 @@ Result<Node> parse_postfix(Cursor& cur, Restrictions r, Node e) {
     if (!postfix) return e;
     if (!chain.link(e)) return DepthGuard::too_deep(cur);
     if (dot) {
-      KELVO_TRY(e, parse_dot(cur, std::move(e)));
+      KELVO_TRY(e, parse_dot(cur, std::move(e), chain));
       if (e.kind != SyntaxKind::MethodCallExpr) continue;
       KELVO_TRY(Node args, parse_arg_list(cur));
+      if (!chain.operand(args)) return DepthGuard::too_deep(cur);
       e.add(std::move(args));
     } else if (cur.at_punct('?')) {
       e = wrap(SyntaxKind::TryExpr, std::move(e));
       e.add(cur.bump());
     } else if (cur.at_group(Delim::Paren)) {
       KELVO_TRY(Node args, parse_arg_list(cur));
+      if (!chain.operand(args)) return DepthGuard::too_deep(cur);
       e = wrap(SyntaxKind::CallExpr, std::move(e));
       e.add(std::move(args));
     } else {
       Node index = wrap(SyntaxKind::IndexExpr, std::move(e));
       Cursor in = cur.enter_group(index);
-      KELVO_CHECK(add_expr(in, index));
+      KELVO_TRY(Node i, parse_expr_with(in, Restrictions{}));
+      if (!chain.operand(i)) return DepthGuard::too_deep(cur);
+      index.add(std::move(i));
       KELVO_CHECK(expect_end(in));
       cur.close_group(in, index);
       e = std::move(index);

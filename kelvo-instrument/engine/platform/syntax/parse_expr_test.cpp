@@ -318,6 +318,41 @@ TEST(ParseExpr, DeepNestingIsAnError) {
   }
 }
 
+// Right-associative chains nest by recursion, and chains nested in the operands of
+// other chains build high trees in a loop: both are refused, never a stack overflow
+// in the parser or in the recursive copy and destruction of the tree. Each of these
+// crashed once.
+TEST(ParseExpr, DeepChainsAreAnError) {
+  auto nest = [](int levels, auto level) {
+    std::string e = "a";
+    for (int i = 0; i < levels; ++i) e = level(e);
+    return e;
+  };
+  std::string links = repeat(".a", 2000);
+  struct Case {
+    const char* what;
+    std::string input;
+  } cases[] = {
+      {"assignments", repeat("a = ", 30000) + "a"},
+      {"compound assignments", repeat("a += a -= a *= a <<= a |= ", 6000) + "a"},
+      {"assignments in a block", "{ " + repeat("a = ", 30000) + "a; }"},
+      {"right operands", nest(100, [](const std::string& e) { return "a + (" + e + ")" + repeat(" + a", 2000); })},
+      {"call arguments", nest(100, [&](const std::string& e) { return "f(a, " + e + ")" + links; })},
+      {"method arguments", nest(100, [&](const std::string& e) { return "a.m(" + e + ")" + links; })},
+      {"indices", nest(100, [&](const std::string& e) { return "a[" + e + "]" + links; })},
+      {"tuple index pairs", "a" + repeat(".0.1", 1500)},  // two levels each
+  };
+  for (const Case& c : cases) {
+    auto r = parse_expr_text(c.input);
+    if (r.ok()) {
+      ADD_FAILURE() << c.what << " parsed, " << tree_height(*r) << " nodes high";
+      continue;
+    }
+    EXPECT_EQ(r.error().message(), "nesting too deep") << c.what;
+    EXPECT_NE(r.error().span(), kCallSite) << c.what;
+  }
+}
+
 // Long chains that real code writes stay well inside the bound. The bound is
 // on the depth of the tree a chain builds, its operands' depth included, so
 // chains nested in groups cannot add up to a tree too deep to copy or destroy.
@@ -331,6 +366,7 @@ TEST(ParseExpr, ChainsAreBoundedByTreeDepth) {
   };
   auto two = parse_expr_text(nest(2));
   ASSERT_TRUE(two.ok()) << two.error().message();
+  EXPECT_LE(tree_height(*two), kMaxTreeHeight);
   Node copy = *two;
   EXPECT_TRUE(structurally_equal(copy, *two));
   auto three = parse_expr_text(nest(3));

@@ -305,5 +305,38 @@ TEST(ParseItem, FragmentsOfDeclarativeMacros) {
   EXPECT_TRUE(test::parse_all(field, one_item));
 }
 
+// Generic arguments in invisible groups are tried as a type, then as an expression:
+// nested, the alternatives multiply (each level below doubles the time). A parse
+// takes a bounded number of steps per token, so this is refused instead of running
+// for ages (found by the fuzzer).
+TEST(ParseItem, NestedAlternativesAreBounded) {
+  TokenStream ts;
+  SpanId span = 1;
+  int open = 0;
+  auto group = [&] {
+    ts.open(Delim::None, span++);
+    ++open;
+  };
+  ts.ident("impl", span++);
+  ts.ident("impl", span++);
+  for (int i = 0; i < 40; ++i) {  // «x < «* < ««x <
+    group();
+    ts.ident("x", span++);
+    ts.punct('<', Spacing::Alone, span++);
+    group();
+    ts.punct('*', Spacing::Alone, span++);
+    ts.punct('<', Spacing::Alone, span++);
+    group();
+    group();
+    ts.ident("x", span++);
+    ts.punct('<', Spacing::Alone, span++);
+  }
+  ts.ident("x", span++);
+  for (; open > 0; --open) ts.close(span++);
+  auto r = parse_file(ts);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "nesting too deep");
+}
+
 }  // namespace
 }  // namespace kelvo::syntax

@@ -72,11 +72,12 @@ bool at_assoc_constraint(const Cursor& cur) {
   c.bump();
   if (c.at_punct('<')) {
     // Skip the balanced `<...>` by tokens (an arrow's `>` does not close), rather than
-    // parsing it twice, which would be exponential in the nesting.
+    // parsing it twice, which would be exponential in the nesting. Nesting the parser
+    // refuses anyway ends the scan, or every level would scan to the end.
     int depth = 0;
     bool after_minus = false;
     do {
-      if (c.eof()) return false;
+      if (c.eof() || depth > ParseState::kMaxDepth) return false;
       if (c.at_punct('<')) ++depth;
       if (c.at_punct('>') && !after_minus) --depth;
       after_minus = c.at_punct('-') && c.at().spacing == Spacing::Joint;

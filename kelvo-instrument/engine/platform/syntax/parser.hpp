@@ -22,6 +22,11 @@ enum class ExprContext { Normal, NoStruct };
 // Paths: in expressions generic arguments need the turbofish (`a::<T>`); in types they do not.
 enum class PathStyle { Expr, Type, Mod };
 
+// Every tree the parser yields is at most this many nodes high (nesting and operator chains
+// together; see tree_height), so a recursive descent over one (copying, destroying, printing,
+// the walker, the generators) needs a bounded stack. Deeper input is refused, "nesting too deep".
+inline constexpr std::size_t kMaxTreeHeight = 16 * ParseState::kMaxDepth;
+
 // Whole streams.
 Result<Node> parse_file(const TokenStream& ts);            // SourceFile; a shebang is not a token
 Result<Node> parse_fn_item(const TokenStream& ts);         // exactly one complete `Fn` item with a body
