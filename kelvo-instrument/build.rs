@@ -238,8 +238,48 @@ fn compiler(cxx: &str) -> Command {
     cmd
 }
 
-// Compiles the sources in parallel, one compiler process per file and up to
-// the job count cargo gives; returns the object files in source order.
+// The engine is compiled as a unity build: its sources grouped into as many
+// parts as jobs, each part one generated .cpp that includes its sources, since
+// most of a file's compile time is the standard headers every file shares.
+// Parts are balanced by source size; a part whose list is unchanged keeps its
+// file (and so its object) from the last build.
+fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) -> Vec<PathBuf> {
+    let parts = jobs.min(sources.len()).max(1);
+    let mut by_size: Vec<(u64, &PathBuf)> = sources
+        .iter()
+        .map(|s| (fs::metadata(s).map_or(0, |m| m.len()), s))
+        .collect();
+    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); parts];
+    for (size, src) in by_size {
+        let lightest = (0..parts).min_by_key(|&i| (groups[i].0, i)).unwrap_or(0);
+        groups[lightest].0 += size;
+        groups[lightest].1.push(src);
+    }
+    groups
+        .into_iter()
+        .enumerate()
+        .map(|(i, (_, mut members))| {
+            members.sort();
+            let mut text = String::new();
+            for src in members {
+                let rel = src.strip_prefix(root).unwrap_or(src);
+                let rel = rel.to_string_lossy().replace('\\', "/");
+                text.push_str(&format!("#include \"{}\"\n", rel));
+            }
+            let part = obj_dir.join(format!("unity_{}.cpp", i));
+            if fs::read_to_string(&part).map_or(true, |old| old != text) {
+                if let Err(e) = fs::write(&part, &text) {
+                    fail(&format!("cannot write {}: {}", part.display(), e));
+                }
+            }
+            part
+        })
+        .collect()
+}
+
+// Compiles the unity parts in parallel, one compiler process per part;
+// returns their object files.
 fn compile_all(
     cxx: &str,
     flags: &[String],
@@ -247,23 +287,14 @@ fn compile_all(
     sources: &[PathBuf],
     obj_dir: &Path,
 ) -> Vec<PathBuf> {
-    let objects: Vec<PathBuf> = sources
-        .iter()
-        .map(|src| {
-            let rel = src
-                .strip_prefix(root)
-                .unwrap_or(src)
-                .to_string_lossy()
-                .replace(['/', '\\'], "_");
-            obj_dir.join(format!("{}.o", rel.trim_end_matches(".cpp")))
-        })
-        .collect();
     let jobs = env::var("NUM_JOBS")
         .ok()
         .and_then(|j| j.parse::<usize>().ok())
         .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
         .max(1);
+    let sources = unity_parts(root, sources, jobs, obj_dir);
+    let objects: Vec<PathBuf> = sources.iter().map(|s| s.with_extension("o")).collect();
     // Objects made by another compiler or with other flags are not reused.
     let stamp = obj_dir.join("compiler");
     let command = format!("{} {}", cxx, flags.join(" "));
@@ -276,7 +307,7 @@ fn compile_all(
     let next = AtomicUsize::new(0);
     let results: Mutex<Vec<(usize, std::io::Result<Output>)>> = Mutex::new(Vec::new());
     thread::scope(|scope| {
-        for _ in 0..jobs.min(sources.len()) {
+        for _ in 0..sources.len() {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
                 if i >= sources.len() {
