@@ -13,7 +13,9 @@ use std::thread;
 use std::time::SystemTime;
 
 const ENGINE_DIRS: [&str; 3] = ["platform", "src", "bridge"];
-const CXX_FLAGS: [&str; 6] = ["-std=c++20", "-O2", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
+// -O1: the engine's share of an expansion is as fast as at -O2 (within the
+// noise of bench/run.sh), for about 40% less compile time; -Os is slower at both.
+const CXX_FLAGS: [&str; 6] = ["-std=c++20", "-O1", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
 // The oldest releases the engine has been built with.
 const MIN_GCC: u32 = 11;
 const MIN_CLANG: u32 = 13;
@@ -95,7 +97,7 @@ impl Toolchain {
         let mut flags: Vec<String> = CXX_FLAGS.iter().map(|f| f.to_string()).collect();
         if self.family == Family::Gcc {
             // Older GCCs report these inside libstdc++'s own string and
-            // optional code at -O2 (false positives fixed in later releases).
+            // optional code when optimising (false positives fixed in later releases).
             if self.major < 13 {
                 flags.extend(["-Wno-restrict".into(), "-Wno-maybe-uninitialized".into()]);
             }
