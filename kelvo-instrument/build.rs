@@ -13,7 +13,9 @@ use std::thread;
 use std::time::SystemTime;
 
 const ENGINE_DIRS: [&str; 3] = ["platform", "src", "bridge"];
-const CXX_FLAGS: [&str; 6] = ["-std=c++20", "-O2", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
+// -O1: the engine's share of an expansion is as fast as at -O2 (within the
+// noise of bench/run.sh), for about 40% less compile time; -Os is slower at both.
+const CXX_FLAGS: [&str; 6] = ["-std=c++20", "-O1", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
 // The oldest releases the engine has been built with.
 const MIN_GCC: u32 = 11;
 const MIN_CLANG: u32 = 13;
@@ -95,7 +97,7 @@ impl Toolchain {
         let mut flags: Vec<String> = CXX_FLAGS.iter().map(|f| f.to_string()).collect();
         if self.family == Family::Gcc {
             // Older GCCs report these inside libstdc++'s own string and
-            // optional code at -O2 (false positives fixed in later releases).
+            // optional code when optimising (false positives fixed in later releases).
             if self.major < 13 {
                 flags.extend(["-Wno-restrict".into(), "-Wno-maybe-uninitialized".into()]);
             }
@@ -238,8 +240,48 @@ fn compiler(cxx: &str) -> Command {
     cmd
 }
 
-// Compiles the sources in parallel, one compiler process per file and up to
-// the job count cargo gives; returns the object files in source order.
+// The engine is compiled as a unity build: its sources grouped into as many
+// parts as jobs, each part one generated .cpp that includes its sources, since
+// most of a file's compile time is the standard headers every file shares.
+// Parts are balanced by source size; a part whose list is unchanged keeps its
+// file (and so its object) from the last build.
+fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) -> Vec<PathBuf> {
+    let parts = jobs.min(sources.len()).max(1);
+    let mut by_size: Vec<(u64, &PathBuf)> = sources
+        .iter()
+        .map(|s| (fs::metadata(s).map_or(0, |m| m.len()), s))
+        .collect();
+    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); parts];
+    for (size, src) in by_size {
+        let lightest = (0..parts).min_by_key(|&i| (groups[i].0, i)).unwrap_or(0);
+        groups[lightest].0 += size;
+        groups[lightest].1.push(src);
+    }
+    groups
+        .into_iter()
+        .enumerate()
+        .map(|(i, (_, mut members))| {
+            members.sort();
+            let mut text = String::new();
+            for src in members {
+                let rel = src.strip_prefix(root).unwrap_or(src);
+                let rel = rel.to_string_lossy().replace('\\', "/");
+                text.push_str(&format!("#include \"{}\"\n", rel));
+            }
+            let part = obj_dir.join(format!("unity_{}.cpp", i));
+            if fs::read_to_string(&part).map_or(true, |old| old != text) {
+                if let Err(e) = fs::write(&part, &text) {
+                    fail(&format!("cannot write {}: {}", part.display(), e));
+                }
+            }
+            part
+        })
+        .collect()
+}
+
+// Compiles the unity parts in parallel, one compiler process per part;
+// returns their object files.
 fn compile_all(
     cxx: &str,
     flags: &[String],
@@ -247,23 +289,14 @@ fn compile_all(
     sources: &[PathBuf],
     obj_dir: &Path,
 ) -> Vec<PathBuf> {
-    let objects: Vec<PathBuf> = sources
-        .iter()
-        .map(|src| {
-            let rel = src
-                .strip_prefix(root)
-                .unwrap_or(src)
-                .to_string_lossy()
-                .replace(['/', '\\'], "_");
-            obj_dir.join(format!("{}.o", rel.trim_end_matches(".cpp")))
-        })
-        .collect();
     let jobs = env::var("NUM_JOBS")
         .ok()
         .and_then(|j| j.parse::<usize>().ok())
         .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
         .max(1);
+    let sources = unity_parts(root, sources, jobs, obj_dir);
+    let objects: Vec<PathBuf> = sources.iter().map(|s| s.with_extension("o")).collect();
     // Objects made by another compiler or with other flags are not reused.
     let stamp = obj_dir.join("compiler");
     let command = format!("{} {}", cxx, flags.join(" "));
@@ -276,7 +309,7 @@ fn compile_all(
     let next = AtomicUsize::new(0);
     let results: Mutex<Vec<(usize, std::io::Result<Output>)>> = Mutex::new(Vec::new());
     thread::scope(|scope| {
-        for _ in 0..jobs.min(sources.len()) {
+        for _ in 0..sources.len() {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
                 if i >= sources.len() {

@@ -73,7 +73,7 @@ bool is_reserved_raw_name(std::string_view name) {
 }
 
 // What a quoted literal is, for checking its contents.
-enum class Quoted { Char, Byte, Str, ByteStr, CStr };
+enum class QuoteKind { Char, Byte, Str, ByteStr, CStr };
 
 class Lexer {
  public:
@@ -310,7 +310,7 @@ class Lexer {
       case ']': return close_group(i, Delim::Bracket);
       case '}': return close_group(i, Delim::Brace);
       case '\'': return quote(i);
-      case '"': return quoted_literal(i, i, Quoted::Str);
+      case '"': return quoted_literal(i, i, QuoteKind::Str);
       default: break;
     }
     if (is_punct_char(c)) {
@@ -367,12 +367,12 @@ class Lexer {
   std::size_t word(std::size_t i) {
     char32_t c = s_[i], n = at(i + 1), n2 = at(i + 2);
     if (c == 'r' && n == '#' && is_id_start(n2)) return raw_ident(i);
-    if (c == 'r' && (n == '#' || n == '"')) return raw_string(i, i + 1, Quoted::Str);
-    if (c == 'b' && n == '\'') return quoted_literal(i, i + 1, Quoted::Byte);
-    if (c == 'b' && n == '"') return quoted_literal(i, i + 1, Quoted::ByteStr);
-    if (c == 'b' && n == 'r' && (n2 == '"' || n2 == '#')) return raw_string(i, i + 2, Quoted::ByteStr);
-    if (c == 'c' && n == '"') return quoted_literal(i, i + 1, Quoted::CStr);
-    if (c == 'c' && n == 'r' && (n2 == '"' || n2 == '#')) return raw_string(i, i + 2, Quoted::CStr);
+    if (c == 'r' && (n == '#' || n == '"')) return raw_string(i, i + 1, QuoteKind::Str);
+    if (c == 'b' && n == '\'') return quoted_literal(i, i + 1, QuoteKind::Byte);
+    if (c == 'b' && n == '"') return quoted_literal(i, i + 1, QuoteKind::ByteStr);
+    if (c == 'b' && n == 'r' && (n2 == '"' || n2 == '#')) return raw_string(i, i + 2, QuoteKind::ByteStr);
+    if (c == 'c' && n == '"') return quoted_literal(i, i + 1, QuoteKind::CStr);
+    if (c == 'c' && n == 'r' && (n2 == '"' || n2 == '#')) return raw_string(i, i + 2, QuoteKind::CStr);
     std::size_t e = eat_while_id_continue(i + 1);
     char32_t after = at(e);
     if (after == '#' || after == '"' || after == '\'')
@@ -398,7 +398,7 @@ class Lexer {
     if (!can_be_lifetime) {
       auto e = char_literal_end(i + 1);
       if (!e) return fail(i, "unterminated character literal"), i;
-      return finish_quoted(i, i + 1, *e, Quoted::Char);
+      return finish_quoted(i, i + 1, *e, QuoteKind::Char);
     }
     if (f == 'r' && g == '#' && is_id_start(at(i + 3))) {
       std::size_t e = eat_while_id_continue(i + 4);
@@ -435,8 +435,8 @@ class Lexer {
   }
 
   // A quoted literal: `start` is where its text starts (with the prefix), `q` at its quote.
-  std::size_t quoted_literal(std::size_t start, std::size_t q, Quoted kind) {
-    if (kind == Quoted::Byte) {
+  std::size_t quoted_literal(std::size_t start, std::size_t q, QuoteKind kind) {
+    if (kind == QuoteKind::Byte) {
       auto e = char_literal_end(q + 1);
       if (!e) return fail(start, "unterminated byte constant"), start;
       return finish_quoted(start, q + 1, *e, kind);
@@ -447,17 +447,17 @@ class Lexer {
       if (c == '"') return finish_quoted(start, q + 1, j + 1, kind);
       j += c == '\\' && (at(j + 1) == '\\' || at(j + 1) == '"') ? 2 : 1;
     }
-    return fail(start, kind == Quoted::Str ? "unterminated double quote string"
-                       : kind == Quoted::ByteStr ? "unterminated double quote byte string"
+    return fail(start, kind == QuoteKind::Str ? "unterminated double quote string"
+                       : kind == QuoteKind::ByteStr ? "unterminated double quote byte string"
                                                  : "unterminated C string"),
            start;
   }
 
   // Checks the contents [b, e - 1) of a closed quoted literal, then takes a suffix.
-  std::size_t finish_quoted(std::size_t start, std::size_t b, std::size_t e, Quoted kind) {
+  std::size_t finish_quoted(std::size_t start, std::size_t b, std::size_t e, QuoteKind kind) {
     auto count = check_quoted(b, e - 1, kind);
     if (!count) return start;
-    if (kind == Quoted::Char || kind == Quoted::Byte) {
+    if (kind == QuoteKind::Char || kind == QuoteKind::Byte) {
       if (*count == 0) return fail(b, "empty character literal"), start;
       if (*count > 1) return fail(start, "character literal may only contain one codepoint"), start;
     }
@@ -469,9 +469,9 @@ class Lexer {
 
   // Validates escapes and characters of a non-raw quoted literal's contents; returns how
   // many characters (bytes) they stand for.
-  std::optional<std::size_t> check_quoted(std::size_t b, std::size_t e, Quoted kind) {
-    bool single = kind == Quoted::Char || kind == Quoted::Byte;
-    bool bytes = kind == Quoted::Byte || kind == Quoted::ByteStr;
+  std::optional<std::size_t> check_quoted(std::size_t b, std::size_t e, QuoteKind kind) {
+    bool single = kind == QuoteKind::Char || kind == QuoteKind::Byte;
+    bool bytes = kind == QuoteKind::Byte || kind == QuoteKind::ByteStr;
     std::size_t count = 0;
     std::size_t i = b;
     while (i < e) {
@@ -481,26 +481,26 @@ class Lexer {
           return fail(i, "character constant must be escaped: `" + debug_escaped(c) + "`"), std::nullopt;
         if (c == '\r') return fail(i, "bare CR not allowed in string, use `\\r` instead"), std::nullopt;
         if (bytes && c >= 0x80)
-          return fail(i, kind == Quoted::Byte ? "non-ASCII character in byte literal"
+          return fail(i, kind == QuoteKind::Byte ? "non-ASCII character in byte literal"
                                               : "non-ASCII character in byte string literal"),
                  std::nullopt;
-        if (kind == Quoted::CStr && c == 0) return null_in_c_string(i), std::nullopt;
+        if (kind == QuoteKind::CStr && c == 0) return null_in_c_string(i), std::nullopt;
         ++i, ++count;
         continue;
       }
       char32_t n = at(i + 1);
       switch (n) {
         case 'n': case 'r': case 't': case '\\': case '\'': case '"': case '0':
-          if (n == '0' && kind == Quoted::CStr) return null_in_c_string(i), std::nullopt;
+          if (n == '0' && kind == QuoteKind::CStr) return null_in_c_string(i), std::nullopt;
           i += 2, ++count;
           break;
         case 'x': {
           if (i + 3 >= e || !is_hex(s_[i + 2]) || !is_hex(s_[i + 3]))
             return fail(i, "invalid `\\x` escape: two hexadecimal digits must follow"), std::nullopt;
           unsigned v = hex_value(at(i + 2)) * 16 + hex_value(at(i + 3));
-          if ((kind == Quoted::Char || kind == Quoted::Str) && v > 0x7F)
+          if ((kind == QuoteKind::Char || kind == QuoteKind::Str) && v > 0x7F)
             return fail(i, "out of range hex escape (at most \\x7f outside byte literals)"), std::nullopt;
-          if (kind == Quoted::CStr && v == 0) return null_in_c_string(i), std::nullopt;
+          if (kind == QuoteKind::CStr && v == 0) return null_in_c_string(i), std::nullopt;
           i += 4, ++count;
           break;
         }
@@ -526,7 +526,7 @@ class Lexer {
   }
 
   // `\u{...}` at `i`: 1 to 6 hex digits (`_` allowed after the first) naming a scalar value.
-  std::optional<std::size_t> unicode_escape(std::size_t i, std::size_t e, Quoted kind) {
+  std::optional<std::size_t> unicode_escape(std::size_t i, std::size_t e, QuoteKind kind) {
     std::size_t j = i + 2;
     if (j >= e || s_[j] != '{') return fail(i, "incorrect unicode escape sequence: `\\u{...}` expected"), std::nullopt;
     ++j;
@@ -542,14 +542,14 @@ class Lexer {
     }
     if (j >= e) return fail(i, "unterminated unicode escape"), std::nullopt;
     if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return fail(i, "invalid unicode character escape"), std::nullopt;
-    if (kind == Quoted::CStr && v == 0) return null_in_c_string(i), std::nullopt;
+    if (kind == QuoteKind::CStr && v == 0) return null_in_c_string(i), std::nullopt;
     return j + 1;
   }
 
   bool null_in_c_string(std::size_t i) { return fail(i, "null characters in C string literals are not supported"); }
 
   // `r"..."`, `r#"..."#`, with the prefix `r`, `br` or `cr`; `h` is at the first `#` or `"`.
-  std::size_t raw_string(std::size_t start, std::size_t h, Quoted kind) {
+  std::size_t raw_string(std::size_t start, std::size_t h, QuoteKind kind) {
     std::size_t hashes = 0;
     while (at(h + hashes) == '#') ++hashes;
     std::size_t q = h + hashes;
@@ -567,8 +567,8 @@ class Lexer {
       for (std::size_t x = q + 1; x < j; ++x) {
         char32_t c = s_[x];
         if (c == '\r') return fail(x, "bare CR not allowed in raw string"), start;
-        if (kind == Quoted::ByteStr && c >= 0x80) return fail(x, "non-ASCII character in raw byte string literal"), start;
-        if (kind == Quoted::CStr && c == 0) return null_in_c_string(x), start;
+        if (kind == QuoteKind::ByteStr && c >= 0x80) return fail(x, "non-ASCII character in raw byte string literal"), start;
+        if (kind == QuoteKind::CStr && c == 0) return null_in_c_string(x), start;
       }
       auto end = suffix(j + 1 + hashes);
       if (!end) return start;
