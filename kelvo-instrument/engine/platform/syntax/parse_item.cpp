@@ -48,13 +48,31 @@ bool at_grouped_visibility(const Cursor& cur, std::size_t n = 0) {
   return after == close || (ts[after].is_open(Delim::Paren) && ts.tree_end(after) == close);
 }
 
-// An invisible group holding an item (`$i:item`).
+// Moves `c` past `n` token trees.
+void skip_trees(Cursor& c, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) c.reset(c.stream().tree_end(c.pos()));
+}
+
+// An invisible group holding an item (`$i:item`), maybe inside more such groups. A loop, and
+// no deeper than the parser nests: it runs at every level of the parse, and deeper input is
+// refused by the parse itself.
 bool at_grouped_item(const Cursor& cur, std::size_t n = 0) {
   Cursor c = cur;
-  for (std::size_t k = 0; k < n; ++k) c.reset(c.stream().tree_end(c.pos()));
-  if (!c.at_group(Delim::None) || at_grouped_visibility(c)) return false;
+  skip_trees(c, n);
   Node scratch;
-  return at_item_start(c.enter_group(scratch));
+  for (int level = 0; level <= ParseState::kMaxDepth; ++level) {
+    if (!c.at_group(Delim::None) || at_grouped_visibility(c)) return false;
+    c = c.enter_group(scratch);
+    std::size_t k = skip_outer_attrs(c, 0);
+    if (c.at_word("pub", k)) return true;
+    if (c.at_group(Delim::None, k) && !at_grouped_visibility(c, k)) {
+      skip_trees(c, k);
+      continue;
+    }
+    if (at_grouped_visibility(c, k)) ++k;
+    return item_kind_at(c, k).has_value();
+  }
+  return true;  // so the parse goes in and reports the depth
 }
 
 // `self` as a receiver: not the start of a path `self::x`.

@@ -338,5 +338,29 @@ TEST(ParseItem, NestedAlternativesAreBounded) {
   EXPECT_EQ(r.error().message(), "nesting too deep");
 }
 
+// An item inside invisible groups nested far deeper than the parser goes: the look-ahead for
+// an item in a group runs at every level, so it must stop where the parse stops, in stack and
+// in time.
+TEST(ParseItem, ItemsDeepInInvisibleGroupsAreRefusedNotChased) {
+  constexpr int kDepth = 200'000;
+  TokenStream ts;
+  SpanId span = 1;
+  ts.ident("fn", span++);
+  ts.ident("f", span++);
+  ts.open(Delim::Paren, span++);
+  ts.close(span++);
+  ts.open(Delim::Brace, span++);
+  for (int i = 0; i < kDepth; ++i) ts.open(Delim::None, span++);
+  for (const char* w : {"fn", "g"}) ts.ident(w, span++);
+  ts.open(Delim::Paren, span++);
+  ts.close(span++);
+  ts.open(Delim::Brace, span++);
+  ts.close(span++);
+  for (int i = 0; i < kDepth + 1; ++i) ts.close(span++);
+  auto r = parse_file(ts);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "nesting too deep");
+}
+
 }  // namespace
 }  // namespace kelvo::syntax
