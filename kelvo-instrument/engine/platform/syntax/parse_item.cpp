@@ -53,14 +53,16 @@ void skip_trees(Cursor& c, std::size_t n) {
   for (std::size_t k = 0; k < n; ++k) c.reset(c.stream().tree_end(c.pos()));
 }
 
-// An invisible group holding an item (`$i:item`), maybe inside more such groups. A loop, and
-// no deeper than the parser nests: it runs at every level of the parse, and deeper input is
-// refused by the parse itself.
+// An invisible group holding an item (`$i:item`), maybe inside more such groups. A loop, no
+// deeper than the parse may still go, and each level a step of the parse's budget: it runs
+// at every level of the parse, and what lies past either bound the parse itself refuses.
 bool at_grouped_item(const Cursor& cur, std::size_t n = 0) {
   Cursor c = cur;
   skip_trees(c, n);
   Node scratch;
-  for (int level = 0; level <= ParseState::kMaxDepth; ++level) {
+  ParseState& state = cur.state();
+  for (int level = state.depth; level <= ParseState::kMaxDepth && state.steps <= state.max_steps; ++level) {
+    ++state.steps;
     if (!c.at_group(Delim::None) || at_grouped_visibility(c)) return false;
     c = c.enter_group(scratch);
     std::size_t k = skip_outer_attrs(c, 0);
