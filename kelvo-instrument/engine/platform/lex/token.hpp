@@ -40,6 +40,11 @@ struct Token {
   // An identifier (not raw) with exactly this text; keywords are identifiers here, as in the compiler.
   bool is_word(std::string_view w) const { return kind == TokKind::Ident && !raw && text == w; }
   bool is_open(Delim d) const { return kind == TokKind::Open && delim == d; }
+  // The same token but perhaps for its span (and the partner offset, which follows from the stream).
+  bool same_but_span(const Token& o) const {
+    return kind == o.kind && delim == o.delim && raw == o.raw && text == o.text &&
+           (kind != TokKind::Punct || spacing == o.spacing);
+  }
 
   static Token ident(std::string_view text, SpanId span, bool raw = false);
   static Token punct(char c, Spacing spacing, SpanId span);

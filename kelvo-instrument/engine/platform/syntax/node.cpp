@@ -6,7 +6,7 @@ namespace kelvo::syntax {
 
 std::string_view kind_name(SyntaxKind k) {
   switch (k) {
-#define KELVO_SYNTAX_KIND(name) \
+#define KELVO_SYNTAX_KIND(name, family) \
   case SyntaxKind::name: return #name;
 #include "platform/syntax/syntax_kind.def"
 #undef KELVO_SYNTAX_KIND
@@ -14,61 +14,14 @@ std::string_view kind_name(SyntaxKind k) {
   return "?";
 }
 
-bool is_type(SyntaxKind k) {
+KindFamily kind_family(SyntaxKind k) {
   switch (k) {
-    case SyntaxKind::PathType: case SyntaxKind::RefType: case SyntaxKind::PtrType:
-    case SyntaxKind::SliceType: case SyntaxKind::ArrayType: case SyntaxKind::TupleType:
-    case SyntaxKind::ParenType: case SyntaxKind::NeverType: case SyntaxKind::InferType:
-    case SyntaxKind::ImplTraitType: case SyntaxKind::DynTraitType: case SyntaxKind::FnPtrType:
-    case SyntaxKind::MacroType: case SyntaxKind::GroupType:
-      return true;
-    default: return false;
+#define KELVO_SYNTAX_KIND(name, family) \
+  case SyntaxKind::name: return KindFamily::family;
+#include "platform/syntax/syntax_kind.def"
+#undef KELVO_SYNTAX_KIND
   }
-}
-
-bool is_pattern(SyntaxKind k) {
-  switch (k) {
-    case SyntaxKind::IdentPat: case SyntaxKind::WildcardPat: case SyntaxKind::RestPat:
-    case SyntaxKind::LiteralPat: case SyntaxKind::RangePat: case SyntaxKind::PathPat:
-    case SyntaxKind::TuplePat: case SyntaxKind::TupleStructPat: case SyntaxKind::RecordPat:
-    case SyntaxKind::SlicePat: case SyntaxKind::RefPat: case SyntaxKind::OrPat:
-    case SyntaxKind::ParenPat: case SyntaxKind::MacroPat: case SyntaxKind::ConstBlockPat:
-    case SyntaxKind::BoxPat: case SyntaxKind::GroupPat:
-      return true;
-    default: return false;
-  }
-}
-
-bool is_expr(SyntaxKind k) {
-  switch (k) {
-    case SyntaxKind::LiteralExpr: case SyntaxKind::PathExpr: case SyntaxKind::BlockExpr:
-    case SyntaxKind::ParenExpr: case SyntaxKind::TupleExpr: case SyntaxKind::ArrayExpr:
-    case SyntaxKind::RecordExpr: case SyntaxKind::CallExpr: case SyntaxKind::MethodCallExpr:
-    case SyntaxKind::FieldExpr: case SyntaxKind::IndexExpr: case SyntaxKind::AwaitExpr:
-    case SyntaxKind::TryExpr: case SyntaxKind::CastExpr: case SyntaxKind::RefExpr:
-    case SyntaxKind::PrefixExpr: case SyntaxKind::BinExpr: case SyntaxKind::RangeExpr:
-    case SyntaxKind::ClosureExpr: case SyntaxKind::IfExpr: case SyntaxKind::LetExpr:
-    case SyntaxKind::MatchExpr: case SyntaxKind::LoopExpr: case SyntaxKind::WhileExpr:
-    case SyntaxKind::ForExpr: case SyntaxKind::BreakExpr: case SyntaxKind::ContinueExpr:
-    case SyntaxKind::ReturnExpr: case SyntaxKind::BecomeExpr: case SyntaxKind::YieldExpr:
-    case SyntaxKind::YeetExpr: case SyntaxKind::UnderscoreExpr: case SyntaxKind::MacroExpr:
-    case SyntaxKind::GroupExpr:
-      return true;
-    default: return false;
-  }
-}
-
-bool is_item(SyntaxKind k) {
-  switch (k) {
-    case SyntaxKind::Fn: case SyntaxKind::Struct: case SyntaxKind::Union: case SyntaxKind::Enum:
-    case SyntaxKind::Trait: case SyntaxKind::TraitAlias: case SyntaxKind::Impl:
-    case SyntaxKind::TypeAlias: case SyntaxKind::Const: case SyntaxKind::Static:
-    case SyntaxKind::Module: case SyntaxKind::ExternCrate: case SyntaxKind::Use:
-    case SyntaxKind::ExternBlock: case SyntaxKind::MacroRules: case SyntaxKind::MacroDef:
-    case SyntaxKind::MacroCall:
-      return true;
-    default: return false;
-  }
+  return KindFamily::None;
 }
 
 Element::Element(Node n) : node_(std::make_unique<Node>(std::move(n))) {}
@@ -149,22 +102,13 @@ TokenStream Node::tokens() const {
   return out;
 }
 
-namespace {
-
-bool same_token(const Token& a, const Token& b) {
-  return a.kind == b.kind && a.delim == b.delim && a.raw == b.raw && a.text == b.text &&
-         (a.kind != TokKind::Punct || a.spacing == b.spacing);
-}
-
-}  // namespace
-
 bool structurally_equal(const Node& a, const Node& b) {
   if (a.kind != b.kind || a.children.size() != b.children.size()) return false;
   for (std::size_t i = 0; i < a.children.size(); ++i) {
     const Element& x = a.children[i];
     const Element& y = b.children[i];
     if (x.is_node() != y.is_node()) return false;
-    if (x.is_node() ? !structurally_equal(x.node(), y.node()) : !same_token(x.token(), y.token())) return false;
+    if (x.is_node() ? !structurally_equal(x.node(), y.node()) : !x.token().same_but_span(y.token())) return false;
   }
   return true;
 }
