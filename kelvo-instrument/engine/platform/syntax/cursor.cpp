@@ -22,6 +22,7 @@ const char* group_name(Delim d) {
 }  // namespace
 
 const Token* Cursor::peek(std::size_t n) const {
+  if (!look()) return nullptr;
   std::size_t i = pos_;
   while (n > 0 && i < end_) {
     i = ts_->tree_end(i);
@@ -36,6 +37,7 @@ const Token& Cursor::at(std::size_t n) const {
 }
 
 bool Cursor::at_op(std::string_view op) const {
+  if (!look()) return false;
   std::size_t i = pos_;
   for (std::size_t k = 0; k < op.size(); ++k, ++i) {
     if (i >= end_) return false;
@@ -53,6 +55,7 @@ Error Cursor::error(std::string_view message) const {
 
 Token Cursor::bump() {
   Token t = (*ts_)[pos_];
+  consumed();
   ++pos_;  // callers never bump an Open: groups are entered or taken whole
   return t;
 }
@@ -61,6 +64,7 @@ TokenStream Cursor::bump_tree() {
   TokenStream out;
   std::size_t e = ts_->tree_end(pos_);
   out.append_range(*ts_, pos_, e);
+  consumed();
   pos_ = e;
   return out;
 }
@@ -106,6 +110,7 @@ Cursor Cursor::enter_group(Node& node) {
   const Token& open = (*ts_)[pos_];
   std::size_t close = pos_ + open.partner;
   node.add(open);
+  consumed();
   Cursor inner(ts_, state_, pos_ + 1, close, (*ts_)[close].span);
   pos_ = close + 1;
   return inner;

@@ -20,15 +20,30 @@
 
 namespace kelvo::syntax {
 
-// Shared by every cursor of one parse: the nesting depth guard and step counter.
+// Shared by every cursor of one parse: the nesting depth guard and the step counters.
 struct ParseState {
   static constexpr int kMaxDepth = 256;  // far above real code, far below the stack's limit
   // Guarded steps allowed per token: trying an alternative is cheap, but alternatives
   // tried inside alternatives take time exponential in their nesting.
   static constexpr std::size_t kStepsPerToken = 200;
+  // Looks at the input allowed in a row without consuming a token. No look-ahead of the
+  // grammar comes near; a loop that makes no progress reaches it in milliseconds, and from
+  // then on every cursor of the parse is at its end and every guard fails, so the parse
+  // unwinds and its entry reports `stuck_error`.
+  static constexpr std::size_t kMaxIdleSteps = 1'000'000;
   int depth = 0;
   std::size_t steps = 0;
   std::size_t max_steps = 0;  // from the longest stream a cursor of this parse covers
+  std::size_t idle = 0;
+  bool stuck = false;
+
+  static Error stuck_error() { return Error("internal error: the parser seems stuck", kCallSite); }
+  // The result of a parse, or the internal error when the parser got stuck on the way.
+  template <class T>
+  Result<T> finish(Result<T> r) const {
+    if (stuck) return stuck_error();
+    return r;
+  }
 };
 
 class Cursor {
@@ -45,7 +60,7 @@ class Cursor {
   std::size_t end() const { return end_; }
   SpanId end_span() const { return end_span_; }
 
-  bool eof() const { return pos_ >= end_; }
+  bool eof() const { return pos_ >= end_ || state_->stuck; }
   // The first token of the n-th token tree from here, or null past the end.
   const Token* peek(std::size_t n = 0) const;
   // The first token of the n-th token tree, or a placeholder that matches nothing.
@@ -96,6 +111,13 @@ class Cursor {
   void reset(std::size_t pos) { pos_ = pos; }
 
  private:
+  // Counts one look at the input; false once the parse is stuck.
+  bool look() const {
+    if (++state_->idle > ParseState::kMaxIdleSteps) state_->stuck = true;
+    return !state_->stuck;
+  }
+  void consumed() const { state_->idle = 0; }
+
   Cursor(const TokenStream* ts, ParseState* state, std::size_t pos, std::size_t end, SpanId end_span)
       : ts_(ts), state_(state), pos_(pos), end_(end), end_span_(end_span) {}
 
@@ -116,9 +138,13 @@ class DepthGuard {
   ~DepthGuard() { --state_.depth; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
-  bool ok() const { return state_.depth <= ParseState::kMaxDepth && state_.steps <= state_.max_steps; }
+  bool ok() const {
+    return state_.depth <= ParseState::kMaxDepth && state_.steps <= state_.max_steps && !state_.stuck;
+  }
   // The error to return when !ok(): raised at the current token.
-  static Error too_deep(const Cursor& cur) { return cur.error("nesting too deep"); }
+  static Error too_deep(const Cursor& cur) {
+    return cur.state().stuck ? ParseState::stuck_error() : cur.error("nesting too deep");
+  }
 
  private:
   ParseState& state_;

@@ -384,8 +384,9 @@ Result<Node> parse_file(const TokenStream& ts) {
   ParseState state;
   Cursor cur(ts, state);
   Node file(SyntaxKind::SourceFile);
-  KELVO_CHECK(parse_items_until_end(cur, file));
-  return file;
+  Status items = parse_items_until_end(cur, file);
+  if (!items) return state.finish<Node>(std::move(items).error());
+  return state.finish<Node>(std::move(file));
 }
 
 namespace {
@@ -419,9 +420,10 @@ Result<Node> parse_fn_item(const TokenStream& ts) {
   ParseState state;
   Cursor cur(ts, state);
   Node fn(SyntaxKind::Fn);
-  KELVO_CHECK(parse_fn_with_body(cur, fn));
-  KELVO_CHECK(expect_end(cur));
-  return fn;
+  Status parsed = parse_fn_with_body(cur, fn);
+  if (parsed) parsed = expect_end(cur);
+  if (!parsed) return state.finish<Node>(std::move(parsed).error());
+  return state.finish<Node>(std::move(fn));
 }
 
 }  // namespace kelvo::syntax

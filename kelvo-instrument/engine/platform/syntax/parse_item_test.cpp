@@ -362,5 +362,34 @@ TEST(ParseItem, ItemsDeepInInvisibleGroupsAreRefusedNotChased) {
   EXPECT_EQ(r.error().message(), "nesting too deep");
 }
 
+// A loop that looks at the input without ever consuming a token: the cursor gives up after a
+// bounded number of looks (consuming starts the count again), every cursor of the parse is
+// then at its end and every guard fails, and the parse's result is an internal error.
+TEST(ParseItem, AParserThatConsumesNothingStops) {
+  TokenStream ts = test::lex_ok("fn f() {}").tokens;
+  ParseState st;
+  Cursor cur(ts, st);
+  for (std::size_t i = 0; i < ParseState::kMaxIdleSteps; ++i) ASSERT_TRUE(cur.at_word("fn"));
+  (void)cur.bump();
+  for (std::size_t i = 0; i < ParseState::kMaxIdleSteps; ++i) ASSERT_TRUE(cur.at_word("f"));
+  EXPECT_FALSE(st.stuck);
+  std::size_t looks = 0;
+  while (!cur.eof()) {
+    (void)cur.at_ident();
+    ++looks;
+  }
+  EXPECT_TRUE(st.stuck);
+  EXPECT_LE(looks, 1u);
+  EXPECT_FALSE(cur.at_word("f"));
+  Cursor inner = cur;
+  EXPECT_TRUE(inner.eof());
+  DepthGuard guard(cur);
+  EXPECT_FALSE(guard.ok());
+  EXPECT_EQ(DepthGuard::too_deep(cur).message(), "internal error: the parser seems stuck");
+  auto r = st.finish(Result<int>(1));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "internal error: the parser seems stuck");
+}
+
 }  // namespace
 }  // namespace kelvo::syntax

@@ -55,9 +55,11 @@ template <class F>
 Result<Node> parse_all(const TokenStream& ts, F&& parse) {
   ParseState state;
   Cursor cur(ts, state);
-  KELVO_TRY(Node n, parse(cur));
-  KELVO_CHECK(expect_end(cur));
-  return n;
+  auto n = parse(cur);
+  if (!n) return state.finish<Node>(std::move(n).error());
+  Status end = expect_end(cur);
+  if (!end) return state.finish<Node>(std::move(end).error());
+  return state.finish<Node>(std::move(n).value());
 }
 
 // The column an error points at in a one-line source; 0 for the call site (end of input).
