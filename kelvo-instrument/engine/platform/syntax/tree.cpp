@@ -1,0 +1,158 @@
+#include "platform/syntax/tree.hpp"
+
+#include <algorithm>
+
+namespace kelvo::syntax {
+
+std::vector<NodeId> SyntaxTree::children(NodeId n) const {
+  std::vector<NodeId> out;
+  std::uint32_t begin = subtree_begin(n);
+  for (std::uint32_t c = n.index; c > begin;) {
+    NodeId child{c - 1};
+    out.push_back(child);
+    c = subtree_begin(child);
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::optional<NodeId> SyntaxTree::child(NodeId n, SyntaxKind k) const {
+  std::optional<NodeId> found;  // children are met last to first: the last match is the first
+  std::uint32_t begin = subtree_begin(n);
+  for (std::uint32_t c = n.index; c > begin;) {
+    NodeId ch{c - 1};
+    if (kind(ch) == k) found = ch;
+    c = subtree_begin(ch);
+  }
+  return found;
+}
+
+std::optional<std::uint32_t> SyntaxTree::word(NodeId n, std::string_view w) const {
+  std::uint32_t pos = nodes_[n.index].first_token;
+  auto direct = [&](std::uint32_t end) -> std::optional<std::uint32_t> {
+    for (; pos < end; ++pos)
+      if ((*ts_)[pos].is_word(w)) return pos;
+    return std::nullopt;
+  };
+  for (NodeId c : children(n)) {
+    if (auto found = direct(nodes_[c.index].first_token)) return found;
+    pos = nodes_[c.index].token_end;
+  }
+  return direct(nodes_[n.index].token_end);
+}
+
+SpanId SyntaxTree::span(NodeId n) const {
+  const NodeRecord& r = nodes_[n.index];
+  return r.first_token < r.token_end ? (*ts_)[r.first_token].span : kCallSite;
+}
+
+void SyntaxTree::print(NodeId n, TokenStream& out, const std::vector<TokenEdit>& edits) const {
+  const NodeRecord& r = nodes_[n.index];
+  std::uint32_t pos = r.first_token;
+  // Between edits the range need not be balanced (an edit inside a group), so tokens go one
+  // by one, which rebuilds the partner offsets; a subtree without edits is one balanced copy.
+  auto copy_to = [&](std::uint32_t end) {
+    for (; pos < end; ++pos) out.push((*ts_)[pos]);
+  };
+  bool edited = false;
+  for (const TokenEdit& e : edits) {
+    if (e.begin < pos || e.end > r.token_end) continue;  // outside, or inside an earlier edit
+    copy_to(e.begin);
+    out.append(e.replacement);
+    pos = e.end;
+    edited = true;
+  }
+  if (!edited) {
+    out.append_range(*ts_, pos, r.token_end);
+    return;
+  }
+  copy_to(r.token_end);
+}
+
+TokenStream SyntaxTree::tokens(NodeId n) const {
+  TokenStream out;
+  print(n, out);
+  return out;
+}
+
+SyntaxTree SyntaxTree::copy(NodeId n) const {
+  SyntaxTree out(*ts_);
+  out.nodes_.assign(nodes_.begin() + subtree_begin(n), nodes_.begin() + n.index + 1);
+  return out;
+}
+
+std::string SyntaxTree::verify(std::size_t max_height, bool whole) const {
+  auto at = [](std::uint32_t i, const std::string& what) { return "node " + std::to_string(i) + ": " + what; };
+  for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
+    const NodeRecord& r = nodes_[i];
+    if (static_cast<std::size_t>(r.kind) >= kSyntaxKindCount) return at(i, "invalid kind");
+    if (r.size == 0 || r.size > i + 1) return at(i, "subtree size out of the array");
+    if (r.first_token > r.token_end || r.token_end > ts_->size()) return at(i, "token range out of the stream");
+    // The children partition the subtree, each ending where the next begins, and their
+    // token ranges follow one another inside the node's.
+    std::size_t height = 0;
+    std::uint32_t begin = i + 1 - r.size;
+    std::uint32_t tokens_before = r.token_end;
+    for (std::uint32_t c = i; c > begin;) {
+      const NodeRecord& ch = nodes_[c - 1];
+      if (ch.size > c - begin) return at(i, "child subtree crosses the node's");
+      if (ch.token_end > tokens_before || ch.first_token < r.first_token) return at(i, "child tokens out of order");
+      tokens_before = ch.first_token;
+      height = std::max<std::size_t>(height, ch.height);
+      c -= ch.size;
+    }
+    if (r.height != height + 1) return at(i, "wrong height");
+    if (r.height > max_height) return at(i, "too high");
+    // The range holds whole token trees: no group is cut by a node's boundary.
+    std::size_t t = r.first_token;
+    while (t < r.token_end) {
+      if ((*ts_)[t].is_close()) return at(i, "token range cuts a group");
+      t = ts_->tree_end(t);
+    }
+    if (t != r.token_end) return at(i, "token range cuts a group");
+  }
+  if (!nodes_.empty()) {
+    const NodeRecord& root = nodes_.back();
+    if (root.size != nodes_.size()) return "the last node is not the root of every other";
+    if (whole && (root.first_token != 0 || root.token_end != ts_->size())) return "the root does not cover the input";
+  }
+  return {};
+}
+
+bool structurally_equal(const SyntaxTree& ta, NodeId a, const SyntaxTree& tb, NodeId b) {
+  const NodeRecord& ra = ta[a];
+  const NodeRecord& rb = tb[b];
+  if (ra.size != rb.size || ra.token_end - ra.first_token != rb.token_end - rb.first_token) return false;
+  // The same shape: node by node, the same kind over the same tokens relative to the root.
+  std::uint32_t ia = ta.subtree_begin(a), ib = tb.subtree_begin(b);
+  for (std::uint32_t k = 0; k < ra.size; ++k) {
+    const NodeRecord& x = ta.records()[ia + k];
+    const NodeRecord& y = tb.records()[ib + k];
+    if (x.kind != y.kind || x.size != y.size || x.first_token - ra.first_token != y.first_token - rb.first_token ||
+        x.token_end - ra.first_token != y.token_end - rb.first_token)
+      return false;
+  }
+  for (std::uint32_t k = 0; k < ra.token_end - ra.first_token; ++k)
+    if (!ta.stream()[ra.first_token + k].same_but_span(tb.stream()[rb.first_token + k])) return false;
+  return true;
+}
+
+NodeId TreeBuilder::complete(Marker m, SyntaxKind kind, std::size_t token_end) {
+  NodeRecord r;
+  r.kind = kind;
+  r.first_token = m.token_begin;
+  r.token_end = static_cast<std::uint32_t>(token_end);
+  r.size = count() - m.node_begin + 1;
+  std::size_t height = 0;
+  for (std::uint32_t c = count(); c > m.node_begin;) {
+    const NodeRecord& ch = tree_.nodes_[c - 1];
+    height = std::max<std::size_t>(height, ch.height);
+    c -= ch.size;
+  }
+  // Saturates far above what the parser lets through (kMaxTreeHeight); the verifier tells.
+  r.height = static_cast<std::uint16_t>(std::min<std::size_t>(height + 1, UINT16_MAX));
+  tree_.nodes_.push_back(r);
+  return NodeId{count() - 1};
+}
+
+}  // namespace kelvo::syntax

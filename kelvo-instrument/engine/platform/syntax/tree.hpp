@@ -1,0 +1,151 @@
+// The flat syntax tree: one array of fixed-size node records per parse, over
+// the token indices of the input stream.
+//
+// Nodes are stored in postorder: a node is appended when it completes, after
+// its children, so a subtree is one contiguous slice ending at its root and a
+// node that wraps one already completed (the left operand of `a + b`) is just
+// appended later. A node never copies a token: it covers a range of input
+// token indices, and the tokens directly in it are those of its range that no
+// child covers. Printing, comparing, copying and walking a subtree are loops
+// over the arrays, so no depth of input can overflow the stack after the parse.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/lex/token.hpp"
+#include "platform/syntax/node.hpp"
+
+namespace kelvo::syntax {
+
+// A typed index into a tree's nodes.
+struct NodeId {
+  std::uint32_t index = 0;
+  friend bool operator==(NodeId, NodeId) = default;
+};
+
+struct NodeRecord {
+  SyntaxKind kind = SyntaxKind::SourceFile;
+  std::uint8_t flags = 0;
+  std::uint16_t height = 1;       // nodes on the longest path down to a leaf, itself included
+  std::uint32_t first_token = 0;  // the input tokens [first_token, token_end) are the node's
+  std::uint32_t token_end = 0;
+  std::uint32_t size = 1;  // nodes in the subtree, itself included: it is [index - size + 1, index]
+};
+static_assert(sizeof(NodeRecord) == 16, "a node record is 16 bytes");
+
+// A replacement of input tokens [begin, end) by other tokens, applied when a subtree is
+// printed; begin == end inserts. Rewriters record edits instead of changing the tree.
+struct TokenEdit {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  TokenStream replacement;
+};
+
+class SyntaxTree {
+ public:
+  // The stream must outlive the tree.
+  explicit SyntaxTree(const TokenStream& ts) : ts_(&ts) {}
+
+  const TokenStream& stream() const { return *ts_; }
+  std::size_t size() const { return nodes_.size(); }
+  bool empty() const { return nodes_.empty(); }
+  // The last node completed: the root of a whole parse.
+  NodeId root() const { return NodeId{static_cast<std::uint32_t>(nodes_.size() - 1)}; }
+  const NodeRecord& operator[](NodeId n) const { return nodes_[n.index]; }
+  const std::vector<NodeRecord>& records() const { return nodes_; }
+  SyntaxKind kind(NodeId n) const { return nodes_[n.index].kind; }
+
+  // The index of the first node of `n`'s subtree.
+  std::uint32_t subtree_begin(NodeId n) const { return n.index + 1 - nodes_[n.index].size; }
+  // The child nodes of `n`, in source order.
+  std::vector<NodeId> children(NodeId n) const;
+  // The first child node of kind `k`, or nothing.
+  std::optional<NodeId> child(NodeId n, SyntaxKind k) const;
+  // The first token directly in `n` (not in a child) that is the word `w`, or nothing.
+  std::optional<std::uint32_t> word(NodeId n, std::string_view w) const;
+  // The span of `n`'s first token, or the call site when it has none.
+  SpanId span(NodeId n) const;
+
+  // Appends the tokens of `n` to `out`, with `edits` (sorted by begin, not overlapping) applied.
+  void print(NodeId n, TokenStream& out, const std::vector<TokenEdit>& edits = {}) const;
+  TokenStream tokens(NodeId n) const;
+
+  // A tree over the same stream holding a copy of `n`'s subtree, `n` its root.
+  SyntaxTree copy(NodeId n) const;
+
+  // Every invariant of a finished parse, or the first one broken: subtree sizes nest,
+  // token ranges are in order inside their parent's and cover balanced token trees,
+  // kinds are valid, heights are right and at most `max_height`. With `whole`, the root
+  // covers the whole stream.
+  std::string verify(std::size_t max_height, bool whole) const;
+
+ private:
+  friend class TreeBuilder;
+  const TokenStream* ts_;
+  std::vector<NodeRecord> nodes_;
+};
+
+// Structural equality of two subtrees: the same kinds, the same tokens in the same
+// nodes; spans ignored.
+bool structurally_equal(const SyntaxTree& ta, NodeId a, const SyntaxTree& tb, NodeId b);
+
+// Calls `visit(node)` on `root` and every node below it in preorder (source order); when
+// `visit` returns false the node's subtree is not entered. A loop with its own stack.
+template <class Visit>
+void walk_preorder(const SyntaxTree& t, NodeId root, Visit&& visit) {
+  std::vector<NodeId> todo{root};
+  while (!todo.empty()) {
+    NodeId n = todo.back();
+    todo.pop_back();
+    if (!visit(n)) continue;
+    // The last child ends just before its parent, each earlier one just before the next's
+    // subtree: pushed last to first, the first child is taken next.
+    std::uint32_t begin = t.subtree_begin(n);
+    for (std::uint32_t c = n.index; c > begin;) {
+      NodeId child{c - 1};
+      todo.push_back(child);
+      c = t.subtree_begin(child);
+    }
+  }
+}
+
+// Builds a tree in postorder with markers: `start` where a construct begins,
+// `complete` when it ends (its children are everything completed in between),
+// `precede` to open a node around one already completed, and `rollback` to a
+// checkpoint when an alternative fails (the nodes it made are cut off at once).
+class TreeBuilder {
+ public:
+  struct Marker {
+    std::uint32_t node_begin;
+    std::uint32_t token_begin;
+  };
+  struct Checkpoint {
+    std::uint32_t nodes;
+  };
+
+  explicit TreeBuilder(const TokenStream& ts) : tree_(ts) {}
+
+  Marker start(std::size_t token) const { return Marker{count(), static_cast<std::uint32_t>(token)}; }
+  // Completes the node opened by `m`, its tokens ending before `token_end`.
+  NodeId complete(Marker m, SyntaxKind kind, std::size_t token_end);
+  // A marker that opens a node around the completed `n` (and whatever follows it).
+  Marker precede(NodeId n) const { return Marker{tree_.subtree_begin(n), tree_[n].first_token}; }
+  void set_kind(NodeId n, SyntaxKind kind) { tree_.nodes_[n.index].kind = kind; }
+
+  Checkpoint checkpoint() const { return Checkpoint{count()}; }
+  void rollback(Checkpoint c) { tree_.nodes_.resize(c.nodes); }
+
+  const SyntaxTree& tree() const { return tree_; }
+  SyntaxTree finish() && { return std::move(tree_); }
+
+ private:
+  std::uint32_t count() const { return static_cast<std::uint32_t>(tree_.nodes_.size()); }
+  SyntaxTree tree_;
+};
+
+}  // namespace kelvo::syntax
