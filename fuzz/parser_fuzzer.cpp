@@ -208,30 +208,22 @@ class Generator {
 
 bool same_token(const Token& a, const Token& b) { return a.text == b.text && a.span == b.span && a.kind == b.kind; }
 
-// The tree's tokens are the input's, except that a tuple index pair (`x.0.1`) comes
-// back as `0`, `.`, `1`, each with the span of the literal `0.1`.
-bool prints_back(const TokenStream& in, const TokenStream& back) {
-  std::size_t j = 0;
-  for (std::size_t i = 0; i < in.size(); ++i, ++j) {
-    if (j >= back.size()) return false;
-    if (same_token(in[i], back[j])) continue;
-    if (j + 2 >= back.size() || !in[i].is_literal() || back[j].span != in[i].span || back[j + 2].span != in[i].span ||
-        back[j].text + "." + back[j + 2].text != in[i].text)
-      return false;
-    j += 2;
-  }
-  return j == back.size();
-}
-
-void check(const TokenStream& ts, Result<syntax::Node> (*parse)(const TokenStream&)) {
+// The tree's tokens are the input's, token for token; every invariant of the tree holds
+// (its height among them); a copy is equal to it; the walker goes through it.
+void check(const TokenStream& ts, Result<syntax::SyntaxTree> (*parse)(const TokenStream&)) {
   auto r = parse(ts);
   if (!r) return;
-  if (!prints_back(ts, r->tokens())) std::abort();
-  if (syntax::tree_height(*r) > syntax::kMaxTreeHeight) std::abort();
-  syntax::Node copy = *r;
-  if (!syntax::structurally_equal(copy, *r)) std::abort();
+  const syntax::SyntaxTree& t = *r;
+  if (!t.verify(syntax::kMaxTreeHeight, true).empty()) std::abort();
+  TokenStream back = t.tokens(t.root());
+  if (back.size() != ts.size()) std::abort();
+  for (std::size_t i = 0; i < ts.size(); ++i)
+    if (!same_token(ts[i], back[i])) std::abort();
+  syntax::SyntaxTree copy = t.copy(t.root());
+  if (!syntax::structurally_equal(copy, copy.root(), t, t.root())) std::abort();
+  syntax::Node node = syntax::to_node(t, t.root());
   syntax::Walker walker;
-  syntax::walk(copy, walker);
+  syntax::walk(node, walker);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ int parse_files(const std::vector<std::string>& paths, std::istream& in, std::os
       status = 1;
       continue;
     }
-    Status parsed = for_each_item(lexed->tokens, [](const syntax::Node&) {});
+    Status parsed = for_each_item(lexed->tokens, [](const syntax::SyntaxTree&, syntax::NodeId) {});
     if (!parsed.ok()) {
       SpanId s = parsed.error().span();
       // A file's call site is its end: where "unexpected end of input" at the top level points.

@@ -59,8 +59,9 @@ class Expander {
     if (rescans > kMaxRescans || !mentions_instrument(ts)) return out.put_all(ts);
     // Parsed twice, item by item, so that no whole tree is kept: once to learn whether the
     // file parses, once to emit it.
-    if (for_each_item(ts, [](const syntax::Node&) {}).ok()) {
-      Status emitted = for_each_item(ts, [&](const syntax::Node& n) { emit(n, out, rescans); });
+    if (for_each_item(ts, [](const syntax::SyntaxTree&, syntax::NodeId) {}).ok()) {
+      Status emitted =
+          for_each_item(ts, [&](const syntax::SyntaxTree& t, syntax::NodeId n) { emit(t, n, out, rescans); });
       (void)emitted;  // the same tokens parse the same way again
     } else {
       scan(ts, 0, ts.size(), true, out, rescans, 0);
@@ -74,36 +75,28 @@ class Expander {
 
   // The syntax tree knows where every item is, nested ones included (in modules, impl and
   // trait blocks, and among the statements of any block).
-  void emit(const syntax::Node& node, TokenSink& out, int rescans) {
-    if (syntax::is_item(node.kind)) {
-      for (std::size_t k = 0; k < node.children.size(); ++k) {
-        const syntax::Element& c = node.children[k];
-        if (!c.is_node() || c.node().kind != syntax::SyntaxKind::Attr) continue;
-        TokenStream attr = c.node().tokens();
-        if (!at_outer_attr(attr, 0, attr.size())) continue;
-        auto args = instrument_args(attr, 0);
+  void emit(const syntax::SyntaxTree& t, syntax::NodeId node, TokenSink& out, int rescans) {
+    const TokenStream& ts = t.stream();
+    std::vector<syntax::NodeId> kids = t.children(node);
+    if (syntax::is_item(t.kind(node))) {
+      for (syntax::NodeId c : kids) {
+        const syntax::NodeRecord& a = t[c];
+        if (a.kind != syntax::SyntaxKind::Attr || !at_outer_attr(ts, a.first_token, a.token_end)) continue;
+        auto args = instrument_args(ts, a.first_token);
         if (!args) continue;
-        TokenStream item;
-        for (std::size_t j = 0; j < node.children.size(); ++j) {
-          if (j == k) continue;
-          const syntax::Element& e = node.children[j];
-          if (e.is_node()) {
-            e.node().print(item);
-          } else {
-            item.push(e.token());
-          }
-        }
+        TokenStream item;  // the item without this attribute
+        t.print(node, item, {syntax::TokenEdit{a.first_token, a.token_end, TokenStream()}});
         invoke(std::move(*args), std::move(item), out, rescans);
         return;
       }
     }
-    for (const syntax::Element& e : node.children) {
-      if (e.is_node()) {
-        emit(e.node(), out, rescans);
-      } else {
-        out.put(e.token());
-      }
+    std::uint32_t pos = t[node].first_token;
+    for (syntax::NodeId c : kids) {
+      for (; pos < t[c].first_token; ++pos) out.put(ts[pos]);
+      emit(t, c, out, rescans);
+      pos = t[c].token_end;
     }
+    for (; pos < t[node].token_end; ++pos) out.put(ts[pos]);
   }
 
   // The fallback for a file that does not parse: a token-level scan. An item is taken to be
@@ -167,14 +160,21 @@ class Expander {
 
 }  // namespace
 
-Status for_each_item(const TokenStream& file, const std::function<void(const syntax::Node&)>& each) {
+Status for_each_item(const TokenStream& file, const ItemVisitor& each) {
   syntax::ParseState state;
   syntax::Cursor cur(file, state);
-  KELVO_TRY(auto inner_attrs, syntax::parse_inner_attrs(cur));
-  for (const auto& a : inner_attrs) each(a);
+  const syntax::TreeBuilder::Checkpoint empty = state.tree.checkpoint();
+  // Each element, once handed over, is cut off the tree.
+  auto hand_over = [&] {
+    for (syntax::NodeId n : cur.tree().roots_between(0, static_cast<std::uint32_t>(cur.tree().size())))
+      each(cur.tree(), n);
+    state.tree.rollback(empty);
+  };
+  KELVO_CHECK(syntax::parse_inner_attrs(cur));
+  hand_over();
   while (!cur.eof()) {
-    KELVO_TRY(syntax::Node item, syntax::parse_item(cur));
-    each(item);
+    KELVO_CHECK(syntax::parse_item(cur));
+    hand_over();
   }
   return ok_status();
 }

@@ -10,7 +10,7 @@
 
 #include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
-#include "platform/syntax/node.hpp"
+#include "platform/syntax/tree.hpp"
 #include "tools/token_sink.hpp"
 
 namespace kelvo::tools {
@@ -21,7 +21,8 @@ using AttributeMacro = std::function<TokenStream(TokenStream args, TokenStream i
 // Parses `file` as parse_file does, handing each element of the file's node (inner
 // attributes, then items) to `each` as soon as it is parsed: only one item's tree is
 // in memory at a time. Stops at the first error.
-Status for_each_item(const TokenStream& file, const std::function<void(const syntax::Node&)>& each);
+using ItemVisitor = std::function<void(const syntax::SyntaxTree&, syntax::NodeId)>;
+Status for_each_item(const TokenStream& file, const ItemVisitor& each);
 
 // Writes the expansion to `out` as it is made; without a macro, with `kelvo::instrument`.
 void expand_file(const TokenStream& file, const AttributeMacro& macro, TokenSink& out);

@@ -53,74 +53,66 @@ Error Cursor::error(std::string_view message) const {
   return Error(std::string(message), (*ts_)[pos_].span);
 }
 
-Token Cursor::bump() {
-  Token t = (*ts_)[pos_];
+const Token& Cursor::bump() {
+  const Token& t = (*ts_)[pos_];
   consumed();
   ++pos_;  // callers never bump an Open: groups are entered or taken whole
   return t;
 }
 
-TokenStream Cursor::bump_tree() {
-  TokenStream out;
-  std::size_t e = ts_->tree_end(pos_);
-  out.append_range(*ts_, pos_, e);
+void Cursor::bump_tree() {
   consumed();
-  pos_ = e;
-  return out;
+  pos_ = ts_->tree_end(pos_);
 }
 
-void Cursor::bump_op(std::string_view op, Node& node) {
-  for (std::size_t k = 0; k < op.size(); ++k) node.add(bump());
+void Cursor::bump_op(std::string_view op) {
+  for (std::size_t k = 0; k < op.size(); ++k) bump();
 }
 
-bool Cursor::eat_word(std::string_view w, Node& node) {
+bool Cursor::eat_word(std::string_view w) {
   if (!at_word(w)) return false;
-  node.add(bump());
+  bump();
   return true;
 }
 
-bool Cursor::eat_punct(char c, Node& node) {
+bool Cursor::eat_punct(char c) {
   if (!at_punct(c)) return false;
-  node.add(bump());
+  bump();
   return true;
 }
 
-bool Cursor::eat_op(std::string_view op, Node& node) {
+bool Cursor::eat_op(std::string_view op) {
   if (!at_op(op)) return false;
-  bump_op(op, node);
+  bump_op(op);
   return true;
 }
 
-Status Cursor::expect_punct(char c, Node& node) {
-  if (eat_punct(c, node)) return ok_status();
+Status Cursor::expect_punct(char c) {
+  if (eat_punct(c)) return ok_status();
   return error(std::string("expected `") + c + "`");
 }
 
-Status Cursor::expect_op(std::string_view op, Node& node) {
-  if (eat_op(op, node)) return ok_status();
+Status Cursor::expect_op(std::string_view op) {
+  if (eat_op(op)) return ok_status();
   return error("expected `" + std::string(op) + "`");
 }
 
-Status Cursor::expect_word(std::string_view w, Node& node) {
-  if (eat_word(w, node)) return ok_status();
+Status Cursor::expect_word(std::string_view w) {
+  if (eat_word(w)) return ok_status();
   return error("expected `" + std::string(w) + "`");
 }
 
-Cursor Cursor::enter_group(Node& node) {
-  const Token& open = (*ts_)[pos_];
-  std::size_t close = pos_ + open.partner;
-  node.add(open);
+Cursor Cursor::enter_group() {
+  std::size_t close = pos_ + (*ts_)[pos_].partner;
   consumed();
   Cursor inner(ts_, state_, pos_ + 1, close, (*ts_)[close].span);
   pos_ = close + 1;
   return inner;
 }
 
-void Cursor::close_group(const Cursor& inner, Node& node) const { node.add((*ts_)[inner.end_]); }
-
-Result<Cursor> Cursor::expect_group(Delim d, Node& node) {
+Result<Cursor> Cursor::expect_group(Delim d) {
   if (!at_group(d)) return error(group_name(d));
-  return enter_group(node);
+  return enter_group();
 }
 
 Error Lookahead::error() const {

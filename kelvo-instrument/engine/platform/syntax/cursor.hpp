@@ -2,10 +2,15 @@
 //
 // A cursor sees the token trees between two indices of a stream; entering a
 // group gives a cursor over the group's inside, whose end is the group's
-// closing delimiter. Copying a cursor is cheap, so trying an alternative is
-// copying the cursor. Errors are raised at the current token (for a group,
+// closing delimiter. Errors are raised at the current token (for a group,
 // its opening delimiter); at the end of the range the message gets the prefix
 // "unexpected end of input, " and the span of the enclosing scope.
+//
+// The cursors of one parse build one SyntaxTree: a node is opened at the
+// cursor's position and completed by the cursor that stands past its last
+// token; the tokens consumed in between are the node's. Trying an alternative
+// is saving the cursor (its position and the tree's size) and restoring it
+// when the alternative fails.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +22,7 @@
 #include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
 #include "platform/syntax/node.hpp"
+#include "platform/syntax/tree.hpp"
 
 namespace kelvo::syntax {
 
@@ -36,14 +42,22 @@ struct ParseState {
   std::size_t max_steps = 0;  // from the longest stream a cursor of this parse covers
   std::size_t idle = 0;
   bool stuck = false;
+  TreeBuilder tree;  // over the stream of the parse's first cursor
 
   static Error stuck_error() { return Error("internal error: the parser seems stuck", kCallSite); }
-  // The result of a parse, or the internal error when the parser got stuck on the way.
+    // The result of a parse, or the internal error when the parser got stuck on the way.
   template <class T>
   Result<T> finish(Result<T> r) const {
     if (stuck) return stuck_error();
     return r;
   }
+};
+
+// A node being parsed: where it starts, and its kind, which may still change until it
+// completes (`x.f` becomes a method call at `(`).
+struct Open {
+  TreeBuilder::Marker marker;
+  SyntaxKind kind;
 };
 
 class Cursor {
@@ -52,6 +66,7 @@ class Cursor {
   Cursor(const TokenStream& ts, ParseState& state, SpanId end_span = kCallSite)
       : ts_(&ts), state_(&state), pos_(0), end_(ts.size()), end_span_(end_span) {
     state.max_steps = std::max(state.max_steps, ParseState::kStepsPerToken * (ts.size() + 64));
+    state.tree.attach(ts);
   }
 
   const TokenStream& stream() const { return *ts_; }
@@ -80,32 +95,64 @@ class Cursor {
   Error error(std::string_view message) const;
 
   // Consumes the current token tree's first token (a single token; not a group).
-  Token bump();
-  // Consumes the whole current token tree and returns its tokens.
-  TokenStream bump_tree();
-  // Consumes an operator of several characters into `node` (at_op must hold).
-  void bump_op(std::string_view op, Node& node);
-  // Consumes the current token into `node`.
-  void bump_into(Node& node) { node.add(bump()); }
+  const Token& bump();
+  // Consumes the whole current token tree.
+  void bump_tree();
+  // Consumes an operator of several characters (at_op must hold).
+  void bump_op(std::string_view op);
 
-  // Consumes the current token when it is the word `w` (into `node`); returns whether it did.
-  bool eat_word(std::string_view w, Node& node);
-  bool eat_punct(char c, Node& node);
-  bool eat_op(std::string_view op, Node& node);
+  // Consumes the current token when it is the word `w`; returns whether it did.
+  bool eat_word(std::string_view w);
+  bool eat_punct(char c);
+  bool eat_op(std::string_view op);
   // Like eat_punct, but fails with "expected `c`" at the current position.
-  Status expect_punct(char c, Node& node);
-  Status expect_op(std::string_view op, Node& node);
-  Status expect_word(std::string_view w, Node& node);
+  Status expect_punct(char c);
+  Status expect_op(std::string_view op);
+  Status expect_word(std::string_view w);
 
-  // Group entry. The cursor stands on an Open token of delimiter `d`:
-  // the open token goes into `node`, the returned cursor covers the inside,
-  // and this cursor moves past the group. Call `close_group` with the inner
-  // cursor after parsing the inside, to add the closing token to `node`.
-  Cursor enter_group(Node& node);
-  void close_group(const Cursor& inner, Node& node) const;
+  // Group entry. The cursor stands on an Open token: the returned cursor covers
+  // the inside, and this cursor moves past the group (so a node completed by it
+  // holds both delimiters).
+  Cursor enter_group();
   // Like enter_group, but fails with "expected parentheses" / "expected curly braces" /
   // "expected square brackets" when the current token is not a group of that delimiter.
-  Result<Cursor> expect_group(Delim d, Node& node);
+  Result<Cursor> expect_group(Delim d);
+
+  // The tree being built.
+  const SyntaxTree& tree() const { return state_->tree.tree(); }
+  // The current position in the tree: a node opened here has what completes after it as children.
+  TreeBuilder::Marker mark() const { return state_->tree.start(pos_); }
+  // Opens a node at the current token.
+  Open open(SyntaxKind k) const { return Open{mark(), k}; }
+  // Opens a node around the completed `first` and what follows it.
+  Open open_before(NodeId first, SyntaxKind k) const { return Open{state_->tree.precede(first), k}; }
+  // Completes `n`, its last token the one before the cursor.
+  NodeId complete(const Open& n) const { return state_->tree.complete(n.marker, n.kind, pos_); }
+  // A node of kind `k` holding just the current token.
+  NodeId bump_node(SyntaxKind k) {
+    Open n = open(k);
+    bump();
+    return complete(n);
+  }
+  // Takes back the completion of `n`, the last node, to complete it again later: with the
+  // tokens consumed since, or (its marker moved back) with the nodes before it as children.
+  Open reopen(NodeId n) const {
+    SyntaxKind k = tree().kind(n);
+    return Open{state_->tree.reopen(n), k};
+  }
+  // Removes the last node `n`, its children left to the node that completes around them.
+  void dissolve(NodeId n) const { state_->tree.dissolve(n); }
+
+  // Backtracking: a saved cursor restores the position and cuts off the nodes made since.
+  struct Saved {
+    std::size_t pos;
+    TreeBuilder::Checkpoint nodes;
+  };
+  Saved save() const { return Saved{pos_, state_->tree.checkpoint()}; }
+  void restore(const Saved& s) {
+    pos_ = s.pos;
+    state_->tree.rollback(s.nodes);
+  }
 
   // Moves to another position of the same range (for backtracking: prefer copying the cursor).
   void reset(std::size_t pos) { pos_ = pos; }

@@ -11,43 +11,31 @@ bool at_inner_attr(const Cursor& cur) {
 
 }  // namespace
 
-Result<Node> parse_token_tree(Cursor& cur) {
+Result<NodeId> parse_token_tree(Cursor& cur) {
   if (cur.eof() || !cur.at().is_open()) return cur.error("expected one of: parentheses, curly braces, square brackets");
-  Node tt(SyntaxKind::TokenTree);
-  std::size_t begin = cur.pos();
-  std::size_t end = cur.stream().tree_end(begin);
-  tt.children.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) tt.add(cur.stream()[i]);
-  cur.reset(end);
-  return tt;
+  Open tt = cur.open(SyntaxKind::TokenTree);
+  cur.bump_tree();
+  return cur.complete(tt);
 }
 
-Result<Node> parse_attr(Cursor& cur) {
-  Node attr(SyntaxKind::Attr);
-  KELVO_CHECK(cur.expect_punct('#', attr));
-  cur.eat_punct('!', attr);
+Result<NodeId> parse_attr(Cursor& cur) {
+  Open attr = cur.open(SyntaxKind::Attr);
+  KELVO_CHECK(cur.expect_punct('#'));
+  cur.eat_punct('!');
   if (!cur.at_group(Delim::Bracket)) return cur.error("expected square brackets");
-  KELVO_TRY(Node tt, parse_token_tree(cur));
-  attr.add(std::move(tt));
-  return attr;
+  KELVO_CHECK(parse_token_tree(cur));
+  return cur.complete(attr);
 }
 
-Result<std::vector<Node>> parse_outer_attrs(Cursor& cur) {
-  std::vector<Node> attrs;
-  while (at_outer_attr(cur)) {
-    KELVO_TRY(Node a, parse_attr(cur));
-    attrs.push_back(std::move(a));
-  }
-  return attrs;
+Result<std::size_t> parse_outer_attrs(Cursor& cur) {
+  std::size_t count = 0;
+  for (; at_outer_attr(cur); ++count) KELVO_CHECK(parse_attr(cur));
+  return count;
 }
 
-Result<std::vector<Node>> parse_inner_attrs(Cursor& cur) {
-  std::vector<Node> attrs;
-  while (at_inner_attr(cur)) {
-    KELVO_TRY(Node a, parse_attr(cur));
-    attrs.push_back(std::move(a));
-  }
-  return attrs;
+Status parse_inner_attrs(Cursor& cur) {
+  while (at_inner_attr(cur)) KELVO_CHECK(parse_attr(cur));
+  return ok_status();
 }
 
 }  // namespace kelvo::syntax

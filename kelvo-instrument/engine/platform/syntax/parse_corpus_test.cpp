@@ -69,7 +69,8 @@ TEST(ParseCorpus, ParsedFilesPrintBackTheirTokens) {
     auto file = parse_file(tokens);
     if (!file) continue;
     ++parsed;
-    auto diff = first_difference(file->tokens(), tokens);
+    EXPECT_EQ(file->verify(kMaxTreeHeight, true), "") << path;
+    auto diff = first_difference(file->tokens(file->root()), tokens);
     EXPECT_FALSE(diff) << path << ": printed tokens differ from token " << *diff;
   }
   EXPECT_GT(parsed, 0u);

@@ -55,14 +55,15 @@ std::optional<BinOp> peek_binop(const Cursor& cur) {
 
 // The type of a cast. rustc reads `a as u8 < b` as the start of generic
 // arguments and refuses it with a hint; we give the same answer.
-Result<Node> parse_cast_type(Cursor& cur) {
-  Cursor start = cur;
+Result<NodeId> parse_cast_type(Cursor& cur) {
+  Cursor::Saved start = cur.save();
   auto ty = parse_type_no_bounds(cur);
   if (ty.ok()) return ty;
-  Cursor probe = start;
+  cur.restore(start);
+  Cursor probe = cur;
   auto path = parse_path(probe, PathStyle::Mod);
   if (path.ok() && probe.at_punct('<')) {
-    std::string name = render(path->tokens());
+    std::string name = render(probe.tree().tokens(*path));
     bool shift = probe.at_op("<<");
     return probe.error("`" + std::string(shift ? "<<" : "<") + "` is interpreted as a start of generic arguments for `" +
                        name + "`, not a " + (shift ? "shift" : "comparison"));
@@ -70,8 +71,8 @@ Result<Node> parse_cast_type(Cursor& cur) {
   return ty;
 }
 
-Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec);
-Result<Node> parse_prefix(Cursor& cur, Restrictions r);
+Result<NodeId> parse_binary(Cursor& cur, Restrictions r, int min_prec);
+Result<NodeId> parse_prefix(Cursor& cur, Restrictions r);
 
 // A postfix operator right after a cast, which rustc refuses (`a as u8.f()`): what it is, or null.
 const char* postfix_after_cast(const Cursor& cur) {
@@ -84,43 +85,47 @@ const char* postfix_after_cast(const Cursor& cur) {
 }
 
 // The `let` of a condition's chain: `e` itself, or one in an operand of `&&` or `||`.
-const Node* chain_let(const Node& e) {
-  if (e.kind == SyntaxKind::LetExpr) return &e;
-  if (e.kind != SyntaxKind::BinExpr) return nullptr;
-  std::string op = bin_op(e);
-  if (op != "&&" && op != "||") return nullptr;
-  for (const Element& c : e.children)
-    if (c.is_node())
-      if (const Node* let = chain_let(c.node())) return let;
-  return nullptr;
+// A loop: the chain's operands nest as deep as the chain is long.
+std::optional<NodeId> chain_let(const SyntaxTree& t, NodeId e) {
+  std::vector<NodeId> todo{e};
+  while (!todo.empty()) {
+    NodeId n = todo.back();
+    todo.pop_back();
+    if (t.kind(n) == SyntaxKind::LetExpr) return n;
+    if (t.kind(n) != SyntaxKind::BinExpr) continue;
+    std::string op = bin_op(t, n);
+    if (op != "&&" && op != "||") continue;
+    std::vector<NodeId> operands = t.children(n);
+    for (auto it = operands.rbegin(); it != operands.rend(); ++it) todo.push_back(*it);
+  }
+  return std::nullopt;
 }
 
 // The end of a range, when there is one: `a..`, `..b`, `a..=b`. As in rustc,
 // a block-like end still ends a statement: `x..{ 1 } - 1` is refused there.
-Status parse_range_end(Cursor& cur, Restrictions r, Node& range, bool inclusive) {
+Status parse_range_end(Cursor& cur, Restrictions r, bool inclusive) {
   if (can_begin_expr(cur, r)) {
     Restrictions rhs = r;
     rhs.allow_let = false;
-    KELVO_TRY(Node end, parse_binary(cur, rhs, kRange + 1));
-    range.add(std::move(end));
+    KELVO_CHECK(parse_binary(cur, rhs, kRange + 1));
   } else if (inclusive) {
     return cur.error("inclusive range with no end");
   }
   return ok_status();
 }
 
-// At `..` or `..=` (the obsolete `...` is refused as rustc does).
-Result<Node> parse_range_op(Cursor& cur, Restrictions r, Node range) {
+// At `..` or `..=` (the obsolete `...` is refused as rustc does), in `range`.
+Result<NodeId> parse_range_op(Cursor& cur, Restrictions r, Open range) {
   if (cur.at_op("...")) return cur.error("unexpected token: `...`");
-  bool inclusive = cur.eat_op("..=", range);
-  if (!inclusive) cur.bump_op("..", range);
-  KELVO_CHECK(parse_range_end(cur, r, range, inclusive));
-  return range;
+  bool inclusive = cur.eat_op("..=");
+  if (!inclusive) cur.bump_op("..");
+  KELVO_CHECK(parse_range_end(cur, r, inclusive));
+  return cur.complete(range);
 }
 
 // The right operand of a binary operator of strength `prec`. Assignment groups to
 // the right, so `a = b = c` nests one level per operator: that recursion is guarded.
-Result<Node> parse_right_operand(Cursor& cur, Restrictions r, Prec prec) {
+Result<NodeId> parse_right_operand(Cursor& cur, Restrictions r, Prec prec) {
   if (prec != kAssign) return parse_binary(cur, r, prec + 1);
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
@@ -128,171 +133,150 @@ Result<Node> parse_right_operand(Cursor& cur, Restrictions r, Prec prec) {
 }
 
 // Operators of strength `min_prec` and stronger after the operand `lhs`.
-Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node lhs) {
+Result<NodeId> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, NodeId lhs) {
   ChainHeight chain;
   Restrictions rhs = r;
   rhs.stmt = false;
+  const SyntaxTree& t = cur.tree();
   while (true) {
-    if (r.stmt && is_block_like(lhs)) return lhs;
+    if (r.stmt && is_block_like(t, lhs)) return lhs;
     std::optional<BinOp> op = peek_binop(cur);
     if (!op || op->prec < min_prec) return lhs;
-    if (!chain.link(lhs)) return DepthGuard::too_deep(cur);
+    if (!chain.link(t, lhs)) return DepthGuard::too_deep(cur);
     // A `let` stands only in `&&` and `||` chains (`if let A = b = c` is refused, as rustc does).
     if (r.allow_let && op->prec != kAnd && op->prec != kOr)
-      if (const Node* let = chain_let(lhs)) return Error("expected expression, found `let` statement", let->span());
+      if (auto let = chain_let(t, lhs)) return Error("expected expression, found `let` statement", t.span(*let));
     if (op->prec == kCast) {
-      Node cast = wrap(SyntaxKind::CastExpr, std::move(lhs));
-      cast.add(cur.bump());
-      KELVO_TRY(Node ty, parse_cast_type(cur));
-      if (!chain.operand(ty)) return DepthGuard::too_deep(cur);
-      cast.add(std::move(ty));
+      Open cast = cur.open_before(lhs, SyntaxKind::CastExpr);
+      cur.bump();
+      KELVO_TRY(NodeId ty, parse_cast_type(cur));
+      if (!chain.operand(t, ty)) return DepthGuard::too_deep(cur);
+      lhs = cur.complete(cast);
       if (const char* what = postfix_after_cast(cur))
-        return Error(std::string("cast cannot be followed by ") + what, cast.span());
-      lhs = std::move(cast);
+        return Error(std::string("cast cannot be followed by ") + what, t.span(lhs));
       continue;
     }
-    if (op->prec == kRange) return parse_range_op(cur, r, wrap(SyntaxKind::RangeExpr, std::move(lhs)));
+    if (op->prec == kRange) return parse_range_op(cur, r, cur.open_before(lhs, SyntaxKind::RangeExpr));
     if (cur.at_op("<-")) return cur.error("unexpected token: `<-`");
     SpanId op_span = cur.span();
-    Node bin = wrap(SyntaxKind::BinExpr, std::move(lhs));
-    cur.bump_op(op->text, bin);
+    Open bin = cur.open_before(lhs, SyntaxKind::BinExpr);
+    cur.bump_op(op->text);
     Restrictions operand = rhs;
     operand.allow_let = r.allow_let && (op->prec == kAnd || op->prec == kOr);
-    KELVO_TRY(Node right, parse_right_operand(cur, operand, op->prec));
-    if (!chain.operand(right)) return DepthGuard::too_deep(cur);
-    bin.add(std::move(right));
-    if (op->prec == kOr && r.allow_let && chain_let(bin))
+    KELVO_TRY(NodeId right, parse_right_operand(cur, operand, op->prec));
+    if (!chain.operand(t, right)) return DepthGuard::too_deep(cur);
+    lhs = cur.complete(bin);
+    if (op->prec == kOr && r.allow_let && chain_let(t, lhs))
       return Error("`||` operators are not supported in let chain conditions", op_span);
     if (op->prec == kCompare) {
       std::optional<BinOp> after = peek_binop(cur);
       if (after && after->prec == kCompare) return cur.error("comparison operators cannot be chained");
     }
-    lhs = std::move(bin);
   }
 }
 
-Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
+Result<NodeId> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
   if (cur.at_op("..")) {
     DepthGuard guard(cur);  // `.. .. ..` nests without passing through parse_prefix
     if (!guard.ok()) return DepthGuard::too_deep(cur);
-    return parse_range_op(cur, r, Node(SyntaxKind::RangeExpr));
+    return parse_range_op(cur, r, cur.open(SyntaxKind::RangeExpr));
   }
-  KELVO_TRY(Node lhs, parse_prefix(cur, r));
-  return parse_binary_rest(cur, r, min_prec, std::move(lhs));
+  KELVO_TRY(NodeId lhs, parse_prefix(cur, r));
+  return parse_binary_rest(cur, r, min_prec, lhs);
 }
 
 // `&`, `&mut`, `&raw const`, `&raw mut` and their operand.
-Result<Node> parse_ref(Cursor& cur, Restrictions r) {
-  Node e(SyntaxKind::RefExpr);
-  e.add(cur.bump());
+Result<NodeId> parse_ref(Cursor& cur, Restrictions r) {
+  Open e = cur.open(SyntaxKind::RefExpr);
+  cur.bump();
   if (cur.at_word("raw") && (cur.at_word("const", 1) || cur.at_word("mut", 1))) {
-    e.add(cur.bump());
-    e.add(cur.bump());
+    cur.bump();
+    cur.bump();
   } else {
-    cur.eat_word("mut", e);
+    cur.eat_word("mut");
   }
-  KELVO_TRY(Node operand, parse_prefix(cur, r));
-  e.add(std::move(operand));
-  return e;
+  KELVO_CHECK(parse_prefix(cur, r));
+  return cur.complete(e);
 }
 
 // `let P = e` in a condition; the scrutinee binds tighter than `&&` and `||`.
-Result<Node> parse_let(Cursor& cur) {
-  Node e(SyntaxKind::LetExpr);
-  e.add(cur.bump());
-  KELVO_TRY(Node pat, parse_pattern(cur));
-  e.add(std::move(pat));
-  KELVO_CHECK(cur.expect_punct('=', e));
-  KELVO_TRY(Node value, parse_binary(cur, Restrictions{.no_struct = true}, kCompare));
-  e.add(std::move(value));
-  return e;
+Result<NodeId> parse_let(Cursor& cur) {
+  Open e = cur.open(SyntaxKind::LetExpr);
+  cur.bump();
+  KELVO_CHECK(parse_pattern(cur));
+  KELVO_CHECK(cur.expect_punct('='));
+  KELVO_CHECK(parse_binary(cur, Restrictions{.no_struct = true}, kCompare));
+  return cur.complete(e);
 }
 
 // The operand of parse_prefix after its outer attributes.
-Result<Node> parse_prefix_operand(Cursor& cur, Restrictions r) {
+Result<NodeId> parse_prefix_operand(Cursor& cur, Restrictions r) {
   // As in rustc, a block-like operand at a statement's start takes no call or index: `-{ 1 }[0]` is refused.
   Restrictions operand = r;
   operand.allow_let = false;
   if (cur.at_punct('-') || cur.at_punct('!') || cur.at_punct('*')) {
-    Node pre(SyntaxKind::PrefixExpr);
-    pre.add(cur.bump());
-    KELVO_TRY(Node inner, parse_prefix(cur, operand));
-    pre.add(std::move(inner));
-    return pre;
+    Open pre = cur.open(SyntaxKind::PrefixExpr);
+    cur.bump();
+    KELVO_CHECK(parse_prefix(cur, operand));
+    return cur.complete(pre);
   }
   if (cur.at_punct('&')) return parse_ref(cur, operand);
-  if (cur.at_op("..")) return parse_range_op(cur, operand, Node(SyntaxKind::RangeExpr));  // `&..`, `-..a`
+  if (cur.at_op("..")) return parse_range_op(cur, operand, cur.open(SyntaxKind::RangeExpr));  // `&..`, `-..a`
   if (cur.at_word("let")) {
     if (!r.allow_let) return cur.error("expected expression, found `let` statement");
     return parse_let(cur);
   }
-  KELVO_TRY(Node atom, parse_atom(cur, r));
-  return parse_postfix(cur, r, std::move(atom));
+  KELVO_TRY(NodeId atom, parse_atom(cur, r));
+  return parse_postfix(cur, r, atom);
 }
 
 // One operand with its outer attributes, prefix operators and postfix operators.
-Result<Node> parse_prefix(Cursor& cur, Restrictions r) {
+Result<NodeId> parse_prefix(Cursor& cur, Restrictions r) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
-  std::vector<Node> attrs;
+  TreeBuilder::Marker start = cur.mark();
+  std::size_t attrs = 0;
   if (cur.at_punct('#')) {
     KELVO_TRY(attrs, parse_outer_attrs(cur));
   }
-  KELVO_TRY(Node e, parse_prefix_operand(cur, r));
-  prepend_attrs(e, std::move(attrs));
-  return e;
+  KELVO_TRY(NodeId e, parse_prefix_operand(cur, r));
+  return attrs ? take_attrs(cur, start, e) : e;
 }
 
 }  // namespace
 
-Result<Node> parse_expr_with(Cursor& cur, Restrictions r) { return parse_binary(cur, r, kAssign); }
+Result<NodeId> parse_expr_with(Cursor& cur, Restrictions r) { return parse_binary(cur, r, kAssign); }
 
-std::string bin_op(const Node& bin) {
+std::string bin_op(const SyntaxTree& t, NodeId bin) {
   std::string op;
-  for (const Element& c : bin.children)
-    if (c.is_token()) op += c.token().text;
+  for (std::uint32_t i : t.direct_tokens(bin)) op += t.stream()[i].text;
   return op;
 }
 
-Status add_expr(Cursor& cur, Node& n, Restrictions r) {
-  KELVO_TRY(Node e, parse_expr_with(cur, r));
-  n.add(std::move(e));
-  return ok_status();
+NodeId take_attrs(Cursor& cur, TreeBuilder::Marker attrs, NodeId e) {
+  Open n = cur.reopen(e);
+  n.marker = attrs;
+  return cur.complete(n);
 }
 
-Result<Node> continue_expr(Cursor& cur, Restrictions r, Node lhs) {
-  KELVO_TRY(Node e, parse_postfix(cur, r, std::move(lhs)));
-  return parse_binary_rest(cur, r, kAssign, std::move(e));
+Result<NodeId> continue_expr(Cursor& cur, Restrictions r, NodeId lhs) {
+  KELVO_TRY(NodeId e, parse_postfix(cur, r, lhs));
+  return parse_binary_rest(cur, r, kAssign, e);
 }
 
-Node wrap(SyntaxKind k, Node inner) {
-  Node n(k);
-  n.add(std::move(inner));
-  return n;
-}
-
-bool ChainHeight::link(const Node& lhs) {
-  height_ = (height_ == 0 ? tree_height(lhs) : height_) + 1;
+bool ChainHeight::link(const SyntaxTree& t, NodeId lhs) {
+  height_ = (height_ == 0 ? t[lhs].height : height_) + 1;
   return height_ <= kMax;
 }
 
-bool ChainHeight::operand(const Node& operand) {
-  height_ = std::max(height_, tree_height(operand) + 1);
+bool ChainHeight::operand(const SyntaxTree& t, NodeId operand) {
+  height_ = std::max<std::size_t>(height_, t[operand].height + 1);
   return height_ <= kMax;
-}
-
-void prepend_attrs(Node& n, std::vector<Node> attrs) {
-  if (attrs.empty()) return;
-  std::vector<Element> children;
-  children.reserve(attrs.size() + n.children.size());
-  for (Node& a : attrs) children.emplace_back(std::move(a));
-  for (Element& c : n.children) children.push_back(std::move(c));
-  n.children = std::move(children);
 }
 
 }  // namespace expr
 
-Result<Node> parse_expr(Cursor& cur, ExprContext ctx) {
+Result<NodeId> parse_expr(Cursor& cur, ExprContext ctx) {
   return expr::parse_expr_with(cur, expr::Restrictions{.no_struct = ctx == ExprContext::NoStruct});
 }
 

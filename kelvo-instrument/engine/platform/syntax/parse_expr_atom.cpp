@@ -5,155 +5,131 @@
 namespace kelvo::syntax::expr {
 namespace {
 
-Node keyword_node(SyntaxKind k, Cursor& cur) {
-  Node n(k);
-  n.add(cur.bump());
-  return n;
-}
-
 // `(`: the unit tuple, a parenthesized expression or a tuple.
-Result<Node> parse_paren(Cursor& cur) {
-  Node n(SyntaxKind::TupleExpr);
-  Cursor in = cur.enter_group(n);
-  KELVO_TRY(ListShape shape, parse_expr_list(in, n));
+Result<NodeId> parse_paren(Cursor& cur) {
+  Open n = cur.open(SyntaxKind::TupleExpr);
+  Cursor in = cur.enter_group();
+  KELVO_TRY(ListShape shape, parse_expr_list(in));
   if (shape.count == 1 && !shape.trailing_comma) n.kind = SyntaxKind::ParenExpr;
-  cur.close_group(in, n);
-  return n;
+  return cur.complete(n);
 }
 
 // `[`: a list of elements or a repeat `[x; n]`.
-Result<Node> parse_array(Cursor& cur) {
-  Node n(SyntaxKind::ArrayExpr);
-  Cursor in = cur.enter_group(n);
+Result<NodeId> parse_array(Cursor& cur) {
+  Open n = cur.open(SyntaxKind::ArrayExpr);
+  Cursor in = cur.enter_group();
   if (!in.eof()) {
-    KELVO_CHECK(add_expr(in, n));
-    if (in.eat_punct(';', n)) {
-      KELVO_CHECK(add_expr(in, n));
+    KELVO_CHECK(parse_expr_with(in, {}));
+    if (in.eat_punct(';')) {
+      KELVO_CHECK(parse_expr_with(in, {}));
       KELVO_CHECK(expect_end(in));
     } else if (!in.eof()) {
-      KELVO_CHECK(in.expect_punct(',', n));
-      KELVO_CHECK(parse_expr_list(in, n));
+      KELVO_CHECK(in.expect_punct(','));
+      KELVO_CHECK(parse_expr_list(in));
     }
   }
-  cur.close_group(in, n);
-  return n;
+  return cur.complete(n);
 }
 
 // `{ field: value, shorthand, ..base }` after the path of a struct literal.
-Result<Node> parse_record(Cursor& cur, Node path) {
-  Node n = wrap(SyntaxKind::RecordExpr, std::move(path));
-  Node fields(SyntaxKind::RecordExprFieldList);
-  Cursor in = cur.enter_group(fields);
+Result<NodeId> parse_record(Cursor& cur, NodeId path) {
+  Open n = cur.open_before(path, SyntaxKind::RecordExpr);
+  Open fields = cur.open(SyntaxKind::RecordExprFieldList);
+  Cursor in = cur.enter_group();
   while (!in.eof()) {
     if (in.at_op("..")) {
-      in.bump_op("..", fields);
+      in.bump_op("..");
       if (!in.eof()) {
-        KELVO_CHECK(add_expr(in, fields));
+        KELVO_CHECK(parse_expr_with(in, {}));
       }
       if (in.at_punct(',')) return in.error("cannot use a comma after the base struct");
       KELVO_CHECK(expect_end(in));
       break;
     }
-    Node field(SyntaxKind::RecordExprField);
-    KELVO_TRY(std::vector<Node> attrs, parse_outer_attrs(in));
-    for (Node& a : attrs) field.add(std::move(a));
+    Open field = in.open(SyntaxKind::RecordExprField);
+    KELVO_CHECK(parse_outer_attrs(in));
     bool index = in.at_literal() && is_integer_literal(in.at().text);
     if (index) {
-      field.add(in.bump());
+      in.bump();
     } else {
-      KELVO_TRY(Token name, parse_ident(in));
-      Node name_ref(SyntaxKind::NameRef);
-      name_ref.add(std::move(name));
-      field.add(std::move(name_ref));
+      Open name_ref = in.open(SyntaxKind::NameRef);
+      KELVO_CHECK(parse_ident(in));
+      in.complete(name_ref);
     }
     if (index || in.at_punct(':')) {
-      KELVO_CHECK(in.expect_punct(':', field));
-      KELVO_CHECK(add_expr(in, field));
+      KELVO_CHECK(in.expect_punct(':'));
+      KELVO_CHECK(parse_expr_with(in, {}));
     }
-    fields.add(std::move(field));
-    if (!in.eat_punct(',', fields) && !in.eof()) return in.error("expected `,`");
+    in.complete(field);
+    if (!in.eat_punct(',') && !in.eof()) return in.error("expected `,`");
   }
-  cur.close_group(in, fields);
-  n.add(std::move(fields));
-  return n;
+  cur.complete(fields);
+  return cur.complete(n);
 }
 
 // A path expression, and the macro call or struct literal it may begin.
-Result<Node> parse_path_expr(Cursor& cur, Restrictions r) {
-  KELVO_TRY(Node path, parse_path(cur, PathStyle::Expr));
+Result<NodeId> parse_path_expr(Cursor& cur, Restrictions r) {
+  KELVO_TRY(NodeId path, parse_path(cur, PathStyle::Expr));
   if (at_macro_bang(cur)) {
-    KELVO_TRY(Node call, parse_macro_call_rest(cur, std::move(path)));
-    return wrap(SyntaxKind::MacroExpr, std::move(call));
+    KELVO_TRY(NodeId call, parse_macro_call_rest(cur, path));
+    return cur.complete(cur.open_before(call, SyntaxKind::MacroExpr));
   }
-  if (!r.no_struct && cur.at_group(Delim::Brace)) return parse_record(cur, std::move(path));
-  return wrap(SyntaxKind::PathExpr, std::move(path));
+  if (!r.no_struct && cur.at_group(Delim::Brace)) return parse_record(cur, path);
+  return cur.complete(cur.open_before(path, SyntaxKind::PathExpr));
 }
 
 // Closure parameters `|a, b: T|` or `||`.
-Result<Node> parse_closure_params(Cursor& cur) {
-  Node params(SyntaxKind::ParamList);
-  if (cur.eat_op("||", params)) return params;
-  KELVO_CHECK(cur.expect_punct('|', params));
-  while (!cur.eat_punct('|', params)) {
-    Node param(SyntaxKind::Param);
-    KELVO_TRY(std::vector<Node> attrs, parse_outer_attrs(cur));
-    for (Node& a : attrs) param.add(std::move(a));
-    KELVO_TRY(Node pat, parse_pattern_no_top_alt(cur));
-    param.add(std::move(pat));
-    if (cur.eat_punct(':', param)) {
-      KELVO_TRY(Node ty, parse_type(cur));
-      param.add(std::move(ty));
-    }
-    params.add(std::move(param));
-    if (!cur.eat_punct(',', params) && !cur.at_punct('|')) return cur.error("expected `,`");
+Result<NodeId> parse_closure_params(Cursor& cur) {
+  Open params = cur.open(SyntaxKind::ParamList);
+  if (cur.eat_op("||")) return cur.complete(params);
+  KELVO_CHECK(cur.expect_punct('|'));
+  while (!cur.eat_punct('|')) {
+    Open param = cur.open(SyntaxKind::Param);
+    KELVO_CHECK(parse_outer_attrs(cur));
+    KELVO_CHECK(parse_pattern_no_top_alt(cur));
+    if (cur.eat_punct(':')) KELVO_CHECK(parse_type(cur));
+    cur.complete(param);
+    if (!cur.eat_punct(',') && !cur.at_punct('|')) return cur.error("expected `,`");
   }
-  return params;
+  return cur.complete(params);
 }
 
 // `for<'a> const static async move |params| -> T { body }`, every prefix optional.
-Result<Node> parse_closure(Cursor& cur, Restrictions r) {
-  Node c(SyntaxKind::ClosureExpr);
-  if (cur.at_word("for")) {
-    KELVO_TRY(Node binder, parse_for_binder(cur));
-    c.add(std::move(binder));
-  }
-  for (std::string_view w : {"const", "static", "async", "move"}) cur.eat_word(w, c);
-  KELVO_TRY(Node params, parse_closure_params(cur));
-  c.add(std::move(params));
+Result<NodeId> parse_closure(Cursor& cur, Restrictions r) {
+  Open c = cur.open(SyntaxKind::ClosureExpr);
+  if (cur.at_word("for")) KELVO_CHECK(parse_for_binder(cur));
+  for (std::string_view w : {"const", "static", "async", "move"}) cur.eat_word(w);
+  KELVO_CHECK(parse_closure_params(cur));
   if (cur.at_op("->")) {
-    KELVO_TRY(Node ret, parse_ret_type(cur, true));  // `|| -> dyn A + B { .. }`: the block ends the type
-    c.add(std::move(ret));
+    KELVO_CHECK(parse_ret_type(cur, true));  // `|| -> dyn A + B { .. }`: the block ends the type
     // With a declared return type the body is a block.
     if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
-    KELVO_TRY(Node body, finish_block_expr(cur, Node(SyntaxKind::BlockExpr)));
-    c.add(std::move(body));
-    return c;
+    KELVO_CHECK(finish_block_expr(cur, cur.open(SyntaxKind::BlockExpr)));
+    return cur.complete(c);
   }
   Restrictions body = r;
   body.stmt = body.allow_let = false;
-  KELVO_CHECK(add_expr(cur, c, body));
-  return c;
+  KELVO_CHECK(parse_expr_with(cur, body));
+  return cur.complete(c);
 }
 
 // `return`, `break`, `continue`, `yield`, `become`, `do yeet` with their optional label and value.
-Result<Node> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
-  Node n(k);
-  n.add(cur.bump());
-  if (k == SyntaxKind::YeetExpr) KELVO_CHECK(cur.expect_word("yeet", n));
-  if ((k == SyntaxKind::BreakExpr || k == SyntaxKind::ContinueExpr) && at_lifetime(cur) && !at_label(cur)) {
-    KELVO_TRY(Node label, parse_lifetime(cur));
-    n.add(std::move(label));
-  }
-  if (k == SyntaxKind::ContinueExpr) return n;
+Result<NodeId> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
+  Open n = cur.open(k);
+  cur.bump();
+  if (k == SyntaxKind::YeetExpr) KELVO_CHECK(cur.expect_word("yeet"));
+  if ((k == SyntaxKind::BreakExpr || k == SyntaxKind::ContinueExpr) && at_lifetime(cur) && !at_label(cur))
+    KELVO_CHECK(parse_lifetime(cur));
+  if (k == SyntaxKind::ContinueExpr) return cur.complete(n);
   if (k == SyntaxKind::BreakExpr && at_label(cur))
     return cur.error(
         "parentheses are required around this expression to avoid confusion with a labeled break expression");
   // Only `break` leaves a `{` in a condition to the condition's block (`if break {}`);
   // a value is an expression of its own, where struct literals are allowed again.
   Restrictions start = k == SyntaxKind::BreakExpr ? r : Restrictions{};
-  if (k != SyntaxKind::BecomeExpr && !can_begin_expr(cur, start)) return n;
-  KELVO_CHECK(add_expr(cur, n));
-  return n;
+  if (k != SyntaxKind::BecomeExpr && !can_begin_expr(cur, start)) return cur.complete(n);
+  KELVO_CHECK(parse_expr_with(cur, {}));
+  return cur.complete(n);
 }
 
 // At a closure from the `n`-th token tree on: `|` after any of `move`, `async`, `static`.
@@ -165,23 +141,23 @@ bool at_closure_after(const Cursor& cur, std::size_t n) {
 }
 
 // An identifier or keyword at the start of an atom.
-Result<Node> parse_word_atom(Cursor& cur, Restrictions r) {
+Result<NodeId> parse_word_atom(Cursor& cur, Restrictions r) {
   const Token& t = cur.at();
   if (t.raw) return parse_path_expr(cur, r);
   const std::string& w = t.text;
-  if (w == "true" || w == "false") return keyword_node(SyntaxKind::LiteralExpr, cur);
+  if (w == "true" || w == "false") return cur.bump_node(SyntaxKind::LiteralExpr);
   if (w == "if") return parse_if(cur);
   if (w == "match") return parse_match(cur);
   if (w == "for" && cur.at_punct('<', 1)) return parse_closure(cur, r);
-  if (w == "loop" || w == "while" || w == "for") return parse_loop_like(cur, std::nullopt);
+  if (w == "loop" || w == "while" || w == "for") return parse_loop_like(cur, cur.open(SyntaxKind::LoopExpr));
   if (w == "move" || w == "static") return parse_closure(cur, r);
   if (w == "try" && cur.at_punct('!', 1)) return parse_path_expr(cur, r);  // the 2015 edition's `try!` macro
   if (w == "unsafe" || w == "async" || w == "const" || w == "try") {
     if (at_closure_after(cur, 1)) return parse_closure(cur, r);
-    Node e(SyntaxKind::BlockExpr);
-    e.add(cur.bump());
-    if (w == "async") cur.eat_word("move", e);
-    return finish_block_expr(cur, std::move(e));
+    Open e = cur.open(SyntaxKind::BlockExpr);
+    cur.bump();
+    if (w == "async") cur.eat_word("move");
+    return finish_block_expr(cur, e);
   }
   if (w == "return") return parse_jump(cur, r, SyntaxKind::ReturnExpr);
   if (w == "break") return parse_jump(cur, r, SyntaxKind::BreakExpr);
@@ -195,17 +171,17 @@ Result<Node> parse_word_atom(Cursor& cur, Restrictions r) {
 
 }  // namespace
 
-Result<Node> parse_atom(Cursor& cur, Restrictions r) {
+Result<NodeId> parse_atom(Cursor& cur, Restrictions r) {
   const Token& t = cur.at();
   if (cur.eof()) return cur.error("expected expression");
-  if (t.is_literal()) return keyword_node(SyntaxKind::LiteralExpr, cur);
+  if (t.is_literal()) return cur.bump_node(SyntaxKind::LiteralExpr);
   if (t.is_open(Delim::Paren)) return parse_paren(cur);
   if (t.is_open(Delim::Bracket)) return parse_array(cur);
-  if (t.is_open(Delim::Brace)) return finish_block_expr(cur, Node(SyntaxKind::BlockExpr));
+  if (t.is_open(Delim::Brace)) return finish_block_expr(cur, cur.open(SyntaxKind::BlockExpr));
   if (t.is_open(Delim::None))
     return parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr_with(in, {}); });
   if (t.is_punct('|')) return parse_closure(cur, r);
-  if (at_underscore(cur)) return keyword_node(SyntaxKind::UnderscoreExpr, cur);
+  if (at_underscore(cur)) return cur.bump_node(SyntaxKind::UnderscoreExpr);
   if (at_label(cur)) return parse_labeled(cur);
   if (t.is_ident()) return parse_word_atom(cur, r);
   if (cur.at_op("::") || t.is_punct('<')) return parse_path_expr(cur, r);

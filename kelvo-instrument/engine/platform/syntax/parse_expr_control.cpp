@@ -8,110 +8,102 @@ namespace {
 // The condition of `if` and `while`: no struct literal at the top, `let` allowed in `&&` chains.
 constexpr Restrictions kCondition{.no_struct = true, .allow_let = true};
 
-Status add_block(Cursor& cur, Node& n) {
-  KELVO_TRY(Node block, parse_block(cur));
-  n.add(std::move(block));
-  return ok_status();
-}
-
 // One arm: `pattern [if guard] => body [,]`.
-Result<Node> parse_arm(Cursor& cur) {
-  Node arm(SyntaxKind::MatchArm);
-  KELVO_TRY(std::vector<Node> attrs, parse_outer_attrs(cur));
-  for (Node& a : attrs) arm.add(std::move(a));
-  KELVO_TRY(Node pat, parse_pattern(cur));
-  arm.add(std::move(pat));
+Result<NodeId> parse_arm(Cursor& cur) {
+  Open arm = cur.open(SyntaxKind::MatchArm);
+  KELVO_CHECK(parse_outer_attrs(cur));
+  KELVO_CHECK(parse_pattern(cur));
   if (cur.at_word("if")) {
-    Node guard(SyntaxKind::MatchGuard);
-    guard.add(cur.bump());
-    KELVO_CHECK(add_expr(cur, guard, Restrictions{.allow_let = true}));
-    arm.add(std::move(guard));
+    Open guard = cur.open(SyntaxKind::MatchGuard);
+    cur.bump();
+    KELVO_CHECK(parse_expr_with(cur, Restrictions{.allow_let = true}));
+    cur.complete(guard);
   }
-  KELVO_CHECK(cur.expect_op("=>", arm));
-  KELVO_TRY(Node body, parse_expr_with(cur, Restrictions{.stmt = true}));
-  bool block_like = is_block_like(body);
-  arm.add(std::move(body));
-  if (!cur.eat_punct(',', arm) && !block_like && !cur.eof()) return cur.error("expected `,`");
-  return arm;
+  KELVO_CHECK(cur.expect_op("=>"));
+  KELVO_TRY(NodeId body, parse_expr_with(cur, Restrictions{.stmt = true}));
+  bool block_like = is_block_like(cur.tree(), body);
+  if (!cur.eat_punct(',') && !block_like && !cur.eof()) return cur.error("expected `,`");
+  return cur.complete(arm);
 }
 
 }  // namespace
 
-Result<Node> finish_block_expr(Cursor& cur, Node e) {
-  KELVO_CHECK(add_block(cur, e));
-  return e;
+Result<NodeId> finish_block_expr(Cursor& cur, Open e) {
+  KELVO_CHECK(parse_block(cur));
+  return cur.complete(e);
 }
 
-Result<Node> parse_if(Cursor& cur) {
+Result<NodeId> parse_if(Cursor& cur) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
-  Node n(SyntaxKind::IfExpr);
-  n.add(cur.bump());
-  KELVO_CHECK(add_expr(cur, n, kCondition));
-  KELVO_CHECK(add_block(cur, n));
-  if (!cur.eat_word("else", n)) return n;
+  Open n = cur.open(SyntaxKind::IfExpr);
+  cur.bump();
+  KELVO_CHECK(parse_expr_with(cur, kCondition));
+  KELVO_CHECK(parse_block(cur));
+  if (!cur.eat_word("else")) return cur.complete(n);
   if (cur.at_word("if")) {
-    KELVO_TRY(Node next, parse_if(cur));
-    n.add(std::move(next));
-    return n;
+    KELVO_CHECK(parse_if(cur));
+    return cur.complete(n);
   }
-  KELVO_TRY(Node otherwise, finish_block_expr(cur, Node(SyntaxKind::BlockExpr)));
-  n.add(std::move(otherwise));
-  return n;
+  KELVO_CHECK(finish_block_expr(cur, cur.open(SyntaxKind::BlockExpr)));
+  return cur.complete(n);
 }
 
-Result<Node> parse_match(Cursor& cur) {
-  Node n(SyntaxKind::MatchExpr);
-  n.add(cur.bump());
-  KELVO_CHECK(add_expr(cur, n, Restrictions{.no_struct = true}));
-  Node arms(SyntaxKind::MatchArmList);
-  KELVO_CHECK(parse_braced_entries(cur, arms, parse_arm));
-  n.add(std::move(arms));
-  return n;
+Result<NodeId> parse_match(Cursor& cur) {
+  Open n = cur.open(SyntaxKind::MatchExpr);
+  cur.bump();
+  KELVO_CHECK(parse_expr_with(cur, Restrictions{.no_struct = true}));
+  Open arms = cur.open(SyntaxKind::MatchArmList);
+  KELVO_CHECK(parse_braced_entries(cur, parse_arm));
+  cur.complete(arms);
+  return cur.complete(n);
 }
 
-Result<Node> parse_labeled(Cursor& cur) {
-  Node label(SyntaxKind::Label);
-  KELVO_TRY(Node lifetime, parse_lifetime(cur));
-  label.add(std::move(lifetime));
-  label.add(cur.bump());  // the `:` that at_label saw
-  if (cur.at_word("loop") || cur.at_word("while") || cur.at_word("for")) return parse_loop_like(cur, std::move(label));
+Result<NodeId> parse_labeled(Cursor& cur) {
+  Open e = cur.open(SyntaxKind::BlockExpr);
+  Open label = cur.open(SyntaxKind::Label);
+  KELVO_CHECK(parse_lifetime(cur));
+  cur.bump();  // the `:` that at_label saw
+  cur.complete(label);
+  if (cur.at_word("loop") || cur.at_word("while") || cur.at_word("for")) return parse_loop_like(cur, e);
   if (!cur.at_group(Delim::Brace)) return cur.error("expected `while`, `for`, `loop` or `{` after a label");
-  Node e(SyntaxKind::BlockExpr);
-  e.add(std::move(label));
-  return finish_block_expr(cur, std::move(e));
+  return finish_block_expr(cur, e);
 }
 
-Result<Node> parse_loop_like(Cursor& cur, std::optional<Node> label) {
-  SyntaxKind k = cur.at_word("loop") ? SyntaxKind::LoopExpr
-                 : cur.at_word("while") ? SyntaxKind::WhileExpr
-                                        : SyntaxKind::ForExpr;
-  Node n(k);
-  if (label) n.add(std::move(*label));
-  n.add(cur.bump());
-  if (k == SyntaxKind::WhileExpr) {
-    KELVO_CHECK(add_expr(cur, n, kCondition));
-  } else if (k == SyntaxKind::ForExpr) {
-    KELVO_TRY(Node pat, parse_pattern(cur));
-    n.add(std::move(pat));
-    KELVO_CHECK(cur.expect_word("in", n));
-    KELVO_CHECK(add_expr(cur, n, Restrictions{.no_struct = true}));
+Result<NodeId> parse_loop_like(Cursor& cur, Open n) {
+  n.kind = cur.at_word("loop") ? SyntaxKind::LoopExpr
+           : cur.at_word("while") ? SyntaxKind::WhileExpr
+                                  : SyntaxKind::ForExpr;
+  cur.bump();
+  if (n.kind == SyntaxKind::WhileExpr) {
+    KELVO_CHECK(parse_expr_with(cur, kCondition));
+  } else if (n.kind == SyntaxKind::ForExpr) {
+    KELVO_CHECK(parse_pattern(cur));
+    KELVO_CHECK(cur.expect_word("in"));
+    KELVO_CHECK(parse_expr_with(cur, Restrictions{.no_struct = true}));
   }
-  KELVO_CHECK(add_block(cur, n));
-  return n;
+  KELVO_CHECK(parse_block(cur));
+  return cur.complete(n);
 }
 
-bool is_block_like(const Node& e) {
-  switch (e.kind) {
-    case SyntaxKind::IfExpr: case SyntaxKind::MatchExpr: case SyntaxKind::LoopExpr:
-    case SyntaxKind::WhileExpr: case SyntaxKind::ForExpr:
-      return true;
-    case SyntaxKind::BlockExpr:
-      return e.word("async") == nullptr;  // an async block is an ordinary operand
-    case SyntaxKind::GroupExpr:  // a macro's `$b:block` is still a block
-      return e.first_node() != nullptr && is_block_like(*e.first_node());
-    default:
-      return false;
+// A loop over the groups that hold a block-like expression (`$b:block` in `$e:expr`, ...).
+bool is_block_like(const SyntaxTree& t, NodeId e) {
+  for (;;) {
+    switch (t.kind(e)) {
+      case SyntaxKind::IfExpr: case SyntaxKind::MatchExpr: case SyntaxKind::LoopExpr:
+      case SyntaxKind::WhileExpr: case SyntaxKind::ForExpr:
+        return true;
+      case SyntaxKind::BlockExpr:
+        return !t.word(e, "async");  // an async block is an ordinary operand
+      case SyntaxKind::GroupExpr: {  // a macro's `$b:block` is still a block
+        std::vector<NodeId> inside = t.children(e);
+        if (inside.empty()) return false;
+        e = inside.front();
+        break;
+      }
+      default:
+        return false;
+    }
   }
 }
 

@@ -13,7 +13,6 @@ using expr_test::shape_or_error;
 struct ShapeCase {
   const char* input;
   const char* shape;
-  bool reprints = true;  // false where a tuple index `0.1` is split in two
 };
 
 void expect_shapes(const std::vector<ShapeCase>& cases) {
@@ -21,7 +20,7 @@ void expect_shapes(const std::vector<ShapeCase>& cases) {
     auto r = parse_expr_text(c.input);
     EXPECT_EQ(shape_or_error(r), c.shape) << c.input;
     // Every token the parser consumed is printed back, in order.
-    if (r.ok() && c.reprints) {
+    if (r.ok()) {
       EXPECT_EQ(render(r->tokens()), render(lex(c.input))) << c.input;
     }
   }
@@ -99,8 +98,8 @@ TEST(ParseExpr, Postfix) {
       {"a[i][j]", "IndexExpr(IndexExpr(a i) j)"},
       {"x.await?", "TryExpr(AwaitExpr(x . await) ?)"},
       {"x.0", "FieldExpr(x . 0)"},
-      {"x.0.1", "FieldExpr(FieldExpr(x . 0) . 1)", false},
-      {"x.0.1.2", "FieldExpr(FieldExpr(FieldExpr(x . 0) . 1) . 2)", false},
+      {"x.0.1", "FieldExpr(FieldExpr(x . 0.1))"},  // two indices in one literal
+      {"x.0.1.2", "FieldExpr(FieldExpr(FieldExpr(x . 0.1)) . 2)"},
       {"a.b.c()", "MethodCallExpr(FieldExpr(a . b) . c ArgList())"},
       {"x.f::<T>(1)", "MethodCallExpr(x . f :: < T > ArgList(1))"},
       {"x.r#type", "FieldExpr(x . r#type)"},
@@ -229,22 +228,24 @@ TEST(ParseExpr, StopsAfterOneExpression) {
   Cursor cur(ts, state);
   auto r = parse_expr(cur);
   ASSERT_TRUE(r.ok()) << r.error().message();
-  EXPECT_EQ(shape(*r), "BinExpr(a + b)");
+  EXPECT_EQ(shape(to_node(cur.tree(), *r)), "BinExpr(a + b)");
   EXPECT_TRUE(cur.at_punct(','));
 
   ts = lex("S {} x");
   Cursor cond(ts, state);
   r = parse_expr(cond, ExprContext::NoStruct);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(shape(*r), "S");
+  EXPECT_EQ(shape(to_node(cond.tree(), *r)), "S");
   EXPECT_TRUE(cond.at_group(Delim::Brace));
 }
 
-// `x.0.1` comes as `x`, `.`, `0.1`: the float is split into two indices that keep its span.
-TEST(ParseExpr, SplitTupleIndexKeepsSpan) {
+// `x.0.1` comes as `x`, `.`, `0.1`: two tuple indices in one literal, two field expressions
+// over the same tokens, which print back as they came.
+TEST(ParseExpr, TwoTupleIndicesInOneLiteral) {
   auto r = parse_expr_text("x.0.1");
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(render_with_spans(r->tokens()), "x@1 .@2 0@3 .@3 1@3");
+  EXPECT_EQ(shape(*r), "FieldExpr(FieldExpr(x . 0.1))");
+  EXPECT_EQ(render_with_spans(r->tokens()), "x@1 .@2 0.1@3");
 }
 
 TEST(ParseExpr, Errors) {

@@ -7,8 +7,8 @@ using test::BadCase;
 using test::child_kinds;
 using test::round_trip;
 
-Result<Node> generics(Cursor& cur) { return parse_generic_params(cur); }
-Result<Node> where_clause(Cursor& cur) { return parse_where_clause(cur); }
+Result<NodeId> generics(Cursor& cur) { return parse_generic_params(cur); }
+Result<NodeId> where_clause(Cursor& cur) { return parse_where_clause(cur); }
 
 TEST(ParseGenerics, ParameterKinds) {
   auto list = round_trip(
@@ -40,7 +40,7 @@ TEST(ParseGenerics, WhereClauses) {
     Cursor cur(lx.tokens, st);
     auto w = parse_where_clause(cur);
     ASSERT_TRUE(w) << src;
-    EXPECT_EQ(render(w->tokens()), "where T : A") << src;
+    EXPECT_EQ(render(cur.tree().tokens(*w)), "where T : A") << src;
   }
 }
 
@@ -84,7 +84,7 @@ TEST(ParsePath, Styles) {
     Cursor cur(lx.tokens, st);
     auto p = parse_path(cur, c.style);
     ASSERT_TRUE(p) << c.src << ": " << p.error().message();
-    EXPECT_EQ(render(p->tokens()), c.parsed) << c.src;
+    EXPECT_EQ(render(cur.tree().tokens(*p)), c.parsed) << c.src;
   }
   auto q = round_trip("<T as Tr>::x", [](Cursor& cur) { return parse_path(cur, PathStyle::Expr); });
   ASSERT_TRUE(q);

@@ -22,28 +22,28 @@ bool at_path_sep_segment(const Cursor& cur);
 // starts an item, `pub`, or `macro_rules!`. Macro calls of other paths are not counted.
 bool at_item_start(const Cursor& cur);
 
-Result<Node> parse_name(Cursor& cur);      // Name: an identifier, keywords refused
-Result<Node> parse_name_ref(Cursor& cur);  // NameRef: an identifier, or `self`/`super`/`crate`/`Self`
+Result<NodeId> parse_name(Cursor& cur);      // Name: an identifier, keywords refused
+Result<NodeId> parse_name_ref(Cursor& cur);  // NameRef: an identifier, or `self`/`super`/`crate`/`Self`
 // TokenTree: the group at the cursor, whole, kept as raw tokens.
-Result<Node> parse_token_tree(Cursor& cur);
+Result<NodeId> parse_token_tree(Cursor& cur);
 // Attr: one `#[...]` or `#![...]` at the cursor.
-Result<Node> parse_attr(Cursor& cur);
+Result<NodeId> parse_attr(Cursor& cur);
 
-Result<Node> parse_abi(Cursor& cur);                         // at `extern`
-Result<Node> parse_ret_type(Cursor& cur, bool allow_bounds); // at `->`
-Result<Node> parse_for_binder(Cursor& cur);                  // at `for`
-Result<Node> parse_generic_args(Cursor& cur);                // GenericArgList at `<`
+Result<NodeId> parse_abi(Cursor& cur);                         // at `extern`
+Result<NodeId> parse_ret_type(Cursor& cur, bool allow_bounds); // at `->`
+Result<NodeId> parse_for_binder(Cursor& cur);                  // at `for`
+Result<NodeId> parse_generic_args(Cursor& cur);                // GenericArgList at `<`
 // TypeBoundList; with `single`, just one bound (where `+` would be ambiguous).
-Result<Node> parse_type_bound_list(Cursor& cur, bool single = false);
+Result<NodeId> parse_type_bound_list(Cursor& cur, bool single = false);
 // A TypeBound can start here.
 bool at_type_bound_start(const Cursor& cur);
 // ConstArg: literal, `-` literal, or a block.
-Result<Node> parse_const_arg(Cursor& cur);
-// MacroCall given its already parsed path; the cursor is at `!`.
-Result<Node> parse_macro_call_rest(Cursor& cur, Node path);
+Result<NodeId> parse_const_arg(Cursor& cur);
+// MacroCall given its already parsed path (the last node); the cursor is at `!`.
+Result<NodeId> parse_macro_call_rest(Cursor& cur, NodeId path);
 // A function's parameter list (`(` ... `)`): SelfParam, Param, VariadicParam entries.
 // `fn_ptr`: the entries of a function-pointer type, whose names are optional.
-Result<Node> parse_param_list(Cursor& cur, bool fn_ptr);
+Result<NodeId> parse_param_list(Cursor& cur, bool fn_ptr);
 
 // Fails with "unexpected token" unless the cursor is at the end of its range.
 Status expect_end(const Cursor& cur);
@@ -51,58 +51,48 @@ Status expect_end(const Cursor& cur);
 // Parses `entry` repeatedly over the whole of `inner` (the inside of a group),
 // with a comma between entries and an optional trailing one.
 template <class F>
-Status parse_comma_separated(Cursor& inner, Node& node, F&& entry) {
+Status parse_comma_separated(Cursor& inner, F&& entry) {
   while (!inner.eof()) {
     KELVO_CHECK(entry());
     if (inner.eof()) break;
-    KELVO_CHECK(inner.expect_punct(',', node));
+    KELVO_CHECK(inner.expect_punct(','));
   }
   return ok_status();
 }
 
-// A group at the cursor holding a comma-separated list: `entry(inner)` yields each entry's
-// node, which goes into `node` with the delimiters and commas.
+// A group at the cursor holding a comma-separated list: `entry(inner)` parses each entry.
 template <class F>
-Status parse_group_list(Cursor& cur, Node& node, F&& entry) {
-  Cursor inner = cur.enter_group(node);
-  KELVO_CHECK(parse_comma_separated(inner, node, [&]() -> Status {
-    KELVO_TRY(Node n, entry(inner));
-    node.add(std::move(n));
-    return ok_status();
-  }));
-  cur.close_group(inner, node);
-  return ok_status();
+Status parse_group_list(Cursor& cur, F&& entry) {
+  Cursor inner = cur.enter_group();
+  return parse_comma_separated(inner, [&] { return entry(inner); });
 }
 
-// `<` entry,* `>` (not a group: the angle brackets are punctuation); `entry` yields each node.
+// `<` entry,* `>` (not a group: the angle brackets are punctuation).
 template <class F>
-Status parse_angle_list(Cursor& cur, Node& node, F&& entry) {
-  KELVO_CHECK(cur.expect_punct('<', node));
+Status parse_angle_list(Cursor& cur, F&& entry) {
+  KELVO_CHECK(cur.expect_punct('<'));
   while (!cur.at_punct('>')) {
-    KELVO_TRY(Node n, entry());
-    node.add(std::move(n));
+    KELVO_CHECK(entry());
     if (cur.at_punct('>')) break;
-    if (!cur.eat_punct(',', node)) return cur.error("expected `,` or `>`");
+    if (!cur.eat_punct(',')) return cur.error("expected `,` or `>`");
   }
-  cur.bump_into(node);
+  cur.bump();
   return ok_status();
 }
 
 // An invisible group holding one construct that `inner_parse` reads, as a node of `kind`.
 template <class F>
-Result<Node> parse_invisible_group(Cursor& cur, SyntaxKind kind, F&& inner_parse) {
-  Node n(kind);
-  Cursor inner = cur.enter_group(n);
-  KELVO_TRY(Node content, inner_parse(inner));
-  n.add(std::move(content));
+Result<NodeId> parse_invisible_group(Cursor& cur, SyntaxKind kind, F&& inner_parse) {
+  Open n = cur.open(kind);
+  Cursor inner = cur.enter_group();
+  KELVO_CHECK(inner_parse(inner));
   KELVO_CHECK(expect_end(inner));
-  cur.close_group(inner, n);
-  return n;
+  return cur.complete(n);
 }
 
 // A Name that may also be `_` (`const _`, `as _`).
-Result<Node> parse_name_or_underscore(Cursor& cur);
-// [`:` TypeBoundList], the list possibly empty (`T:`), added to `node`.
-Status parse_opt_colon_bounds(Cursor& cur, Node& node);
+Result<NodeId> parse_name_or_underscore(Cursor& cur);
+// [`:` TypeBoundList], the list possibly empty (`T:`).
+Status parse_opt_colon_bounds(Cursor& cur);
 
 }  // namespace kelvo::syntax

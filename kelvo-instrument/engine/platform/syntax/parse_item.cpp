@@ -59,12 +59,11 @@ void skip_trees(Cursor& c, std::size_t n) {
 bool at_grouped_item(const Cursor& cur, std::size_t n = 0) {
   Cursor c = cur;
   skip_trees(c, n);
-  Node scratch;
   ParseState& state = cur.state();
   for (int level = state.depth; level <= ParseState::kMaxDepth && state.steps <= state.max_steps; ++level) {
     ++state.steps;
     if (!c.at_group(Delim::None) || at_grouped_visibility(c)) return false;
-    c = c.enter_group(scratch);
+    c = c.enter_group();
     std::size_t k = skip_outer_attrs(c, 0);
     if (c.at_word("pub", k)) return true;
     if (c.at_group(Delim::None, k) && !at_grouped_visibility(c, k)) {
@@ -90,31 +89,25 @@ bool at_self_param(const Cursor& cur) {
   return at_self_word(cur, n);
 }
 
-Result<Node> parse_self_param(Cursor& cur, Node param) {
+Result<NodeId> parse_self_param(Cursor& cur, Open param) {
   param.kind = SyntaxKind::SelfParam;
-  if (cur.eat_punct('&', param)) {
-    if (at_lifetime(cur)) {
-      KELVO_TRY(Node lt, parse_lifetime(cur));
-      param.add(std::move(lt));
-    }
-    cur.eat_word("mut", param);
-    cur.bump_into(param);  // `self`
-    return param;
+  if (cur.eat_punct('&')) {
+    if (at_lifetime(cur)) KELVO_CHECK(parse_lifetime(cur));
+    cur.eat_word("mut");
+    cur.bump();  // `self`
+    return cur.complete(param);
   }
-  cur.eat_word("mut", param);
-  cur.bump_into(param);  // `self`
-  if (cur.eat_punct(':', param)) {
-    KELVO_TRY(Node ty, parse_type(cur));
-    param.add(std::move(ty));
-  }
-  return param;
+  cur.eat_word("mut");
+  cur.bump();  // `self`
+  if (cur.eat_punct(':')) KELVO_CHECK(parse_type(cur));
+  return cur.complete(param);
 }
 
 // `...` of a C-variadic function, after an optional `pattern :`.
-Result<Node> finish_variadic(Cursor& cur, Node param) {
+Result<NodeId> finish_variadic(Cursor& cur, Open param) {
   param.kind = SyntaxKind::VariadicParam;
-  cur.bump_op("...", param);
-  return param;
+  cur.bump_op("...");
+  return cur.complete(param);
 }
 
 // A function-pointer parameter has a name only when `name :` (or `_ :`) leads it.
@@ -122,47 +115,40 @@ bool at_named_fn_ptr_param(const Cursor& cur) {
   return (cur.at_ident() || at_underscore(cur)) && cur.at_punct(':', 1) && !at_path_sep(cur, 1);
 }
 
-Result<Node> parse_param(Cursor& cur, bool fn_ptr) {
-  Node param(SyntaxKind::Param);
-  KELVO_TRY(auto attrs, parse_outer_attrs(cur));
-  for (auto& a : attrs) param.add(std::move(a));
-  if (cur.at_op("...")) return finish_variadic(cur, std::move(param));
-  if (!fn_ptr && at_self_param(cur)) return parse_self_param(cur, std::move(param));
+Result<NodeId> parse_param(Cursor& cur, bool fn_ptr) {
+  Open param = cur.open(SyntaxKind::Param);
+  KELVO_CHECK(parse_outer_attrs(cur));
+  if (cur.at_op("...")) return finish_variadic(cur, param);
+  if (!fn_ptr && at_self_param(cur)) return parse_self_param(cur, param);
   if (!fn_ptr || at_named_fn_ptr_param(cur)) {
-    KELVO_TRY(Node pat, parse_pattern_no_top_alt(cur));
-    param.add(std::move(pat));
-    KELVO_CHECK(cur.expect_punct(':', param));
-    if (cur.at_op("...")) return finish_variadic(cur, std::move(param));
+    KELVO_CHECK(parse_pattern_no_top_alt(cur));
+    KELVO_CHECK(cur.expect_punct(':'));
+    if (cur.at_op("...")) return finish_variadic(cur, param);
   }
-  KELVO_TRY(Node ty, parse_type(cur));
-  param.add(std::move(ty));
-  return param;
+  KELVO_CHECK(parse_type(cur));
+  return cur.complete(param);
 }
 
 // `{` block `}` or `;` after a signature. A body that a declarative macro passed on
 // (`$b:block`) is an invisible group around the block: its delimiters stand around the Block.
-Status parse_fn_body(Cursor& cur, Node& fn) {
-  if (cur.eat_punct(';', fn)) return ok_status();
+Status parse_fn_body(Cursor& cur) {
+  if (cur.eat_punct(';')) return ok_status();
   if (cur.at_group(Delim::None) && cur.stream()[cur.pos() + 1].is_open(Delim::Brace)) {
-    Cursor inner = cur.enter_group(fn);
-    KELVO_CHECK(parse_fn_body(inner, fn));
-    KELVO_CHECK(expect_end(inner));
-    cur.close_group(inner, fn);
-    return ok_status();
+    Cursor inner = cur.enter_group();
+    KELVO_CHECK(parse_fn_body(inner));
+    return expect_end(inner);
   }
   if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
-  KELVO_TRY(Node body, parse_block(cur));
-  fn.add(std::move(body));
+  KELVO_CHECK(parse_block(cur));
   return ok_status();
 }
 
-Result<Node> parse_fn(Cursor& cur, Node item) {
+Result<NodeId> parse_fn(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Fn;
-  cur.eat_word("default", item);
-  KELVO_TRY(Node sig, parse_signature(cur));
-  item.add(std::move(sig));
-  KELVO_CHECK(parse_fn_body(cur, item));
-  return item;
+  cur.eat_word("default");
+  KELVO_CHECK(parse_signature(cur));
+  KELVO_CHECK(parse_fn_body(cur));
+  return cur.complete(item);
 }
 
 }  // namespace
@@ -231,199 +217,176 @@ bool at_item_start(const Cursor& cur) {
   return item_kind_at(cur, n).has_value();
 }
 
-Result<Node> parse_visibility_or_error(Cursor& cur) {
-  Node vis(SyntaxKind::Visibility);
+Result<NodeId> parse_visibility_or_error(Cursor& cur) {
+  Open vis = cur.open(SyntaxKind::Visibility);
   if (at_grouped_visibility(cur)) {
-    Cursor inner = cur.enter_group(vis);
-    KELVO_TRY(Node grouped, parse_visibility_or_error(inner));
+    Cursor inner = cur.enter_group();
+    KELVO_TRY(NodeId grouped, parse_visibility_or_error(inner));
     KELVO_CHECK(expect_end(inner));
-    for (auto& c : grouped.children) vis.children.push_back(std::move(c));
-    cur.close_group(inner, vis);
-    return vis;
+    cur.dissolve(grouped);
+    return cur.complete(vis);
   }
-  if (!cur.eat_word("pub", vis)) return vis;
-  if (!at_visibility_restriction(cur)) return vis;
-  Cursor inner = cur.enter_group(vis);
-  if (inner.eat_word("in", vis)) {
-    KELVO_TRY(Node path, parse_path(inner, PathStyle::Mod));
-    vis.add(std::move(path));
+  if (!cur.eat_word("pub")) return cur.complete(vis);
+  if (!at_visibility_restriction(cur)) return cur.complete(vis);
+  Cursor inner = cur.enter_group();
+  if (inner.eat_word("in")) {
+    KELVO_CHECK(parse_path(inner, PathStyle::Mod));
   } else {
-    inner.bump_into(vis);
+    inner.bump();
   }
   KELVO_CHECK(expect_end(inner));
-  cur.close_group(inner, vis);
-  return vis;
+  return cur.complete(vis);
 }
 
-std::optional<Node> opt_visibility(Cursor& cur) {
+std::optional<NodeId> opt_visibility(Cursor& cur) {
   if (!cur.at_word("pub")) return std::nullopt;
-  Cursor c = cur;
-  auto vis = parse_visibility_or_error(c);
-  if (!vis) return std::nullopt;
-  cur = c;
-  return std::move(vis).value();
+  Cursor::Saved before = cur.save();
+  auto vis = parse_visibility_or_error(cur);
+  if (!vis) {
+    cur.restore(before);
+    return std::nullopt;
+  }
+  return *vis;
 }
 
-Result<Node> parse_abi(Cursor& cur) {
-  Node abi(SyntaxKind::Abi);
-  KELVO_CHECK(cur.expect_word("extern", abi));
-  if (cur.at_literal()) cur.bump_into(abi);
-  return abi;
+Result<NodeId> parse_abi(Cursor& cur) {
+  Open abi = cur.open(SyntaxKind::Abi);
+  KELVO_CHECK(cur.expect_word("extern"));
+  if (cur.at_literal()) cur.bump();
+  return cur.complete(abi);
 }
 
-Result<Node> parse_param_list(Cursor& cur, bool fn_ptr) {
-  Node list(SyntaxKind::ParamList);
+Result<NodeId> parse_param_list(Cursor& cur, bool fn_ptr) {
+  Open list = cur.open(SyntaxKind::ParamList);
   if (!cur.at_group(Delim::Paren)) return cur.error("expected parentheses");
-  KELVO_CHECK(parse_group_list(cur, list, [&](Cursor& inner) { return parse_param(inner, fn_ptr); }));
-  return list;
+  KELVO_CHECK(parse_group_list(cur, [&](Cursor& inner) { return parse_param(inner, fn_ptr); }));
+  return cur.complete(list);
 }
 
-Result<Node> parse_signature(Cursor& cur) {
-  Node sig(SyntaxKind::Signature);
-  cur.eat_word("const", sig);
-  cur.eat_word("async", sig);
-  if (!cur.eat_word("unsafe", sig)) cur.eat_word("safe", sig);
-  if (cur.at_word("extern")) {
-    KELVO_TRY(Node abi, parse_abi(cur));
-    sig.add(std::move(abi));
-  }
-  KELVO_CHECK(cur.expect_word("fn", sig));
-  KELVO_TRY(Node name, parse_name(cur));
-  sig.add(std::move(name));
-  KELVO_CHECK(parse_opt_generics(cur, sig));
-  KELVO_TRY(Node params, parse_param_list(cur, false));
-  sig.add(std::move(params));
-  if (cur.at_op("->")) {
-    KELVO_TRY(Node ret, parse_ret_type(cur, true));
-    sig.add(std::move(ret));
-  }
-  KELVO_CHECK(parse_opt_where(cur, sig));
-  return sig;
+Result<NodeId> parse_signature(Cursor& cur) {
+  Open sig = cur.open(SyntaxKind::Signature);
+  cur.eat_word("const");
+  cur.eat_word("async");
+  if (!cur.eat_word("unsafe")) cur.eat_word("safe");
+  if (cur.at_word("extern")) KELVO_CHECK(parse_abi(cur));
+  KELVO_CHECK(cur.expect_word("fn"));
+  KELVO_CHECK(parse_name(cur));
+  KELVO_CHECK(parse_opt_generics(cur));
+  KELVO_CHECK(parse_param_list(cur, false));
+  if (cur.at_op("->")) KELVO_CHECK(parse_ret_type(cur, true));
+  KELVO_CHECK(parse_opt_where(cur));
+  return cur.complete(sig);
 }
 
-Status parse_opt_generics(Cursor& cur, Node& node) {
+Status parse_opt_generics(Cursor& cur) {
   if (!cur.at_punct('<')) return ok_status();
-  KELVO_TRY(Node generics, parse_generic_params(cur));
-  node.add(std::move(generics));
+  KELVO_CHECK(parse_generic_params(cur));
   return ok_status();
 }
 
-Status parse_opt_where(Cursor& cur, Node& node) {
+Status parse_opt_where(Cursor& cur) {
   if (!cur.at_word("where")) return ok_status();
-  KELVO_TRY(Node where, parse_where_clause(cur));
-  node.add(std::move(where));
+  KELVO_CHECK(parse_where_clause(cur));
   return ok_status();
 }
 
-Result<Node> parse_item_list(Cursor& cur, SyntaxKind kind) {
-  Node list(kind);
-  KELVO_TRY(Cursor inner, cur.expect_group(Delim::Brace, list));
-  KELVO_CHECK(parse_items_until_end(inner, list));
-  cur.close_group(inner, list);
-  return list;
+Result<NodeId> parse_item_list(Cursor& cur, SyntaxKind kind) {
+  Open list = cur.open(kind);
+  KELVO_TRY(Cursor inner, cur.expect_group(Delim::Brace));
+  KELVO_CHECK(parse_items_until_end(inner));
+  return cur.complete(list);
 }
 
-Result<Node> parse_item(Cursor& cur) {
+Result<NodeId> parse_item(Cursor& cur) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
-  Node item(SyntaxKind::MacroCall);
-  KELVO_TRY(auto attrs, parse_outer_attrs(cur));
-  for (auto& a : attrs) item.add(std::move(a));
+  Open item = cur.open(SyntaxKind::MacroCall);
+  KELVO_CHECK(parse_outer_attrs(cur));
   if (at_grouped_item(cur)) {
     // The item stands as it is, between the group's delimiters, after the attributes outside.
-    Cursor inner = cur.enter_group(item);
-    KELVO_TRY(Node grouped, parse_item(inner));
+    Cursor inner = cur.enter_group();
+    KELVO_TRY(NodeId grouped, parse_item(inner));
     KELVO_CHECK(expect_end(inner));
-    item.kind = grouped.kind;
-    for (auto& c : grouped.children) item.children.push_back(std::move(c));
-    cur.close_group(inner, item);
-    return item;
+    item.kind = cur.tree().kind(grouped);
+    cur.dissolve(grouped);
+    return cur.complete(item);
   }
-  KELVO_TRY(Node vis, parse_visibility_or_error(cur));
-  bool has_vis = !vis.children.empty();
+  KELVO_TRY(NodeId vis, parse_visibility_or_error(cur));
+  const NodeRecord& v = cur.tree()[vis];
+  bool has_vis = v.first_token < v.token_end;
   std::optional<SyntaxKind> kind = item_kind_at(cur, 0);
-  if (!kind) {
-    if (has_vis) return cur.error("expected item after visibility");
-    return parse_macro_item(cur, std::move(item));
+  if (!kind || *kind == SyntaxKind::MacroRules) {
+    if (has_vis && !kind) return cur.error("expected item after visibility");
+    if (has_vis) return Error("macro_rules! cannot have a visibility", cur.tree().span(vis));
+    cur.dissolve(vis);  // these items have no visibility node
+    return kind ? parse_macro_rules(cur, item) : parse_macro_item(cur, item);
   }
-  if (*kind == SyntaxKind::MacroRules) {
-    if (has_vis) return Error("macro_rules! cannot have a visibility", vis.span());
-    return parse_macro_rules(cur, std::move(item));
-  }
-  item.add(std::move(vis));
   switch (*kind) {
-    case SyntaxKind::Fn: return parse_fn(cur, std::move(item));
+    case SyntaxKind::Fn: return parse_fn(cur, item);
     case SyntaxKind::Struct:
-    case SyntaxKind::Union: return parse_struct(cur, std::move(item));
-    case SyntaxKind::Enum: return parse_enum(cur, std::move(item));
-    case SyntaxKind::Trait: return parse_trait(cur, std::move(item));
-    case SyntaxKind::Impl: return parse_impl(cur, std::move(item));
-    case SyntaxKind::TypeAlias: return parse_type_alias(cur, std::move(item));
+    case SyntaxKind::Union: return parse_struct(cur, item);
+    case SyntaxKind::Enum: return parse_enum(cur, item);
+    case SyntaxKind::Trait: return parse_trait(cur, item);
+    case SyntaxKind::Impl: return parse_impl(cur, item);
+    case SyntaxKind::TypeAlias: return parse_type_alias(cur, item);
     case SyntaxKind::Const:
-    case SyntaxKind::Static: return parse_const_or_static(cur, std::move(item));
-    case SyntaxKind::Module: return parse_module(cur, std::move(item));
-    case SyntaxKind::ExternCrate: return parse_extern_crate(cur, std::move(item));
-    case SyntaxKind::Use: return parse_use(cur, std::move(item));
-    case SyntaxKind::ExternBlock: return parse_extern_block(cur, std::move(item));
-    case SyntaxKind::MacroDef: return parse_macro_def(cur, std::move(item));
+    case SyntaxKind::Static: return parse_const_or_static(cur, item);
+    case SyntaxKind::Module: return parse_module(cur, item);
+    case SyntaxKind::ExternCrate: return parse_extern_crate(cur, item);
+    case SyntaxKind::Use: return parse_use(cur, item);
+    case SyntaxKind::ExternBlock: return parse_extern_block(cur, item);
+    case SyntaxKind::MacroDef: return parse_macro_def(cur, item);
     default: return cur.error("expected item");
   }
 }
 
-Status parse_items_until_end(Cursor& cur, Node& node) {
-  KELVO_TRY(auto inner_attrs, parse_inner_attrs(cur));
-  for (auto& a : inner_attrs) node.add(std::move(a));
-  while (!cur.eof()) {
-    KELVO_TRY(Node item, parse_item(cur));
-    node.add(std::move(item));
-  }
+Status parse_items_until_end(Cursor& cur) {
+  KELVO_CHECK(parse_inner_attrs(cur));
+  while (!cur.eof()) KELVO_CHECK(parse_item(cur));
   return ok_status();
 }
 
-Result<Node> parse_file(const TokenStream& ts) {
+Result<SyntaxTree> parse_file(const TokenStream& ts) {
   ParseState state;
   Cursor cur(ts, state);
-  Node file(SyntaxKind::SourceFile);
-  Status items = parse_items_until_end(cur, file);
-  if (!items) return state.finish<Node>(std::move(items).error());
-  return state.finish<Node>(std::move(file));
+  Open file = cur.open(SyntaxKind::SourceFile);
+  Status items = parse_items_until_end(cur);
+  if (!items) return state.finish<SyntaxTree>(std::move(items).error());
+  cur.complete(file);
+  return state.finish<SyntaxTree>(std::move(state.tree).finish());
 }
 
 namespace {
 
-// A function item with a body into `fn`, its attributes first; an item a declarative
+// A function item with a body, its attributes first; an item a declarative
 // macro passed on (`$i:item`) is read inside its invisible group.
-Status parse_fn_with_body(Cursor& cur, Node& fn) {
+Status parse_fn_with_body(Cursor& cur) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
-  KELVO_TRY(auto attrs, parse_outer_attrs(cur));
-  for (auto& a : attrs) fn.add(std::move(a));
+  KELVO_CHECK(parse_outer_attrs(cur));
   if (at_grouped_item(cur)) {
-    Cursor inner = cur.enter_group(fn);
-    KELVO_CHECK(parse_fn_with_body(inner, fn));
-    KELVO_CHECK(expect_end(inner));
-    cur.close_group(inner, fn);
-    return ok_status();
+    Cursor inner = cur.enter_group();
+    KELVO_CHECK(parse_fn_with_body(inner));
+    return expect_end(inner);
   }
-  KELVO_TRY(Node vis, parse_visibility_or_error(cur));
-  fn.add(std::move(vis));
-  cur.eat_word("default", fn);
-  KELVO_TRY(Node sig, parse_signature(cur));
-  fn.add(std::move(sig));
+  KELVO_CHECK(parse_visibility_or_error(cur));
+  cur.eat_word("default");
+  KELVO_CHECK(parse_signature(cur));
   if (cur.at_punct(';')) return cur.error("expected curly braces");
-  return parse_fn_body(cur, fn);
+  return parse_fn_body(cur);
 }
 
 }  // namespace
 
-Result<Node> parse_fn_item(const TokenStream& ts) {
+Result<SyntaxTree> parse_fn_item(const TokenStream& ts) {
   ParseState state;
   Cursor cur(ts, state);
-  Node fn(SyntaxKind::Fn);
-  Status parsed = parse_fn_with_body(cur, fn);
+  Open fn = cur.open(SyntaxKind::Fn);
+  Status parsed = parse_fn_with_body(cur);
   if (parsed) parsed = expect_end(cur);
-  if (!parsed) return state.finish<Node>(std::move(parsed).error());
-  return state.finish<Node>(std::move(fn));
+  if (!parsed) return state.finish<SyntaxTree>(std::move(parsed).error());
+  cur.complete(fn);
+  return state.finish<SyntaxTree>(std::move(state.tree).finish());
 }
 
 }  // namespace kelvo::syntax

@@ -4,108 +4,93 @@
 namespace kelvo::syntax {
 namespace {
 
-Status add_attrs_and_visibility(Cursor& cur, Node& node) {
-  KELVO_TRY(auto attrs, parse_outer_attrs(cur));
-  for (auto& a : attrs) node.add(std::move(a));
-  KELVO_TRY(Node vis, parse_visibility_or_error(cur));
-  node.add(std::move(vis));
+Status parse_attrs_and_visibility(Cursor& cur) {
+  KELVO_CHECK(parse_outer_attrs(cur));
+  KELVO_CHECK(parse_visibility_or_error(cur));
   return ok_status();
 }
 
 // Attr* Visibility [`unsafe`] Name `:` type [`=` expr]
-Result<Node> parse_record_field(Cursor& cur) {
-  Node field(SyntaxKind::RecordField);
-  KELVO_CHECK(add_attrs_and_visibility(cur, field));
-  cur.eat_word("unsafe", field);
-  KELVO_TRY(Node name, parse_name(cur));
-  field.add(std::move(name));
-  KELVO_CHECK(cur.expect_punct(':', field));
-  KELVO_TRY(Node ty, parse_type(cur));
-  field.add(std::move(ty));
-  if (cur.eat_punct('=', field)) {
-    KELVO_TRY(Node value, parse_expr(cur));
-    field.add(std::move(value));
+Result<NodeId> parse_record_field(Cursor& cur) {
+  Open field = cur.open(SyntaxKind::RecordField);
+  KELVO_CHECK(parse_attrs_and_visibility(cur));
+  cur.eat_word("unsafe");
+  KELVO_CHECK(parse_name(cur));
+  KELVO_CHECK(cur.expect_punct(':'));
+  KELVO_CHECK(parse_type(cur));
+  if (cur.eat_punct('=')) {
+    KELVO_CHECK(parse_expr(cur));
   }
-  return field;
+  return cur.complete(field);
 }
 
-Result<Node> parse_tuple_field(Cursor& cur) {
-  Node field(SyntaxKind::TupleField);
-  KELVO_CHECK(add_attrs_and_visibility(cur, field));
-  KELVO_TRY(Node ty, parse_type(cur));
-  field.add(std::move(ty));
-  return field;
+Result<NodeId> parse_tuple_field(Cursor& cur) {
+  Open field = cur.open(SyntaxKind::TupleField);
+  KELVO_CHECK(parse_attrs_and_visibility(cur));
+  KELVO_CHECK(parse_type(cur));
+  return cur.complete(field);
 }
 
 template <class F>
-Result<Node> parse_field_group(Cursor& cur, SyntaxKind kind, F&& field) {
-  Node list(kind);
-  KELVO_CHECK(parse_group_list(cur, list, field));
-  return list;
+Result<NodeId> parse_field_group(Cursor& cur, SyntaxKind kind, F&& field) {
+  Open list = cur.open(kind);
+  KELVO_CHECK(parse_group_list(cur, field));
+  return cur.complete(list);
 }
 
-Result<Node> parse_record_fields(Cursor& cur) {
+Result<NodeId> parse_record_fields(Cursor& cur) {
   return parse_field_group(cur, SyntaxKind::RecordFieldList, parse_record_field);
 }
-Result<Node> parse_tuple_fields(Cursor& cur) {
+Result<NodeId> parse_tuple_fields(Cursor& cur) {
   return parse_field_group(cur, SyntaxKind::TupleFieldList, parse_tuple_field);
 }
 
-Result<Node> parse_variant(Cursor& cur) {
-  Node variant(SyntaxKind::Variant);
-  KELVO_CHECK(add_attrs_and_visibility(cur, variant));
-  KELVO_TRY(Node name, parse_name(cur));
-  variant.add(std::move(name));
+Result<NodeId> parse_variant(Cursor& cur) {
+  Open variant = cur.open(SyntaxKind::Variant);
+  KELVO_CHECK(parse_attrs_and_visibility(cur));
+  KELVO_CHECK(parse_name(cur));
   if (cur.at_group(Delim::Brace)) {
-    KELVO_TRY(Node fields, parse_record_fields(cur));
-    variant.add(std::move(fields));
+    KELVO_CHECK(parse_record_fields(cur));
   } else if (cur.at_group(Delim::Paren)) {
-    KELVO_TRY(Node fields, parse_tuple_fields(cur));
-    variant.add(std::move(fields));
+    KELVO_CHECK(parse_tuple_fields(cur));
   }
-  if (cur.eat_punct('=', variant)) {
-    KELVO_TRY(Node value, parse_expr(cur));
-    variant.add(std::move(value));
+  if (cur.eat_punct('=')) {
+    KELVO_CHECK(parse_expr(cur));
   }
-  return variant;
+  return cur.complete(variant);
 }
 
 }  // namespace
 
-Result<Node> parse_struct(Cursor& cur, Node item) {
+Result<NodeId> parse_struct(Cursor& cur, Open item) {
   item.kind = cur.at_word("union") ? SyntaxKind::Union : SyntaxKind::Struct;
-  cur.bump_into(item);
-  KELVO_TRY(Node name, parse_name(cur));
-  item.add(std::move(name));
-  KELVO_CHECK(parse_opt_generics(cur, item));
-  KELVO_CHECK(parse_opt_where(cur, item));
+  cur.bump();
+  KELVO_CHECK(parse_name(cur));
+  KELVO_CHECK(parse_opt_generics(cur));
+  bool has_where = cur.at_word("where");
+  KELVO_CHECK(parse_opt_where(cur));
   if (cur.at_group(Delim::Brace)) {
-    KELVO_TRY(Node fields, parse_record_fields(cur));
-    item.add(std::move(fields));
-    return item;
+    KELVO_CHECK(parse_record_fields(cur));
+    return cur.complete(item);
   }
-  if (item.kind == SyntaxKind::Struct && cur.at_group(Delim::Paren) && !item.child(SyntaxKind::WhereClause)) {
-    KELVO_TRY(Node fields, parse_tuple_fields(cur));
-    item.add(std::move(fields));
-    KELVO_CHECK(parse_opt_where(cur, item));
+  if (item.kind == SyntaxKind::Struct && cur.at_group(Delim::Paren) && !has_where) {
+    KELVO_CHECK(parse_tuple_fields(cur));
+    KELVO_CHECK(parse_opt_where(cur));
   }
-  if (item.kind == SyntaxKind::Union && !item.child(SyntaxKind::RecordFieldList))
-    return cur.error("expected curly braces");
-  KELVO_CHECK(cur.expect_punct(';', item));
-  return item;
+  if (item.kind == SyntaxKind::Union) return cur.error("expected curly braces");
+  KELVO_CHECK(cur.expect_punct(';'));
+  return cur.complete(item);
 }
 
-Result<Node> parse_enum(Cursor& cur, Node item) {
+Result<NodeId> parse_enum(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Enum;
-  cur.bump_into(item);
-  KELVO_TRY(Node name, parse_name(cur));
-  item.add(std::move(name));
-  KELVO_CHECK(parse_opt_generics(cur, item));
-  KELVO_CHECK(parse_opt_where(cur, item));
+  cur.bump();
+  KELVO_CHECK(parse_name(cur));
+  KELVO_CHECK(parse_opt_generics(cur));
+  KELVO_CHECK(parse_opt_where(cur));
   if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
-  KELVO_TRY(Node variants, parse_field_group(cur, SyntaxKind::VariantList, parse_variant));
-  item.add(std::move(variants));
-  return item;
+  KELVO_CHECK(parse_field_group(cur, SyntaxKind::VariantList, parse_variant));
+  return cur.complete(item);
 }
 
 }  // namespace kelvo::syntax

@@ -5,101 +5,90 @@ namespace kelvo::syntax {
 namespace {
 
 // `as` (Name | `_`)
-Result<Node> parse_rename(Cursor& cur) {
-  Node rename(SyntaxKind::Rename);
-  KELVO_CHECK(cur.expect_word("as", rename));
-  KELVO_TRY(Node name, parse_name_or_underscore(cur));
-  rename.add(std::move(name));
-  return rename;
+Result<NodeId> parse_rename(Cursor& cur) {
+  Open rename = cur.open(SyntaxKind::Rename);
+  KELVO_CHECK(cur.expect_word("as"));
+  KELVO_CHECK(parse_name_or_underscore(cur));
+  return cur.complete(rename);
 }
 
-Result<Node> parse_use_tree(Cursor& cur);
+Result<NodeId> parse_use_tree(Cursor& cur);
 
-Result<Node> parse_use_tree_list(Cursor& cur) {
-  Node list(SyntaxKind::UseTreeList);
-  KELVO_CHECK(parse_group_list(cur, list, parse_use_tree));
-  return list;
+Result<NodeId> parse_use_tree_list(Cursor& cur) {
+  Open list = cur.open(SyntaxKind::UseTreeList);
+  KELVO_CHECK(parse_group_list(cur, parse_use_tree));
+  return cur.complete(list);
 }
 
 // `*` or `{ ... }` at the end of a use tree.
-Status parse_use_tree_tail(Cursor& cur, Node& tree) {
-  if (cur.eat_punct('*', tree)) return ok_status();
+Status parse_use_tree_tail(Cursor& cur) {
+  if (cur.eat_punct('*')) return ok_status();
   if (!cur.at_group(Delim::Brace)) return cur.error("expected `*` or `{`");
-  KELVO_TRY(Node list, parse_use_tree_list(cur));
-  tree.add(std::move(list));
+  KELVO_CHECK(parse_use_tree_list(cur));
   return ok_status();
 }
 
-Result<Node> parse_use_tree(Cursor& cur) {
+Result<NodeId> parse_use_tree(Cursor& cur) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
-  Node tree(SyntaxKind::UseTree);
+  Open tree = cur.open(SyntaxKind::UseTree);
   if (cur.at_punct('*') || cur.at_group(Delim::Brace)) {
-    KELVO_CHECK(parse_use_tree_tail(cur, tree));
-    return tree;
+    KELVO_CHECK(parse_use_tree_tail(cur));
+    return cur.complete(tree);
   }
   if (cur.at_op("::") && !is_path_segment_ident(cur.at(2))) {
-    cur.bump_op("::", tree);
-    KELVO_CHECK(parse_use_tree_tail(cur, tree));
-    return tree;
+    cur.bump_op("::");
+    KELVO_CHECK(parse_use_tree_tail(cur));
+    return cur.complete(tree);
   }
-  KELVO_TRY(Node path, parse_path(cur, PathStyle::Mod));
-  tree.add(std::move(path));
-  if (cur.eat_op("::", tree)) {
-    KELVO_CHECK(parse_use_tree_tail(cur, tree));
+  KELVO_CHECK(parse_path(cur, PathStyle::Mod));
+  if (cur.eat_op("::")) {
+    KELVO_CHECK(parse_use_tree_tail(cur));
   } else if (cur.at_word("as")) {
-    KELVO_TRY(Node rename, parse_rename(cur));
-    tree.add(std::move(rename));
+    KELVO_CHECK(parse_rename(cur));
   }
-  return tree;
+  return cur.complete(tree);
 }
 
 }  // namespace
 
-Result<Node> parse_module(Cursor& cur, Node item) {
+Result<NodeId> parse_module(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Module;
-  cur.eat_word("unsafe", item);
-  KELVO_CHECK(cur.expect_word("mod", item));
-  KELVO_TRY(Node name, parse_name(cur));
-  item.add(std::move(name));
-  if (cur.eat_punct(';', item)) return item;
+  cur.eat_word("unsafe");
+  KELVO_CHECK(cur.expect_word("mod"));
+  KELVO_CHECK(parse_name(cur));
+  if (cur.eat_punct(';')) return cur.complete(item);
   if (!cur.at_group(Delim::Brace)) return cur.error("expected `;` or `{`");
-  KELVO_TRY(Node body, parse_item_list(cur, SyntaxKind::ItemList));
-  item.add(std::move(body));
-  return item;
+  KELVO_CHECK(parse_item_list(cur, SyntaxKind::ItemList));
+  return cur.complete(item);
 }
 
-Result<Node> parse_extern_crate(Cursor& cur, Node item) {
+Result<NodeId> parse_extern_crate(Cursor& cur, Open item) {
   item.kind = SyntaxKind::ExternCrate;
-  KELVO_CHECK(cur.expect_word("extern", item));
-  KELVO_CHECK(cur.expect_word("crate", item));
-  KELVO_TRY(Node name, parse_name_ref(cur));
-  item.add(std::move(name));
+  KELVO_CHECK(cur.expect_word("extern"));
+  KELVO_CHECK(cur.expect_word("crate"));
+  KELVO_CHECK(parse_name_ref(cur));
   if (cur.at_word("as")) {
-    KELVO_TRY(Node rename, parse_rename(cur));
-    item.add(std::move(rename));
+    KELVO_CHECK(parse_rename(cur));
   }
-  KELVO_CHECK(cur.expect_punct(';', item));
-  return item;
+  KELVO_CHECK(cur.expect_punct(';'));
+  return cur.complete(item);
 }
 
-Result<Node> parse_use(Cursor& cur, Node item) {
+Result<NodeId> parse_use(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Use;
-  KELVO_CHECK(cur.expect_word("use", item));
-  KELVO_TRY(Node tree, parse_use_tree(cur));
-  item.add(std::move(tree));
-  KELVO_CHECK(cur.expect_punct(';', item));
-  return item;
+  KELVO_CHECK(cur.expect_word("use"));
+  KELVO_CHECK(parse_use_tree(cur));
+  KELVO_CHECK(cur.expect_punct(';'));
+  return cur.complete(item);
 }
 
-Result<Node> parse_extern_block(Cursor& cur, Node item) {
+Result<NodeId> parse_extern_block(Cursor& cur, Open item) {
   item.kind = SyntaxKind::ExternBlock;
-  cur.eat_word("unsafe", item);
-  KELVO_TRY(Node abi, parse_abi(cur));
-  item.add(std::move(abi));
-  KELVO_TRY(Node body, parse_item_list(cur, SyntaxKind::ExternItemList));
-  item.add(std::move(body));
-  return item;
+  cur.eat_word("unsafe");
+  KELVO_CHECK(parse_abi(cur));
+  KELVO_CHECK(parse_item_list(cur, SyntaxKind::ExternItemList));
+  return cur.complete(item);
 }
 
 }  // namespace kelvo::syntax

@@ -7,7 +7,7 @@ using test::BadCase;
 using test::child_kinds;
 using test::round_trip;
 
-Result<Node> one_item(Cursor& cur) { return parse_item(cur); }
+Result<NodeId> one_item(Cursor& cur) { return parse_item(cur); }
 
 TEST(ParseItem, EveryItemKindRoundTrips) {
   struct Case {
@@ -137,7 +137,7 @@ TEST(ParseItem, TupleFieldVisibility) {
 
 TEST(ParseItem, FileWithInnerAttributes) {
   Lexed lx = test::lex_ok("#![allow(x)]\n//! doc\nuse a;\n/// doc\nfn f() {}\n");
-  auto file = parse_file(lx.tokens);
+  auto file = test::whole(parse_file(lx.tokens));
   ASSERT_TRUE(file) << file.error().message();
   EXPECT_EQ(child_kinds(*file), "Attr Attr Use Fn");
   EXPECT_EQ(render_with_spans(file->tokens()), render_with_spans(lx.tokens));
@@ -183,13 +183,13 @@ TEST(ParseFnItem, WholeStreamIsOneFunctionWithABody) {
   };
   for (const BadCase& c : cases) {
     Lexed lx = test::lex_ok(c.src);
-    auto r = parse_fn_item(lx.tokens);
+    auto r = test::whole(parse_fn_item(lx.tokens));
     ASSERT_FALSE(r) << c.src;
     EXPECT_EQ(r.error().message(), c.message) << c.src;
     EXPECT_EQ(test::error_column(lx, r.error()), c.column) << c.src;
   }
   Lexed lx = test::lex_ok("#[a] pub(crate) default async fn f(&self) -> u8 { 1 }");
-  auto fn = parse_fn_item(lx.tokens);
+  auto fn = test::whole(parse_fn_item(lx.tokens));
   ASSERT_TRUE(fn) << fn.error().message();
   EXPECT_EQ(child_kinds(*fn), "Attr Visibility Signature Block");
   EXPECT_TRUE(fn->word("default"));
@@ -253,7 +253,7 @@ TEST(ParseItem, NestingIsBounded) {
   for (int i = 0; i < 400; ++i) src += "mod m { ";
   for (int i = 0; i < 400; ++i) src += "} ";
   Lexed lx = test::lex_ok(src);
-  auto r = parse_file(lx.tokens);
+  auto r = test::whole(parse_file(lx.tokens));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "nesting too deep");
 }
@@ -288,7 +288,7 @@ TEST(ParseItem, FragmentsOfDeclarativeMacros) {
     EXPECT_EQ(kind_name(item->kind), "Fn") << c.what;
     EXPECT_EQ(child_kinds(*item), c.kinds) << c.what;
     EXPECT_EQ(render_with_spans(item->tokens()), render_with_spans(c.ts)) << c.what;
-    auto whole = parse_fn_item(c.ts);
+    auto whole = test::whole(parse_fn_item(c.ts));
     EXPECT_TRUE(whole) << c.what << ": " << whole.error().message();
   }
   // A receiver with a grouped lifetime is still a receiver.
@@ -333,7 +333,7 @@ TEST(ParseItem, NestedAlternativesAreBounded) {
   }
   ts.ident("x", span++);
   for (; open > 0; --open) ts.close(span++);
-  auto r = parse_file(ts);
+  auto r = test::whole(parse_file(ts));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "nesting too deep");
 }
@@ -357,7 +357,7 @@ TEST(ParseItem, ItemsDeepInInvisibleGroupsAreRefusedNotChased) {
   ts.open(Delim::Brace, span++);
   ts.close(span++);
   for (int i = 0; i < kDepth + 1; ++i) ts.close(span++);
-  auto r = parse_file(ts);
+  auto r = test::whole(parse_file(ts));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "nesting too deep");
 }

@@ -12,95 +12,82 @@ bool at_impl_generics(const Cursor& cur) {
          (cur.at_punct('>', 2) || cur.at_punct(',', 2) || cur.at_punct(':', 2) || cur.at_punct('=', 2));
 }
 
-Status add_type(Cursor& cur, Node& item) {
-  KELVO_TRY(Node ty, parse_type(cur));
-  item.add(std::move(ty));
-  return ok_status();
-}
-
 }  // namespace
 
-Result<Node> parse_trait(Cursor& cur, Node item) {
+Result<NodeId> parse_trait(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Trait;
-  cur.eat_word("unsafe", item);
-  cur.eat_word("auto", item);
-  KELVO_CHECK(cur.expect_word("trait", item));
-  KELVO_TRY(Node name, parse_name(cur));
-  item.add(std::move(name));
-  KELVO_CHECK(parse_opt_generics(cur, item));
-  if (cur.eat_punct('=', item)) {
+  cur.eat_word("unsafe");
+  cur.eat_word("auto");
+  KELVO_CHECK(cur.expect_word("trait"));
+  KELVO_CHECK(parse_name(cur));
+  KELVO_CHECK(parse_opt_generics(cur));
+  if (cur.eat_punct('=')) {
     item.kind = SyntaxKind::TraitAlias;
     if (at_type_bound_start(cur)) {
-      KELVO_TRY(Node bounds, parse_type_bound_list(cur));
-      item.add(std::move(bounds));
+      KELVO_CHECK(parse_type_bound_list(cur));
     }
-    KELVO_CHECK(parse_opt_where(cur, item));
-    KELVO_CHECK(cur.expect_punct(';', item));
-    return item;
+    KELVO_CHECK(parse_opt_where(cur));
+    KELVO_CHECK(cur.expect_punct(';'));
+    return cur.complete(item);
   }
-  KELVO_CHECK(parse_opt_colon_bounds(cur, item));
-  KELVO_CHECK(parse_opt_where(cur, item));
-  KELVO_TRY(Node body, parse_item_list(cur, SyntaxKind::AssocItemList));
-  item.add(std::move(body));
-  return item;
+  KELVO_CHECK(parse_opt_colon_bounds(cur));
+  KELVO_CHECK(parse_opt_where(cur));
+  KELVO_CHECK(parse_item_list(cur, SyntaxKind::AssocItemList));
+  return cur.complete(item);
 }
 
-Result<Node> parse_impl(Cursor& cur, Node item) {
+Result<NodeId> parse_impl(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Impl;
-  cur.eat_word("default", item);
-  cur.eat_word("unsafe", item);
-  KELVO_CHECK(cur.expect_word("impl", item));
-  if (at_impl_generics(cur)) KELVO_CHECK(parse_opt_generics(cur, item));
-  cur.eat_word("const", item);
+  cur.eat_word("default");
+  cur.eat_word("unsafe");
+  KELVO_CHECK(cur.expect_word("impl"));
+  if (at_impl_generics(cur)) KELVO_CHECK(parse_opt_generics(cur));
+  cur.eat_word("const");
   // A negative impl, unless the `!` is the never type itself (`impl ! {}`).
-  if (cur.at_punct('!') && !cur.at_group(Delim::Brace, 1)) cur.bump_into(item);
-  KELVO_CHECK(add_type(cur, item));
-  if (cur.eat_word("for", item)) KELVO_CHECK(add_type(cur, item));
-  KELVO_CHECK(parse_opt_where(cur, item));
-  KELVO_TRY(Node body, parse_item_list(cur, SyntaxKind::AssocItemList));
-  item.add(std::move(body));
-  return item;
+  if (cur.at_punct('!') && !cur.at_group(Delim::Brace, 1)) cur.bump();
+  KELVO_CHECK(parse_type(cur));
+  if (cur.eat_word("for")) KELVO_CHECK(parse_type(cur));
+  KELVO_CHECK(parse_opt_where(cur));
+  KELVO_CHECK(parse_item_list(cur, SyntaxKind::AssocItemList));
+  return cur.complete(item);
 }
 
-Result<Node> parse_type_alias(Cursor& cur, Node item) {
+Result<NodeId> parse_type_alias(Cursor& cur, Open item) {
   item.kind = SyntaxKind::TypeAlias;
-  cur.eat_word("default", item);
-  KELVO_CHECK(cur.expect_word("type", item));
-  KELVO_TRY(Node name, parse_name(cur));
-  item.add(std::move(name));
-  KELVO_CHECK(parse_opt_generics(cur, item));
-  KELVO_CHECK(parse_opt_colon_bounds(cur, item));
-  KELVO_CHECK(parse_opt_where(cur, item));
-  if (cur.eat_punct('=', item)) {
-    KELVO_CHECK(add_type(cur, item));
-    KELVO_CHECK(parse_opt_where(cur, item));
+  cur.eat_word("default");
+  KELVO_CHECK(cur.expect_word("type"));
+  KELVO_CHECK(parse_name(cur));
+  KELVO_CHECK(parse_opt_generics(cur));
+  KELVO_CHECK(parse_opt_colon_bounds(cur));
+  KELVO_CHECK(parse_opt_where(cur));
+  if (cur.eat_punct('=')) {
+    KELVO_CHECK(parse_type(cur));
+    KELVO_CHECK(parse_opt_where(cur));
   }
-  KELVO_CHECK(cur.expect_punct(';', item));
-  return item;
+  KELVO_CHECK(cur.expect_punct(';'));
+  return cur.complete(item);
 }
 
-Result<Node> parse_const_or_static(Cursor& cur, Node item) {
+Result<NodeId> parse_const_or_static(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Const;
-  cur.eat_word("default", item);
-  if (!cur.eat_word("unsafe", item)) cur.eat_word("safe", item);
-  if (cur.eat_word("static", item)) {
+  cur.eat_word("default");
+  if (!cur.eat_word("unsafe")) cur.eat_word("safe");
+  if (cur.eat_word("static")) {
     item.kind = SyntaxKind::Static;
-    cur.eat_word("mut", item);
+    cur.eat_word("mut");
   } else {
-    KELVO_CHECK(cur.expect_word("const", item));
+    KELVO_CHECK(cur.expect_word("const"));
   }
-  KELVO_TRY(Node name, item.kind == SyntaxKind::Const ? parse_name_or_underscore(cur) : parse_name(cur));
-  item.add(std::move(name));
-  if (item.kind == SyntaxKind::Const) KELVO_CHECK(parse_opt_generics(cur, item));
-  KELVO_CHECK(cur.expect_punct(':', item));
-  KELVO_CHECK(add_type(cur, item));
-  if (cur.eat_punct('=', item)) {
-    KELVO_TRY(Node value, parse_expr(cur));
-    item.add(std::move(value));
+  KELVO_CHECK(item.kind == SyntaxKind::Const ? parse_name_or_underscore(cur) : parse_name(cur));
+  if (item.kind == SyntaxKind::Const) KELVO_CHECK(parse_opt_generics(cur));
+  KELVO_CHECK(cur.expect_punct(':'));
+  KELVO_CHECK(parse_type(cur));
+  if (cur.eat_punct('=')) {
+    KELVO_CHECK(parse_expr(cur));
   }
-  if (item.kind == SyntaxKind::Const) KELVO_CHECK(parse_opt_where(cur, item));
-  KELVO_CHECK(cur.expect_punct(';', item));
-  return item;
+  if (item.kind == SyntaxKind::Const) KELVO_CHECK(parse_opt_where(cur));
+  KELVO_CHECK(cur.expect_punct(';'));
+  return cur.complete(item);
 }
 
 }  // namespace kelvo::syntax

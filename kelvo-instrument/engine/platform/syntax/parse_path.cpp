@@ -20,49 +20,41 @@ Error ident_error(const Cursor& cur) {
 }
 
 // `<` type [`as` PathType] `>`
-Result<Node> parse_qualified_self(Cursor& cur) {
-  Node q(SyntaxKind::QualifiedSelf);
-  cur.bump_into(q);
-  KELVO_TRY(Node self_ty, parse_type(cur));
-  q.add(std::move(self_ty));
-  if (cur.eat_word("as", q)) {
-    Node trait(SyntaxKind::PathType);
-    KELVO_TRY(Node path, parse_path(cur, PathStyle::Type));
-    trait.add(std::move(path));
-    q.add(std::move(trait));
+Result<NodeId> parse_qualified_self(Cursor& cur) {
+  Open q = cur.open(SyntaxKind::QualifiedSelf);
+  cur.bump();
+  KELVO_CHECK(parse_type(cur));
+  if (cur.eat_word("as")) {
+    Open trait = cur.open(SyntaxKind::PathType);
+    KELVO_CHECK(parse_path(cur, PathStyle::Type));
+    cur.complete(trait);
   }
-  KELVO_CHECK(cur.expect_punct('>', q));
-  return q;
+  KELVO_CHECK(cur.expect_punct('>'));
+  return cur.complete(q);
 }
 
 // `(` type,* `)` of `Fn(A, B)`.
-Result<Node> parse_parenthesized_args(Cursor& cur) {
-  Node args(SyntaxKind::ParenthesizedArgs);
-  KELVO_CHECK(parse_group_list(cur, args, [](Cursor& inner) { return parse_type(inner); }));
-  return args;
+Result<NodeId> parse_parenthesized_args(Cursor& cur) {
+  Open args = cur.open(SyntaxKind::ParenthesizedArgs);
+  KELVO_CHECK(parse_group_list(cur, [](Cursor& inner) { return parse_type(inner); }));
+  return cur.complete(args);
 }
 
-Result<Node> parse_path_segment(Cursor& cur, PathStyle style) {
-  Node seg(SyntaxKind::PathSegment);
-  KELVO_TRY(Node name, parse_name_ref(cur));
-  seg.add(std::move(name));
-  if (style == PathStyle::Mod) return seg;
+Result<NodeId> parse_path_segment(Cursor& cur, PathStyle style) {
+  Open seg = cur.open(SyntaxKind::PathSegment);
+  KELVO_CHECK(parse_name_ref(cur));
+  if (style == PathStyle::Mod) return cur.complete(seg);
   bool turbofish = cur.at_op("::") && cur.at_punct('<', 2);
   // `<=` after a type is a comparison (`x as u8 <= y`), never generic arguments.
   bool angle = cur.at_punct('<') && !(cur.at().spacing == Spacing::Joint && cur.at_punct('=', 1));
   if (turbofish || (style == PathStyle::Type && angle)) {
-    if (turbofish) cur.bump_op("::", seg);
-    KELVO_TRY(Node args, parse_generic_args(cur));
-    seg.add(std::move(args));
+    if (turbofish) cur.bump_op("::");
+    KELVO_CHECK(parse_generic_args(cur));
   } else if (style == PathStyle::Type && cur.at_group(Delim::Paren)) {
-    KELVO_TRY(Node args, parse_parenthesized_args(cur));
-    seg.add(std::move(args));
-    if (cur.at_op("->")) {
-      KELVO_TRY(Node ret, parse_ret_type(cur, false));
-      seg.add(std::move(ret));
-    }
+    KELVO_CHECK(parse_parenthesized_args(cur));
+    if (cur.at_op("->")) KELVO_CHECK(parse_ret_type(cur, false));
   }
-  return seg;
+  return cur.complete(seg);
 }
 
 // An associated item constraint starts here: `Name =`, `Name:` or `Name<...> =`.
@@ -96,55 +88,43 @@ bool at_const_arg_start(const Cursor& cur) {
          (cur.at_punct('-') && cur.at_literal(1));
 }
 
-Result<Node> parse_generic_arg(Cursor& cur) {
+Result<NodeId> parse_generic_arg(Cursor& cur) {
   if (at_lifetime(cur)) {
-    Node arg(SyntaxKind::LifetimeArg);
-    KELVO_TRY(Node lt, parse_lifetime(cur));
-    arg.add(std::move(lt));
-    return arg;
+    Open arg = cur.open(SyntaxKind::LifetimeArg);
+    KELVO_CHECK(parse_lifetime(cur));
+    return cur.complete(arg);
   }
   if (at_const_arg_start(cur)) return parse_const_arg(cur);
   if (at_assoc_constraint(cur)) {
-    Node arg(SyntaxKind::AssocTypeArg);
-    KELVO_TRY(Node name, parse_name_ref(cur));
-    arg.add(std::move(name));
-    if (cur.at_punct('<')) {
-      KELVO_TRY(Node args, parse_generic_args(cur));
-      arg.add(std::move(args));
+    Open arg = cur.open(SyntaxKind::AssocTypeArg);
+    KELVO_CHECK(parse_name_ref(cur));
+    if (cur.at_punct('<')) KELVO_CHECK(parse_generic_args(cur));
+    if (cur.eat_punct(':')) {
+      KELVO_CHECK(parse_type_bound_list(cur));
+      return cur.complete(arg);
     }
-    if (cur.eat_punct(':', arg)) {
-      KELVO_TRY(Node bounds, parse_type_bound_list(cur));
-      arg.add(std::move(bounds));
-      return arg;
-    }
-    cur.bump_into(arg);  // `=`
+    cur.bump();  // `=`
     if (at_const_arg_start(cur)) {
-      KELVO_TRY(Node value, parse_const_arg(cur));
-      arg.add(std::move(value));
+      KELVO_CHECK(parse_const_arg(cur));
     } else {
-      KELVO_TRY(Node ty, parse_type(cur));
-      arg.add(std::move(ty));
+      KELVO_CHECK(parse_type(cur));
     }
-    return arg;
+    return cur.complete(arg);
   }
-  Node arg(SyntaxKind::TypeArg);
+  Open arg = cur.open(SyntaxKind::TypeArg);
   if (cur.at_group(Delim::None)) {
     // A macro's fragment: a type (`$t:ty`), or else an expression (`$n:expr`) as a const argument.
-    Cursor c = cur;
-    auto ty = parse_type(c);
-    if (!ty) {
-      Node value(SyntaxKind::ConstArg);
-      KELVO_TRY(Node e, parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr(in); }));
-      value.add(std::move(e));
-      return value;
+    Cursor::Saved before = cur.save();
+    if (!parse_type(cur)) {
+      cur.restore(before);
+      Open value = cur.open(SyntaxKind::ConstArg);
+      KELVO_CHECK(parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr(in); }));
+      return cur.complete(value);
     }
-    cur = c;
-    arg.add(std::move(ty).value());
-    return arg;
+    return cur.complete(arg);
   }
-  KELVO_TRY(Node ty, parse_type(cur));
-  arg.add(std::move(ty));
-  return arg;
+  KELVO_CHECK(parse_type(cur));
+  return cur.complete(arg);
 }
 
 }  // namespace
@@ -184,89 +164,79 @@ Result<Token> parse_ident_any(Cursor& cur) {
   return cur.bump();
 }
 
-Result<Node> parse_name(Cursor& cur) {
-  KELVO_TRY(Token t, parse_ident(cur));
-  Node name(SyntaxKind::Name);
-  name.add(std::move(t));
-  return name;
+Result<NodeId> parse_name(Cursor& cur) {
+  Open name = cur.open(SyntaxKind::Name);
+  KELVO_CHECK(parse_ident(cur));
+  return cur.complete(name);
 }
 
-Result<Node> parse_name_or_underscore(Cursor& cur) {
+Result<NodeId> parse_name_or_underscore(Cursor& cur) {
   if (!at_underscore(cur)) return parse_name(cur);
-  Node name(SyntaxKind::Name);
-  cur.bump_into(name);
-  return name;
+  return cur.bump_node(SyntaxKind::Name);
 }
 
-Result<Node> parse_name_ref(Cursor& cur) {
+Result<NodeId> parse_name_ref(Cursor& cur) {
   if (!is_path_segment_ident(cur.at())) return ident_error(cur);
-  Node name(SyntaxKind::NameRef);
-  cur.bump_into(name);
-  return name;
+  return cur.bump_node(SyntaxKind::NameRef);
 }
 
-Result<Node> parse_lifetime(Cursor& cur) {
+Result<NodeId> parse_lifetime(Cursor& cur) {
   if (!at_lifetime(cur)) return cur.error("expected lifetime");
-  Node lt(SyntaxKind::Lifetime);
+  Open lt = cur.open(SyntaxKind::Lifetime);
   if (cur.at_group(Delim::None)) {
-    Cursor inner = cur.enter_group(lt);
-    inner.bump_into(lt);
-    inner.bump_into(lt);
-    cur.close_group(inner, lt);
-    return lt;
+    Cursor inner = cur.enter_group();
+    inner.bump();
+    inner.bump();
+    return cur.complete(lt);
   }
-  cur.bump_into(lt);
-  cur.bump_into(lt);
-  return lt;
+  cur.bump();
+  cur.bump();
+  return cur.complete(lt);
 }
 
-Result<Node> parse_path(Cursor& cur, PathStyle style) {
+Result<NodeId> parse_path(Cursor& cur, PathStyle style) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
-  Node path(SyntaxKind::Path);
+  Open path = cur.open(SyntaxKind::Path);
   if (cur.at_group(Delim::None)) {
     // A path a declarative macro passed on (`$p:path`): its segments stand in this
     // path, between the group's delimiters.
-    Cursor inner = cur.enter_group(path);
-    KELVO_TRY(Node grouped, parse_path(inner, style));
+    Cursor inner = cur.enter_group();
+    KELVO_TRY(NodeId grouped, parse_path(inner, style));
     KELVO_CHECK(expect_end(inner));
-    for (auto& c : grouped.children) path.children.push_back(std::move(c));
-    cur.close_group(inner, path);
-    return path;
+    cur.dissolve(grouped);
+    return cur.complete(path);
   }
   if (cur.at_punct('<') && style != PathStyle::Mod) {
-    KELVO_TRY(Node q, parse_qualified_self(cur));
-    path.add(std::move(q));
-    KELVO_CHECK(cur.expect_op("::", path));
+    KELVO_CHECK(parse_qualified_self(cur));
+    KELVO_CHECK(cur.expect_op("::"));
   } else {
-    cur.eat_op("::", path);
+    cur.eat_op("::");
   }
   for (;;) {
-    KELVO_TRY(Node seg, parse_path_segment(cur, style));
-    path.add(std::move(seg));
+    KELVO_CHECK(parse_path_segment(cur, style));
     if (!at_path_sep_segment(cur)) break;
-    cur.bump_op("::", path);
+    cur.bump_op("::");
   }
-  return path;
+  return cur.complete(path);
 }
 
-Result<Node> parse_generic_args(Cursor& cur) {
-  Node list(SyntaxKind::GenericArgList);
-  KELVO_CHECK(parse_angle_list(cur, list, [&] { return parse_generic_arg(cur); }));
-  return list;
+Result<NodeId> parse_generic_args(Cursor& cur) {
+  Open list = cur.open(SyntaxKind::GenericArgList);
+  KELVO_CHECK(parse_angle_list(cur, [&] { return parse_generic_arg(cur); }));
+  return cur.complete(list);
 }
 
-Result<Node> parse_const_arg(Cursor& cur) {
-  Node arg(SyntaxKind::ConstArg);
+Result<NodeId> parse_const_arg(Cursor& cur) {
+  Open arg = cur.open(SyntaxKind::ConstArg);
   if (cur.at_group(Delim::Brace)) {
-    KELVO_TRY(Node block, parse_block_expr(cur));
-    arg.add(std::move(block));
-    return arg;
+    KELVO_CHECK(parse_block_expr(cur));
+    return cur.complete(arg);
   }
-  cur.eat_punct('-', arg);
+  cur.eat_punct('-');
   if (!cur.at_literal() && !cur.at_word("true") && !cur.at_word("false")) return cur.error("expected literal");
-  cur.bump_into(arg);
-  return arg;
+  cur.bump();
+  return cur.complete(arg);
 }
 
 Status expect_end(const Cursor& cur) {

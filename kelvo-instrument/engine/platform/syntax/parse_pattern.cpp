@@ -4,14 +4,14 @@
 namespace kelvo::syntax {
 namespace {
 
-Result<Node> parse_pat_single(Cursor& cur);
+Result<NodeId> parse_pat_single(Cursor& cur);
 
 bool at_range_op(const Cursor& cur) { return cur.at_op(".."); }
 
-void bump_range_op(Cursor& cur, Node& node) {
-  if (cur.at_op("..=")) cur.bump_op("..=", node);
-  else if (cur.at_op("...")) cur.bump_op("...", node);
-  else cur.bump_op("..", node);
+void bump_range_op(Cursor& cur) {
+  if (cur.at_op("..=")) cur.bump_op("..=");
+  else if (cur.at_op("...")) cur.bump_op("...");
+  else cur.bump_op("..");
 }
 
 bool at_literal_start(const Cursor& cur) {
@@ -23,118 +23,103 @@ bool at_range_bound_start(const Cursor& cur) {
   return cur.at_literal() || (cur.at_punct('-') && cur.at_literal(1)) || at_path_start(cur);
 }
 
-Result<Node> parse_literal_pat(Cursor& cur) {
-  Node lit(SyntaxKind::LiteralPat);
-  cur.eat_punct('-', lit);
+Result<NodeId> parse_literal_pat(Cursor& cur) {
+  Open lit = cur.open(SyntaxKind::LiteralPat);
+  cur.eat_punct('-');
   if (!cur.at_literal() && !cur.at_word("true") && !cur.at_word("false")) return cur.error("expected literal");
-  cur.bump_into(lit);
-  return lit;
+  cur.bump();
+  return cur.complete(lit);
 }
 
-Result<Node> parse_range_bound(Cursor& cur) {
+Result<NodeId> parse_range_bound(Cursor& cur) {
   if (at_literal_start(cur)) return parse_literal_pat(cur);
-  Node p(SyntaxKind::PathPat);
-  KELVO_TRY(Node path, parse_path(cur, PathStyle::Expr));
-  p.add(std::move(path));
-  return p;
+  Open p = cur.open(SyntaxKind::PathPat);
+  KELVO_CHECK(parse_path(cur, PathStyle::Expr));
+  return cur.complete(p);
 }
 
-// The range operator and the optional end, after an optional start.
-Result<Node> finish_range(Cursor& cur, std::optional<Node> start) {
-  Node range(SyntaxKind::RangePat);
-  if (start) range.add(std::move(*start));
+// The range operator and the optional end, in `range` (opened before the start, if any).
+Result<NodeId> finish_range(Cursor& cur, Open range) {
+  range.kind = SyntaxKind::RangePat;
   bool needs_end = cur.at_op("..=") || cur.at_op("...");  // only `a..` may stand open
-  bump_range_op(cur, range);
-  if (needs_end || at_range_bound_start(cur)) {
-    KELVO_TRY(Node end, parse_range_bound(cur));
-    range.add(std::move(end));
-  }
-  return range;
+  bump_range_op(cur);
+  if (needs_end || at_range_bound_start(cur)) KELVO_CHECK(parse_range_bound(cur));
+  return cur.complete(range);
+}
+
+// A range whose start is `start`, completed.
+Result<NodeId> finish_range_after(Cursor& cur, NodeId start) {
+  return finish_range(cur, cur.open_before(start, SyntaxKind::RangePat));
 }
 
 // [`ref`] [`mut`] Name [`@` pattern]
-Result<Node> parse_ident_pat(Cursor& cur) {
-  Node pat(SyntaxKind::IdentPat);
-  cur.eat_word("ref", pat);
-  cur.eat_word("mut", pat);
-  KELVO_TRY(Node name, parse_name(cur));
-  pat.add(std::move(name));
-  if (cur.eat_punct('@', pat)) {
-    KELVO_TRY(Node sub, parse_pat_single(cur));
-    pat.add(std::move(sub));
-  }
-  return pat;
+Result<NodeId> parse_ident_pat(Cursor& cur) {
+  Open pat = cur.open(SyntaxKind::IdentPat);
+  cur.eat_word("ref");
+  cur.eat_word("mut");
+  KELVO_CHECK(parse_name(cur));
+  if (cur.eat_punct('@')) KELVO_CHECK(parse_pat_single(cur));
+  return cur.complete(pat);
 }
 
 // A parenthesized or bracketed group of top-level patterns into `pat`; a lone
 // pattern in parentheses without a comma makes a ParenPat of a TuplePat.
-Result<Node> parse_group_elements(Cursor& cur, Node pat) {
+Result<NodeId> parse_group_elements(Cursor& cur, Open pat) {
   std::size_t count = 0;
   bool trailing_comma = false;
-  KELVO_CHECK(parse_group_list(cur, pat, [&](Cursor& inner) {
+  std::optional<NodeId> first;
+  KELVO_CHECK(parse_group_list(cur, [&](Cursor& inner) {
     ++count;
     auto p = parse_pattern(inner);
+    if (p && !first) first = *p;
     trailing_comma = inner.at_punct(',');
     return p;
   }));
   if (pat.kind == SyntaxKind::TuplePat && count == 1 && !trailing_comma &&
-      pat.first_node()->kind != SyntaxKind::RestPat)
+      cur.tree().kind(*first) != SyntaxKind::RestPat)
     pat.kind = SyntaxKind::ParenPat;
-  return pat;
+  return cur.complete(pat);
 }
 
-Result<Node> parse_record_pat_field(Cursor& inner) {
-  Node field(SyntaxKind::RecordPatField);
-  KELVO_TRY(auto attrs, parse_outer_attrs(inner));
-  for (auto& a : attrs) field.add(std::move(a));
+Result<NodeId> parse_record_pat_field(Cursor& inner) {
+  Open field = inner.open(SyntaxKind::RecordPatField);
+  KELVO_CHECK(parse_outer_attrs(inner));
   if ((inner.at_ident() || inner.at_literal()) && inner.at_punct(':', 1) && !at_path_sep(inner, 1)) {
-    Node name(SyntaxKind::NameRef);
-    inner.bump_into(name);
-    field.add(std::move(name));
-    inner.bump_into(field);  // `:`
-    KELVO_TRY(Node pat, parse_pattern(inner));
-    field.add(std::move(pat));
-    return field;
+    inner.bump_node(SyntaxKind::NameRef);
+    inner.bump();  // `:`
+    KELVO_CHECK(parse_pattern(inner));
+    return inner.complete(field);
   }
-  inner.eat_word("box", field);
-  KELVO_TRY(Node pat, parse_ident_pat(inner));
-  field.add(std::move(pat));
-  return field;
+  inner.eat_word("box");
+  KELVO_CHECK(parse_ident_pat(inner));
+  return inner.complete(field);
 }
 
-Result<Node> parse_record_pat(Cursor& cur, Node path) {
-  Node pat(SyntaxKind::RecordPat);
-  pat.add(std::move(path));
-  Node list(SyntaxKind::RecordPatFieldList);
-  KELVO_CHECK(parse_group_list(cur, list, [](Cursor& inner) -> Result<Node> {
+Result<NodeId> parse_record_pat(Cursor& cur, NodeId path) {
+  Open pat = cur.open_before(path, SyntaxKind::RecordPat);
+  Open list = cur.open(SyntaxKind::RecordPatFieldList);
+  KELVO_CHECK(parse_group_list(cur, [](Cursor& inner) -> Result<NodeId> {
     if (inner.at_op("..") && !inner.at_op("..=")) {
-      Node rest(SyntaxKind::RestPat);
-      inner.bump_op("..", rest);
-      return rest;
+      Open rest = inner.open(SyntaxKind::RestPat);
+      inner.bump_op("..");
+      return inner.complete(rest);
     }
     return parse_record_pat_field(inner);
   }));
-  pat.add(std::move(list));
-  return pat;
+  cur.complete(list);
+  return cur.complete(pat);
 }
 
-Result<Node> parse_path_pat(Cursor& cur) {
-  KELVO_TRY(Node path, parse_path(cur, PathStyle::Expr));
+Result<NodeId> parse_path_pat(Cursor& cur) {
+  KELVO_TRY(NodeId path, parse_path(cur, PathStyle::Expr));
   if (cur.at_punct('!') && cur.at(1).is_open()) {
-    Node mp(SyntaxKind::MacroPat);
-    KELVO_TRY(Node call, parse_macro_call_rest(cur, std::move(path)));
-    mp.add(std::move(call));
-    return mp;
+    KELVO_TRY(NodeId call, parse_macro_call_rest(cur, path));
+    return cur.complete(cur.open_before(call, SyntaxKind::MacroPat));
   }
-  if (cur.at_group(Delim::Paren)) {
-    Node pat(SyntaxKind::TupleStructPat);
-    pat.add(std::move(path));
-    return parse_group_elements(cur, std::move(pat));
-  }
-  if (cur.at_group(Delim::Brace)) return parse_record_pat(cur, std::move(path));
-  Node pp(SyntaxKind::PathPat);
-  pp.add(std::move(path));
-  if (at_range_op(cur)) return finish_range(cur, std::move(pp));
+  if (cur.at_group(Delim::Paren)) return parse_group_elements(cur, cur.open_before(path, SyntaxKind::TupleStructPat));
+  if (cur.at_group(Delim::Brace)) return parse_record_pat(cur, path);
+  NodeId pp = cur.complete(cur.open_before(path, SyntaxKind::PathPat));
+  if (at_range_op(cur)) return finish_range_after(cur, pp);
   return pp;
 }
 
@@ -149,63 +134,55 @@ bool at_binding(const Cursor& cur) {
   return true;
 }
 
-Result<Node> parse_pat_single(Cursor& cur) {
+Result<NodeId> parse_pat_single(Cursor& cur) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
   if (cur.eof()) return cur.error("expected pattern");
   const Token& t = cur.at();
   if (t.is_open()) {
     switch (t.delim) {
-      case Delim::Paren: return parse_group_elements(cur, Node(SyntaxKind::TuplePat));
-      case Delim::Bracket: return parse_group_elements(cur, Node(SyntaxKind::SlicePat));
+      case Delim::Paren: return parse_group_elements(cur, cur.open(SyntaxKind::TuplePat));
+      case Delim::Bracket: return parse_group_elements(cur, cur.open(SyntaxKind::SlicePat));
       case Delim::None: {
-        KELVO_TRY(Node g, parse_invisible_group(cur, SyntaxKind::GroupPat, parse_pattern));
-        if (at_range_op(cur)) return finish_range(cur, std::move(g));
+        KELVO_TRY(NodeId g, parse_invisible_group(cur, SyntaxKind::GroupPat, parse_pattern));
+        if (at_range_op(cur)) return finish_range_after(cur, g);
         return g;
       }
       case Delim::Brace: return cur.error("expected pattern");
     }
   }
-  if (at_underscore(cur)) {
-    Node w(SyntaxKind::WildcardPat);
-    cur.bump_into(w);
-    return w;
-  }
+  if (at_underscore(cur)) return cur.bump_node(SyntaxKind::WildcardPat);
   if (at_range_op(cur)) {
-    if (cur.at_op("..=") || cur.at_op("...")) return finish_range(cur, std::nullopt);
+    if (cur.at_op("..=") || cur.at_op("...")) return finish_range(cur, cur.open(SyntaxKind::RangePat));
     Cursor c = cur;
-    Node scratch;
-    c.bump_op("..", scratch);
-    if (c.at_literal() || (c.at_punct('-') && c.at_literal(1))) return finish_range(cur, std::nullopt);
-    Node rest(SyntaxKind::RestPat);
-    cur.bump_op("..", rest);
-    return rest;
+    c.bump_op("..");
+    if (c.at_literal() || (c.at_punct('-') && c.at_literal(1))) return finish_range(cur, cur.open(SyntaxKind::RangePat));
+    Open rest = cur.open(SyntaxKind::RestPat);
+    cur.bump_op("..");
+    return cur.complete(rest);
   }
   if (t.is_punct('&')) {
-    Node r(SyntaxKind::RefPat);
-    cur.bump_into(r);
-    cur.eat_word("mut", r);
-    KELVO_TRY(Node inner, parse_pat_single(cur));
-    r.add(std::move(inner));
-    return r;
+    Open r = cur.open(SyntaxKind::RefPat);
+    cur.bump();
+    cur.eat_word("mut");
+    KELVO_CHECK(parse_pat_single(cur));
+    return cur.complete(r);
   }
   if (cur.at_word("box")) {
-    Node b(SyntaxKind::BoxPat);
-    cur.bump_into(b);
-    KELVO_TRY(Node inner, parse_pat_single(cur));
-    b.add(std::move(inner));
-    return b;
+    Open b = cur.open(SyntaxKind::BoxPat);
+    cur.bump();
+    KELVO_CHECK(parse_pat_single(cur));
+    return cur.complete(b);
   }
   if (cur.at_word("const") && cur.at_group(Delim::Brace, 1)) {
-    Node c(SyntaxKind::ConstBlockPat);
-    cur.bump_into(c);
-    KELVO_TRY(Node block, parse_block(cur));
-    c.add(std::move(block));
-    return c;
+    Open c = cur.open(SyntaxKind::ConstBlockPat);
+    cur.bump();
+    KELVO_CHECK(parse_block(cur));
+    return cur.complete(c);
   }
   if (at_literal_start(cur)) {
-    KELVO_TRY(Node lit, parse_literal_pat(cur));
-    if (at_range_op(cur)) return finish_range(cur, std::move(lit));
+    KELVO_TRY(NodeId lit, parse_literal_pat(cur));
+    if (at_range_op(cur)) return finish_range_after(cur, lit);
     return lit;
   }
   if (cur.at_word("ref") || cur.at_word("mut") || at_binding(cur)) return parse_ident_pat(cur);
@@ -215,21 +192,17 @@ Result<Node> parse_pat_single(Cursor& cur) {
 
 }  // namespace
 
-Result<Node> parse_pattern(Cursor& cur) {
+Result<NodeId> parse_pattern(Cursor& cur) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
-  Node alt(SyntaxKind::OrPat);
-  bool leading = cur.eat_punct('|', alt);
-  KELVO_TRY(Node first, parse_pat_single(cur));
+  Open alt = cur.open(SyntaxKind::OrPat);
+  bool leading = cur.eat_punct('|');
+  KELVO_TRY(NodeId first, parse_pat_single(cur));
   if (!leading && !cur.at_punct('|')) return first;
-  alt.add(std::move(first));
-  while (cur.eat_punct('|', alt)) {
-    KELVO_TRY(Node next, parse_pat_single(cur));
-    alt.add(std::move(next));
-  }
-  return alt;
+  while (cur.eat_punct('|')) KELVO_CHECK(parse_pat_single(cur));
+  return cur.complete(alt);
 }
 
-Result<Node> parse_pattern_no_top_alt(Cursor& cur) { return parse_pat_single(cur); }
+Result<NodeId> parse_pattern_no_top_alt(Cursor& cur) { return parse_pat_single(cur); }
 
 }  // namespace kelvo::syntax

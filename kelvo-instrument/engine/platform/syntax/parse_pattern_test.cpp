@@ -7,7 +7,7 @@ using test::BadCase;
 using test::child_kinds;
 using test::round_trip;
 
-Result<Node> pattern(Cursor& cur) { return parse_pattern(cur); }
+Result<NodeId> pattern(Cursor& cur) { return parse_pattern(cur); }
 
 TEST(ParsePattern, KindsRoundTrip) {
   struct Case {
@@ -81,7 +81,7 @@ TEST(ParsePattern, NoTopAlternativeStopsAtBar) {
   Cursor cur(lx.tokens, st);
   auto p = parse_pattern_no_top_alt(cur);
   ASSERT_TRUE(p);
-  EXPECT_EQ(kind_name(p->kind), "IdentPat");
+  EXPECT_EQ(kind_name(cur.tree().kind(*p)), "IdentPat");
   EXPECT_TRUE(cur.at_punct('|'));
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/lex/lexer.hpp"
@@ -50,16 +51,34 @@ inline TokenStream macro_made(const TokenStream& in) {
 }
 inline TokenStream macro_made(std::string_view src) { return macro_made(lex_ok(src).tokens); }
 
-// `parse` over the whole stream: tokens left over are an error.
+// The tree of a parse with every invariant the verifier checks, else a test failure.
+inline void expect_valid(const SyntaxTree& t, bool whole) { EXPECT_EQ(t.verify(kMaxTreeHeight, whole), ""); }
+
+// A whole-stream parse (parse_file, parse_fn_item), verified, as an owning node.
+inline Result<Node> whole(Result<SyntaxTree> r) {
+  if (!r) return std::move(r).error();
+  expect_valid(*r, true);
+  return to_node(*r, r->root());
+}
+
+// `parse` over the whole stream: tokens left over are an error. A node it yields comes
+// verified, as an owning node; an identifier token as it is.
 template <class F>
-Result<Node> parse_all(const TokenStream& ts, F&& parse) {
+auto parse_all(const TokenStream& ts, F&& parse) {
   ParseState state;
   Cursor cur(ts, state);
   auto n = parse(cur);
-  if (!n) return state.finish<Node>(std::move(n).error());
+  using Value = std::remove_cvref_t<decltype(n.value())>;
+  using Out = std::conditional_t<std::is_same_v<Value, NodeId>, Node, Value>;
+  if (!n) return state.finish<Out>(std::move(n).error());
   Status end = expect_end(cur);
-  if (!end) return state.finish<Node>(std::move(end).error());
-  return state.finish<Node>(std::move(n).value());
+  if (!end) return state.finish<Out>(std::move(end).error());
+  if constexpr (std::is_same_v<Value, NodeId>) {
+    expect_valid(cur.tree(), true);
+    return state.finish<Out>(to_node(cur.tree(), *n));
+  } else {
+    return state.finish<Out>(std::move(n).value());
+  }
 }
 
 // The column an error points at in a one-line source; 0 for the call site (end of input).

@@ -4,168 +4,132 @@
 namespace kelvo::syntax {
 namespace {
 
-Result<Node> parse_type_impl(Cursor& cur, bool allow_bounds);
-Result<Node> parse_type_bound(Cursor& cur);
-
-Node single_token(SyntaxKind k, Cursor& cur) {
-  Node n(k);
-  cur.bump_into(n);
-  return n;
-}
+Result<NodeId> parse_type_impl(Cursor& cur, bool allow_bounds);
+Result<NodeId> parse_type_bound(Cursor& cur);
 
 // After a first bound: `+` Bound ... with an optional trailing `+`.
-Status continue_bounds(Cursor& cur, Node& list) {
+Status continue_bounds(Cursor& cur) {
   while (cur.at_punct('+')) {
-    cur.bump_into(list);
+    cur.bump();
     if (!at_type_bound_start(cur)) break;
-    KELVO_TRY(Node b, parse_type_bound(cur));
-    list.add(std::move(b));
+    KELVO_CHECK(parse_type_bound(cur));
   }
   return ok_status();
 }
 
 // The modifiers and trait path of one bound (inside its parentheses, if any).
-Status parse_trait_bound(Cursor& cur, Node& bound) {
-  if (cur.at_word("for")) {
-    KELVO_TRY(Node binder, parse_for_binder(cur));
-    bound.add(std::move(binder));
-  }
+Status parse_trait_bound(Cursor& cur) {
+  if (cur.at_word("for")) KELVO_CHECK(parse_for_binder(cur));
   if (cur.at_punct('~')) {
-    cur.bump_into(bound);
-    KELVO_CHECK(cur.expect_word("const", bound));
+    cur.bump();
+    KELVO_CHECK(cur.expect_word("const"));
   } else {
-    cur.eat_word("const", bound);
+    cur.eat_word("const");
   }
-  cur.eat_word("async", bound);
-  if (!cur.eat_punct('?', bound)) cur.eat_punct('!', bound);
-  if (cur.at_word("for")) {
-    KELVO_TRY(Node binder, parse_for_binder(cur));
-    bound.add(std::move(binder));
-  }
-  KELVO_TRY(Node path, parse_path(cur, PathStyle::Type));
-  bound.add(std::move(path));
+  cur.eat_word("async");
+  if (!cur.eat_punct('?')) cur.eat_punct('!');
+  if (cur.at_word("for")) KELVO_CHECK(parse_for_binder(cur));
+  KELVO_CHECK(parse_path(cur, PathStyle::Type));
   return ok_status();
 }
 
-Result<Node> parse_type_bound(Cursor& cur) {
-  Node bound(SyntaxKind::TypeBound);
+Result<NodeId> parse_type_bound(Cursor& cur) {
+  Open bound = cur.open(SyntaxKind::TypeBound);
   if (at_lifetime(cur)) {
-    KELVO_TRY(Node lt, parse_lifetime(cur));
-    bound.add(std::move(lt));
+    KELVO_CHECK(parse_lifetime(cur));
   } else if (cur.at_word("use") && cur.at_punct('<', 1)) {
-    cur.bump_into(bound);
-    Node args(SyntaxKind::UseBoundGenericArgs);
-    KELVO_CHECK(parse_angle_list(cur, args, [&] {  // lifetimes and type parameters
+    cur.bump();
+    Open args = cur.open(SyntaxKind::UseBoundGenericArgs);
+    KELVO_CHECK(parse_angle_list(cur, [&] {  // lifetimes and type parameters
       return at_lifetime(cur) ? parse_lifetime(cur) : parse_name_ref(cur);
     }));
-    bound.add(std::move(args));
+    cur.complete(args);
   } else if (cur.at_group(Delim::Paren)) {
-    Cursor inner = cur.enter_group(bound);
-    KELVO_CHECK(parse_trait_bound(inner, bound));
+    Cursor inner = cur.enter_group();
+    KELVO_CHECK(parse_trait_bound(inner));
     KELVO_CHECK(expect_end(inner));
-    cur.close_group(inner, bound);
   } else {
-    KELVO_CHECK(parse_trait_bound(cur, bound));
+    KELVO_CHECK(parse_trait_bound(cur));
   }
-  return bound;
+  return cur.complete(bound);
 }
 
 // `(` ... `)`: the unit type, a tuple, or one parenthesized type.
-Result<Node> parse_paren_type(Cursor& cur) {
-  Node n(SyntaxKind::TupleType);
-  Cursor inner = cur.enter_group(n);
+Result<NodeId> parse_paren_type(Cursor& cur) {
+  Open n = cur.open(SyntaxKind::TupleType);
+  Cursor inner = cur.enter_group();
   std::size_t count = 0;
   bool trailing_comma = false;
   while (!inner.eof()) {
-    KELVO_TRY(Node ty, parse_type(inner));
-    n.add(std::move(ty));
+    KELVO_CHECK(parse_type(inner));
     ++count;
     trailing_comma = false;
     if (inner.eof()) break;
-    KELVO_CHECK(inner.expect_punct(',', n));
+    KELVO_CHECK(inner.expect_punct(','));
     trailing_comma = true;
   }
-  cur.close_group(inner, n);
   if (count == 1 && !trailing_comma) n.kind = SyntaxKind::ParenType;
-  return n;
+  return cur.complete(n);
 }
 
-Result<Node> parse_slice_type(Cursor& cur) {
-  Node n(SyntaxKind::SliceType);
-  Cursor inner = cur.enter_group(n);
-  KELVO_TRY(Node ty, parse_type(inner));
-  n.add(std::move(ty));
-  if (inner.eat_punct(';', n)) {
+Result<NodeId> parse_slice_type(Cursor& cur) {
+  Open n = cur.open(SyntaxKind::SliceType);
+  Cursor inner = cur.enter_group();
+  KELVO_CHECK(parse_type(inner));
+  if (inner.eat_punct(';')) {
     n.kind = SyntaxKind::ArrayType;
-    KELVO_TRY(Node len, parse_expr(inner));
-    n.add(std::move(len));
+    KELVO_CHECK(parse_expr(inner));
   }
   if (!inner.eof()) return inner.error(n.kind == SyntaxKind::ArrayType ? "unexpected token" : "expected `;` or `]`");
-  cur.close_group(inner, n);
-  return n;
+  return cur.complete(n);
 }
 
-Result<Node> parse_fn_ptr_type(Cursor& cur, std::optional<Node> binder) {
-  Node n(SyntaxKind::FnPtrType);
-  if (binder) n.add(std::move(*binder));
-  cur.eat_word("unsafe", n);
-  if (cur.at_word("extern")) {
-    KELVO_TRY(Node abi, parse_abi(cur));
-    n.add(std::move(abi));
-  }
-  KELVO_CHECK(cur.expect_word("fn", n));
+// At `unsafe`, `extern` or `fn`, in `n` (opened there or before a `for` binder).
+Result<NodeId> parse_fn_ptr_type(Cursor& cur, Open n) {
+  cur.eat_word("unsafe");
+  if (cur.at_word("extern")) KELVO_CHECK(parse_abi(cur));
+  KELVO_CHECK(cur.expect_word("fn"));
   if (!cur.at_group(Delim::Paren)) return cur.error("expected parentheses");
-  KELVO_TRY(Node params, parse_param_list(cur, true));
-  n.add(std::move(params));
-  if (cur.at_op("->")) {
-    KELVO_TRY(Node ret, parse_ret_type(cur, false));
-    n.add(std::move(ret));
-  }
-  return n;
+  KELVO_CHECK(parse_param_list(cur, true));
+  if (cur.at_op("->")) KELVO_CHECK(parse_ret_type(cur, false));
+  return cur.complete(n);
 }
 
-// A trait object made of bounds: `dyn A + B`, or bare `A + B` / `for<'a> A`.
-Result<Node> finish_trait_object(Cursor& cur, Node first_bound, Node dyn_type, bool allow_bounds) {
-  Node list(SyntaxKind::TypeBoundList);
-  list.add(std::move(first_bound));
-  if (allow_bounds) KELVO_CHECK(continue_bounds(cur, list));
-  dyn_type.add(std::move(list));
-  return dyn_type;
+// A trait object made of bounds, the first completed since `start`: `dyn A + B`, or bare
+// `A + B` / `for<'a> A`.
+Result<NodeId> finish_trait_object(Cursor& cur, TreeBuilder::Marker start, bool allow_bounds) {
+  if (allow_bounds) KELVO_CHECK(continue_bounds(cur));
+  cur.complete(Open{start, SyntaxKind::TypeBoundList});
+  return cur.complete(Open{start, SyntaxKind::DynTraitType});
 }
 
-Result<Node> parse_path_like_type(Cursor& cur, bool allow_bounds) {
-  KELVO_TRY(Node path, parse_path(cur, PathStyle::Type));
+Result<NodeId> parse_path_like_type(Cursor& cur, bool allow_bounds) {
+  TreeBuilder::Marker start = cur.mark();
+  KELVO_TRY(NodeId path, parse_path(cur, PathStyle::Type));
   if (cur.at_punct('!') && (cur.at_group(Delim::Paren, 1) || cur.at_group(Delim::Bracket, 1) ||
                             cur.at_group(Delim::Brace, 1))) {
-    Node mt(SyntaxKind::MacroType);
-    KELVO_TRY(Node call, parse_macro_call_rest(cur, std::move(path)));
-    mt.add(std::move(call));
-    return mt;
+    KELVO_TRY(NodeId call, parse_macro_call_rest(cur, path));
+    return cur.complete(cur.open_before(call, SyntaxKind::MacroType));
   }
   if (allow_bounds && cur.at_punct('+')) {
-    Node bound(SyntaxKind::TypeBound);
-    bound.add(std::move(path));
-    return finish_trait_object(cur, std::move(bound), Node(SyntaxKind::DynTraitType), true);
+    cur.complete(Open{start, SyntaxKind::TypeBound});
+    return finish_trait_object(cur, start, true);
   }
-  Node pt(SyntaxKind::PathType);
-  pt.add(std::move(path));
-  return pt;
+  return cur.complete(Open{start, SyntaxKind::PathType});
 }
 
 // `dyn` starts a trait object unless it is a path segment (`dyn::x`, from edition 2015).
 bool at_dyn(const Cursor& cur) { return cur.at_word("dyn") && !at_path_sep(cur, 1); }
 
 // `impl` or `dyn` and their bounds; the list may be missing (rustc refuses that after parsing).
-Result<Node> parse_keyword_bounds(Cursor& cur, SyntaxKind kind, bool allow_bounds) {
-  Node n(kind);
-  cur.bump_into(n);
-  if (!at_type_bound_start(cur)) return n;
-  KELVO_TRY(Node bounds, parse_type_bound_list(cur, !allow_bounds));
-  n.add(std::move(bounds));
-  return n;
+Result<NodeId> parse_keyword_bounds(Cursor& cur, SyntaxKind kind, bool allow_bounds) {
+  Open n = cur.open(kind);
+  cur.bump();
+  if (at_type_bound_start(cur)) KELVO_CHECK(parse_type_bound_list(cur, !allow_bounds));
+  return cur.complete(n);
 }
 
-Result<Node> parse_type_impl(Cursor& cur, bool allow_bounds) {
+Result<NodeId> parse_type_impl(Cursor& cur, bool allow_bounds) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
   const Token& t = cur.at();
@@ -179,42 +143,39 @@ Result<Node> parse_type_impl(Cursor& cur, bool allow_bounds) {
     }
   }
   if (t.is_punct('&')) {
-    Node n(SyntaxKind::RefType);
-    cur.bump_into(n);
-    if (at_lifetime(cur)) {
-      KELVO_TRY(Node lt, parse_lifetime(cur));
-      n.add(std::move(lt));
-    }
-    cur.eat_word("mut", n);
-    KELVO_TRY(Node inner, parse_type_impl(cur, false));
-    n.add(std::move(inner));
-    return n;
+    Open n = cur.open(SyntaxKind::RefType);
+    cur.bump();
+    if (at_lifetime(cur)) KELVO_CHECK(parse_lifetime(cur));
+    cur.eat_word("mut");
+    KELVO_CHECK(parse_type_impl(cur, false));
+    return cur.complete(n);
   }
   if (t.is_punct('*')) {
-    Node n(SyntaxKind::PtrType);
-    cur.bump_into(n);
-    if (!cur.eat_word("const", n) && !cur.eat_word("mut", n)) return cur.error("expected `mut` or `const`");
-    KELVO_TRY(Node inner, parse_type_impl(cur, false));
-    n.add(std::move(inner));
-    return n;
+    Open n = cur.open(SyntaxKind::PtrType);
+    cur.bump();
+    if (!cur.eat_word("const") && !cur.eat_word("mut")) return cur.error("expected `mut` or `const`");
+    KELVO_CHECK(parse_type_impl(cur, false));
+    return cur.complete(n);
   }
-  if (t.is_punct('!')) return single_token(SyntaxKind::NeverType, cur);
-  if (at_underscore(cur)) return single_token(SyntaxKind::InferType, cur);
-  if (cur.at_word("fn") || cur.at_word("unsafe") || cur.at_word("extern")) return parse_fn_ptr_type(cur, std::nullopt);
+  if (t.is_punct('!')) return cur.bump_node(SyntaxKind::NeverType);
+  if (at_underscore(cur)) return cur.bump_node(SyntaxKind::InferType);
+  if (cur.at_word("fn") || cur.at_word("unsafe") || cur.at_word("extern"))
+    return parse_fn_ptr_type(cur, cur.open(SyntaxKind::FnPtrType));
   if (cur.at_word("for")) {
-    KELVO_TRY(Node binder, parse_for_binder(cur));
+    TreeBuilder::Marker start = cur.mark();
+    KELVO_CHECK(parse_for_binder(cur));
     if (cur.at_word("fn") || cur.at_word("unsafe") || cur.at_word("extern"))
-      return parse_fn_ptr_type(cur, std::move(binder));
-    Node bound(SyntaxKind::TypeBound);
-    bound.add(std::move(binder));
-    KELVO_CHECK(parse_trait_bound(cur, bound));
-    return finish_trait_object(cur, std::move(bound), Node(SyntaxKind::DynTraitType), allow_bounds);
+      return parse_fn_ptr_type(cur, Open{start, SyntaxKind::FnPtrType});
+    KELVO_CHECK(parse_trait_bound(cur));
+    cur.complete(Open{start, SyntaxKind::TypeBound});
+    return finish_trait_object(cur, start, allow_bounds);
   }
   if (cur.at_word("impl")) return parse_keyword_bounds(cur, SyntaxKind::ImplTraitType, allow_bounds);
   if (at_dyn(cur)) return parse_keyword_bounds(cur, SyntaxKind::DynTraitType, allow_bounds);
   if (t.is_punct('?') && allow_bounds) {
-    KELVO_TRY(Node bound, parse_type_bound(cur));
-    return finish_trait_object(cur, std::move(bound), Node(SyntaxKind::DynTraitType), true);
+    TreeBuilder::Marker start = cur.mark();
+    KELVO_CHECK(parse_type_bound(cur));
+    return finish_trait_object(cur, start, true);
   }
   if (at_path_start(cur)) return parse_path_like_type(cur, allow_bounds);
   return cur.error("expected type");
@@ -222,8 +183,8 @@ Result<Node> parse_type_impl(Cursor& cur, bool allow_bounds) {
 
 }  // namespace
 
-Result<Node> parse_type(Cursor& cur) { return parse_type_impl(cur, true); }
-Result<Node> parse_type_no_bounds(Cursor& cur) { return parse_type_impl(cur, false); }
+Result<NodeId> parse_type(Cursor& cur) { return parse_type_impl(cur, true); }
+Result<NodeId> parse_type_no_bounds(Cursor& cur) { return parse_type_impl(cur, false); }
 
 bool at_type_bound_start(const Cursor& cur) {
   return at_lifetime(cur) || cur.at_punct('?') || cur.at_punct('~') || cur.at_group(Delim::Paren) ||
@@ -232,20 +193,18 @@ bool at_type_bound_start(const Cursor& cur) {
          cur.at_group(Delim::None);
 }
 
-Result<Node> parse_type_bound_list(Cursor& cur, bool single) {
-  Node list(SyntaxKind::TypeBoundList);
-  KELVO_TRY(Node first, parse_type_bound(cur));
-  list.add(std::move(first));
-  if (!single) KELVO_CHECK(continue_bounds(cur, list));
-  return list;
+Result<NodeId> parse_type_bound_list(Cursor& cur, bool single) {
+  Open list = cur.open(SyntaxKind::TypeBoundList);
+  KELVO_CHECK(parse_type_bound(cur));
+  if (!single) KELVO_CHECK(continue_bounds(cur));
+  return cur.complete(list);
 }
 
-Result<Node> parse_ret_type(Cursor& cur, bool allow_bounds) {
-  Node ret(SyntaxKind::RetType);
-  KELVO_CHECK(cur.expect_op("->", ret));
-  KELVO_TRY(Node ty, parse_type_impl(cur, allow_bounds));
-  ret.add(std::move(ty));
-  return ret;
+Result<NodeId> parse_ret_type(Cursor& cur, bool allow_bounds) {
+  Open ret = cur.open(SyntaxKind::RetType);
+  KELVO_CHECK(cur.expect_op("->"));
+  KELVO_CHECK(parse_type_impl(cur, allow_bounds));
+  return cur.complete(ret);
 }
 
 }  // namespace kelvo::syntax

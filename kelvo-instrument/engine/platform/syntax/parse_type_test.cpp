@@ -7,7 +7,7 @@ using test::BadCase;
 using test::child_kinds;
 using test::round_trip;
 
-Result<Node> type(Cursor& cur) { return parse_type(cur); }
+Result<NodeId> type(Cursor& cur) { return parse_type(cur); }
 
 TEST(ParseType, KindsRoundTrip) {
   struct Case {
@@ -97,7 +97,7 @@ TEST(ParseType, PlusBindsWhereTheGrammarAllowsIt) {
   Cursor cur(lx.tokens, st);
   auto nb = parse_type_no_bounds(cur);
   ASSERT_TRUE(nb);
-  EXPECT_EQ(kind_name(nb->kind), "PathType");
+  EXPECT_EQ(kind_name(cur.tree().kind(*nb)), "PathType");
   EXPECT_TRUE(cur.at_punct('+'));
 }
 

@@ -1,7 +1,8 @@
 // The Rust parser: token trees to syntax trees, for the grammar the current
 // stable compiler accepts. Each function parses one construct at the cursor
-// and returns its node or one error; on error the cursor's position is
-// unspecified (callers that try alternatives copy the cursor first).
+// into the cursor's tree and returns its node or one error; on error the
+// cursor's position and the tree's last nodes are unspecified (callers that
+// try alternatives save the cursor first).
 //
 // Naming: `parse_x` always yields a node or an error; `opt_x` may yield
 // nothing (an empty optional) without consuming anything.
@@ -27,27 +28,27 @@ enum class PathStyle { Expr, Type, Mod };
 // the walker, the generators) needs a bounded stack. Deeper input is refused, "nesting too deep".
 inline constexpr std::size_t kMaxTreeHeight = 16 * ParseState::kMaxDepth;
 
-// Whole streams.
-Result<Node> parse_file(const TokenStream& ts);            // SourceFile; a shebang is not a token
-Result<Node> parse_fn_item(const TokenStream& ts);         // exactly one complete `Fn` item with a body
+// Whole streams, into a tree whose root covers the whole stream (which must outlive it).
+Result<SyntaxTree> parse_file(const TokenStream& ts);      // SourceFile; a shebang is not a token
+Result<SyntaxTree> parse_fn_item(const TokenStream& ts);   // exactly one complete `Fn` item with a body
 
 // Items.
-Result<Node> parse_item(Cursor& cur);                       // one item with its outer attributes
-Result<std::vector<Node>> parse_outer_attrs(Cursor& cur);   // zero or more `#[...]`
-Result<std::vector<Node>> parse_inner_attrs(Cursor& cur);   // zero or more `#![...]`
-std::optional<Node> opt_visibility(Cursor& cur);            // `pub`, `pub(...)`, or nothing
-Result<Node> parse_visibility_or_error(Cursor& cur);        // Visibility node (may be empty)
-Result<Node> parse_signature(Cursor& cur);                  // Signature of a function
-Result<Node> parse_generic_params(Cursor& cur);             // GenericParamList at `<`
-Result<Node> parse_where_clause(Cursor& cur);               // WhereClause at `where`
+Result<NodeId> parse_item(Cursor& cur);                       // one item with its outer attributes
+Result<std::size_t> parse_outer_attrs(Cursor& cur);         // zero or more `#[...]`; how many
+Status parse_inner_attrs(Cursor& cur);                      // zero or more `#![...]`
+std::optional<NodeId> opt_visibility(Cursor& cur);          // `pub`, `pub(...)`, or nothing
+Result<NodeId> parse_visibility_or_error(Cursor& cur);        // Visibility node (may be empty)
+Result<NodeId> parse_signature(Cursor& cur);                  // Signature of a function
+Result<NodeId> parse_generic_params(Cursor& cur);             // GenericParamList at `<`
+Result<NodeId> parse_where_clause(Cursor& cur);               // WhereClause at `where`
 
 // Paths, types, patterns.
-Result<Node> parse_path(Cursor& cur, PathStyle style);
-Result<Node> parse_type(Cursor& cur);                       // with `+` bounds where the grammar allows
-Result<Node> parse_type_no_bounds(Cursor& cur);
-Result<Node> parse_pattern(Cursor& cur);                    // top level: or-patterns with an optional leading `|`
-Result<Node> parse_pattern_no_top_alt(Cursor& cur);         // one alternative (function and closure parameters)
-Result<Node> parse_lifetime(Cursor& cur);
+Result<NodeId> parse_path(Cursor& cur, PathStyle style);
+Result<NodeId> parse_type(Cursor& cur);                       // with `+` bounds where the grammar allows
+Result<NodeId> parse_type_no_bounds(Cursor& cur);
+Result<NodeId> parse_pattern(Cursor& cur);                    // top level: or-patterns with an optional leading `|`
+Result<NodeId> parse_pattern_no_top_alt(Cursor& cur);         // one alternative (function and closure parameters)
+Result<NodeId> parse_lifetime(Cursor& cur);
 
 // Identifiers. `parse_ident` refuses keywords ("expected identifier", or
 // "expected identifier, found keyword `fn`"); `parse_ident_any` takes keywords
@@ -56,9 +57,9 @@ Result<Token> parse_ident(Cursor& cur);
 Result<Token> parse_ident_any(Cursor& cur);
 
 // Expressions, statements, blocks.
-Result<Node> parse_expr(Cursor& cur, ExprContext ctx = ExprContext::Normal);
-Result<Node> parse_block(Cursor& cur);                      // Block at `{`: inner attributes and statements
-Result<Node> parse_block_expr(Cursor& cur);                 // a block-like expression as a const argument
+Result<NodeId> parse_expr(Cursor& cur, ExprContext ctx = ExprContext::Normal);
+Result<NodeId> parse_block(Cursor& cur);                      // Block at `{`: inner attributes and statements
+Result<NodeId> parse_block_expr(Cursor& cur);                 // a block-like expression as a const argument
 
 // Literal values.
 // The value of a string literal (plain, raw, with escapes resolved), or nothing when `text` is not one.

@@ -4,10 +4,9 @@
 
 namespace kelvo::syntax {
 
-std::vector<NodeId> SyntaxTree::children(NodeId n) const {
+std::vector<NodeId> SyntaxTree::roots_between(std::uint32_t begin, std::uint32_t end) const {
   std::vector<NodeId> out;
-  std::uint32_t begin = subtree_begin(n);
-  for (std::uint32_t c = n.index; c > begin;) {
+  for (std::uint32_t c = end; c > begin;) {
     NodeId child{c - 1};
     out.push_back(child);
     c = subtree_begin(child);
@@ -27,18 +26,21 @@ std::optional<NodeId> SyntaxTree::child(NodeId n, SyntaxKind k) const {
   return found;
 }
 
-std::optional<std::uint32_t> SyntaxTree::word(NodeId n, std::string_view w) const {
+std::vector<std::uint32_t> SyntaxTree::direct_tokens(NodeId n) const {
+  std::vector<std::uint32_t> out;
   std::uint32_t pos = nodes_[n.index].first_token;
-  auto direct = [&](std::uint32_t end) -> std::optional<std::uint32_t> {
-    for (; pos < end; ++pos)
-      if ((*ts_)[pos].is_word(w)) return pos;
-    return std::nullopt;
-  };
   for (NodeId c : children(n)) {
-    if (auto found = direct(nodes_[c.index].first_token)) return found;
+    for (; pos < nodes_[c.index].first_token; ++pos) out.push_back(pos);
     pos = nodes_[c.index].token_end;
   }
-  return direct(nodes_[n.index].token_end);
+  for (; pos < nodes_[n.index].token_end; ++pos) out.push_back(pos);
+  return out;
+}
+
+std::optional<std::uint32_t> SyntaxTree::word(NodeId n, std::string_view w) const {
+  for (std::uint32_t i : direct_tokens(n))
+    if ((*ts_)[i].is_word(w)) return i;
+  return std::nullopt;
 }
 
 SpanId SyntaxTree::span(NodeId n) const {
@@ -135,6 +137,28 @@ bool structurally_equal(const SyntaxTree& ta, NodeId a, const SyntaxTree& tb, No
   for (std::uint32_t k = 0; k < ra.token_end - ra.first_token; ++k)
     if (!ta.stream()[ra.first_token + k].same_but_span(tb.stream()[rb.first_token + k])) return false;
   return true;
+}
+
+Node to_node(const SyntaxTree& t, NodeId root) {
+  // Bottom up: when a node comes, its children are the last ones built.
+  std::vector<Node> built;
+  for (std::uint32_t i = t.subtree_begin(root); i <= root.index; ++i) {
+    NodeId n{i};
+    const NodeRecord& r = t[n];
+    std::vector<NodeId> kids = t.children(n);
+    std::size_t base = built.size() - kids.size();
+    Node out(r.kind);
+    std::uint32_t pos = r.first_token;
+    for (std::size_t k = 0; k < kids.size(); ++k) {
+      for (; pos < t[kids[k]].first_token; ++pos) out.add(t.stream()[pos]);
+      out.add(std::move(built[base + k]));
+      pos = t[kids[k]].token_end;
+    }
+    for (; pos < r.token_end; ++pos) out.add(t.stream()[pos]);
+    built.resize(base);
+    built.push_back(std::move(out));
+  }
+  return std::move(built.back());
 }
 
 NodeId TreeBuilder::complete(Marker m, SyntaxKind kind, std::size_t token_end) {

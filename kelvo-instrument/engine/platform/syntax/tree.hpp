@@ -10,6 +10,7 @@
 // over the arrays, so no depth of input can overflow the stack after the parse.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,6 +51,7 @@ class SyntaxTree {
  public:
   // The stream must outlive the tree.
   explicit SyntaxTree(const TokenStream& ts) : ts_(&ts) {}
+  SyntaxTree() = default;  // over no stream until a builder attaches one
 
   const TokenStream& stream() const { return *ts_; }
   std::size_t size() const { return nodes_.size(); }
@@ -63,9 +65,13 @@ class SyntaxTree {
   // The index of the first node of `n`'s subtree.
   std::uint32_t subtree_begin(NodeId n) const { return n.index + 1 - nodes_[n.index].size; }
   // The child nodes of `n`, in source order.
-  std::vector<NodeId> children(NodeId n) const;
+  std::vector<NodeId> children(NodeId n) const { return roots_between(subtree_begin(n), n.index); }
+  // The roots of the whole subtrees that nodes [begin, end) form, in source order.
+  std::vector<NodeId> roots_between(std::uint32_t begin, std::uint32_t end) const;
   // The first child node of kind `k`, or nothing.
   std::optional<NodeId> child(NodeId n, SyntaxKind k) const;
+  // The indices of the tokens directly in `n`: those of its range that no child covers.
+  std::vector<std::uint32_t> direct_tokens(NodeId n) const;
   // The first token directly in `n` (not in a child) that is the word `w`, or nothing.
   std::optional<std::uint32_t> word(NodeId n, std::string_view w) const;
   // The span of `n`'s first token, or the call site when it has none.
@@ -86,9 +92,12 @@ class SyntaxTree {
 
  private:
   friend class TreeBuilder;
-  const TokenStream* ts_;
+  const TokenStream* ts_ = nullptr;
   std::vector<NodeRecord> nodes_;
 };
+
+// The owning tree of `n`'s subtree, for the readers not yet moved to the flat tree. A loop.
+Node to_node(const SyntaxTree& t, NodeId n);
 
 // Structural equality of two subtrees: the same kinds, the same tokens in the same
 // nodes; spans ignored.
@@ -103,14 +112,8 @@ void walk_preorder(const SyntaxTree& t, NodeId root, Visit&& visit) {
     NodeId n = todo.back();
     todo.pop_back();
     if (!visit(n)) continue;
-    // The last child ends just before its parent, each earlier one just before the next's
-    // subtree: pushed last to first, the first child is taken next.
-    std::uint32_t begin = t.subtree_begin(n);
-    for (std::uint32_t c = n.index; c > begin;) {
-      NodeId child{c - 1};
-      todo.push_back(child);
-      c = t.subtree_begin(child);
-    }
+    std::vector<NodeId> kids = t.children(n);
+    todo.insert(todo.end(), kids.rbegin(), kids.rend());  // the first child is taken next
   }
 }
 
@@ -129,13 +132,31 @@ class TreeBuilder {
   };
 
   explicit TreeBuilder(const TokenStream& ts) : tree_(ts) {}
+  TreeBuilder() = default;
+  // Builds over `ts` from now on, unless already over a stream.
+  void attach(const TokenStream& ts) {
+    if (tree_.ts_ == nullptr) tree_.ts_ = &ts;
+  }
 
   Marker start(std::size_t token) const { return Marker{count(), static_cast<std::uint32_t>(token)}; }
   // Completes the node opened by `m`, its tokens ending before `token_end`.
   NodeId complete(Marker m, SyntaxKind kind, std::size_t token_end);
   // A marker that opens a node around the completed `n` (and whatever follows it).
   Marker precede(NodeId n) const { return Marker{tree_.subtree_begin(n), tree_[n].first_token}; }
-  void set_kind(NodeId n, SyntaxKind kind) { tree_.nodes_[n.index].kind = kind; }
+  // Takes back the completion of the last node `n`: the marker that completes it again,
+  // over more tokens or (moved back) more children.
+  Marker reopen(NodeId n) {
+    assert(n.index + 1 == tree_.nodes_.size());
+    Marker m = precede(n);
+    tree_.nodes_.pop_back();
+    return m;
+  }
+  // Removes the last node `n`, its children left to the node that will complete around them.
+  void dissolve(NodeId n) {
+    assert(n.index + 1 == tree_.nodes_.size());
+    (void)n;
+    tree_.nodes_.pop_back();
+  }
 
   Checkpoint checkpoint() const { return Checkpoint{count()}; }
   void rollback(Checkpoint c) { tree_.nodes_.resize(c.nodes); }

@@ -16,8 +16,7 @@ using syntax::Cursor;
 template <class Each, class Comma>
 Status parse_keyword_list(Cursor& cur, kw::Keyword keyword, Each each, Comma comma) {
   KELVO_CHECK(kw::parse(cur, keyword));
-  syntax::Node scratch;
-  KELVO_TRY(Cursor list, cur.expect_group(Delim::Paren, scratch));
+  KELVO_TRY(Cursor list, cur.expect_group(Delim::Paren));
   while (!list.eof()) {
     KELVO_CHECK(each(list));
     if (list.eof()) break;
@@ -50,9 +49,9 @@ void eat_sigil(Cursor& cur, FieldKind& kind) {
 
 Result<FieldName> parse_written_field_name(Cursor& cur, Leftovers& leftovers) {
   if (cur.at_group(Delim::Brace)) {
-    syntax::Node scratch;
-    Cursor inside = cur.enter_group(scratch);
-    KELVO_TRY(syntax::Node expr, syntax::parse_expr(inside));
+    Cursor inside = cur.enter_group();
+    KELVO_TRY(syntax::NodeId e, syntax::parse_expr(inside));
+    syntax::Node expr = syntax::to_node(inside.tree(), e);
     leftovers.note(inside, Delim::Brace);
     return FieldName(std::move(expr));
   }
@@ -136,7 +135,8 @@ Result<Field> parse_field(Cursor& cur, Leftovers& leftovers) {
   if (cur.at_punct('=')) {
     cur.bump();
     eat_sigil(cur, kind);
-    KELVO_TRY(syntax::Node expr, syntax::parse_expr(cur));
+    KELVO_TRY(syntax::NodeId e, syntax::parse_expr(cur));
+    syntax::Node expr = syntax::to_node(cur.tree(), e);
     value = std::move(expr);
   }
   return Field{std::move(name), std::move(value), kind};

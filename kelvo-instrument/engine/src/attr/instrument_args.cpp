@@ -21,8 +21,7 @@ bool at_string_literal(const Cursor& cur) {
 // `KEYWORD =`, the start of every `key = value` argument.
 Status parse_key_eq(Cursor& cur, Keyword key) {
   KELVO_CHECK(kw::parse(cur, key));
-  syntax::Node scratch;
-  return cur.expect_punct('=', scratch);
+  return cur.expect_punct('=');
 }
 
 // `KEYWORD = "text"` or `KEYWORD = ident`.
@@ -34,7 +33,8 @@ Result<LitStrOrIdent> parse_str_arg(Cursor& cur, Keyword key) {
 // `KEYWORD = expression`.
 Result<syntax::Node> parse_expr_arg(Cursor& cur, Keyword key) {
   KELVO_CHECK(parse_key_eq(cur, key));
-  return syntax::parse_expr(cur);
+  KELVO_TRY(syntax::NodeId e, syntax::parse_expr(cur));
+  return syntax::to_node(cur.tree(), e);
 }
 
 std::string single(Keyword key) {

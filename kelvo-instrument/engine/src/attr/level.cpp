@@ -91,7 +91,8 @@ Result<Level> parse_level_value(Cursor& cur) {
     return Error(std::string(kUnknownLevel), lit.span);
   }
   if (la.check(at_plain_ident(cur), "identifier")) {
-    KELVO_TRY(syntax::Node path, syntax::parse_path(cur, syntax::PathStyle::Type));
+    KELVO_TRY(syntax::NodeId p, syntax::parse_path(cur, syntax::PathStyle::Type));
+    syntax::Node path = syntax::to_node(cur.tree(), p);
     return Level(std::move(path));
   }
   return la.error();
@@ -101,8 +102,7 @@ Result<Level> parse_level_value(Cursor& cur) {
 
 Result<Level> parse_level(Cursor& cur) {
   KELVO_CHECK(kw::parse(cur, kw::Keyword::Level));
-  syntax::Node scratch;
-  KELVO_CHECK(cur.expect_punct('=', scratch));
+  KELVO_CHECK(cur.expect_punct('='));
   return parse_through_groups(cur, parse_level_value);
 }
 
@@ -140,8 +140,7 @@ Status parse_event_arg(Cursor& cur, EventArgs& args) {
 Result<EventArgs> parse_event_args(Cursor& cur, Leftovers& leftovers) {
   EventArgs args;
   if (!cur.at_group(Delim::Paren)) return args;
-  syntax::Node scratch;
-  Cursor list = cur.enter_group(scratch);
+  Cursor list = cur.enter_group();
   KELVO_CHECK(parse_event_arg(list, args));
   if (list.eof()) return args;
   if (!list.at_punct(',')) return list.error("expected `,` or `)`");

@@ -14,8 +14,7 @@ auto parse_through_groups(syntax::Cursor& cur, Parse parse) -> decltype(parse(cu
   if (!cur.at_group(Delim::None)) return parse(cur);
   syntax::DepthGuard guard(cur);
   if (!guard.ok()) return syntax::DepthGuard::too_deep(cur);
-  syntax::Node scratch;
-  syntax::Cursor inner = cur.enter_group(scratch);
+  syntax::Cursor inner = cur.enter_group();
   auto value = parse_through_groups(inner, parse);
   if (value.ok() && !inner.eof()) return inner.error("unexpected token");
   return value;

@@ -54,7 +54,7 @@ syntax::Node parse_all(const TokenStream& ts, Parse parse) {
     return syntax::Node();
   }
   if (!cur.eof()) ADD_FAILURE() << "tokens left in " << render(ts);
-  return std::move(r).value();
+  return syntax::to_node(cur.tree(), *r);
 }
 
 inline syntax::Node type(std::string_view t) {
@@ -76,7 +76,7 @@ inline syntax::Node fn_item(const TokenStream& ts) {
     ADD_FAILURE() << "parse error: " << r.error().message() << " in " << render(ts);
     return syntax::Node(syntax::SyntaxKind::Fn);
   }
-  return std::move(r).value();
+  return syntax::to_node(*r, r->root());
 }
 inline syntax::Node fn_item(std::string_view f) { return fn_item(lex(f)); }
 

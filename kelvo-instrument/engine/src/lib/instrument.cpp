@@ -38,7 +38,8 @@ TokenStream const_fn_refusal() {
 
 // The item parsed completely. Fails only when it is not one complete function item.
 Result<TokenStream> instrument_precise(InstrumentArgs args, const TokenStream& item) {
-  KELVO_TRY(Node fn, syntax::parse_fn_item(item));
+  KELVO_TRY(syntax::SyntaxTree tree, syntax::parse_fn_item(item));
+  Node fn = syntax::to_node(tree, tree.root());
   const Node* signature = fn.child(SyntaxKind::Signature);
   // A `default fn` has no place in the function model: it is left to the loose read.
   if (!signature || fn.word("default")) return Error("expected `fn`", fn.span());

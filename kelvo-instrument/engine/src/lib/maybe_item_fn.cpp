@@ -15,11 +15,23 @@ bool is_inner_attr(const Node& n) { return n.kind == SyntaxKind::Attr && n.punct
 Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
   syntax::ParseState state;
   syntax::Cursor cur(item, state);
+  const syntax::SyntaxTree& tree = cur.tree();
+  // The attributes parsed from node `begin` on.
+  auto attrs_since = [&](std::uint32_t begin) {
+    std::vector<Node> out;
+    for (syntax::NodeId a : tree.roots_between(begin, static_cast<std::uint32_t>(tree.size())))
+      out.push_back(syntax::to_node(tree, a));
+    return out;
+  };
   MaybeItemFn f;
-  KELVO_TRY(f.outer_attributes, syntax::parse_outer_attrs(cur));
-  if (std::optional<Node> vis = syntax::opt_visibility(cur)) f.visibility = std::move(*vis);
-  KELVO_TRY(f.signature, syntax::parse_signature(cur));
-  KELVO_TRY(f.inner_attributes, syntax::parse_inner_attrs(cur));
+  KELVO_CHECK(syntax::parse_outer_attrs(cur));
+  f.outer_attributes = attrs_since(0);
+  if (std::optional<syntax::NodeId> vis = syntax::opt_visibility(cur)) f.visibility = syntax::to_node(tree, *vis);
+  KELVO_TRY(syntax::NodeId signature, syntax::parse_signature(cur));
+  f.signature = syntax::to_node(tree, signature);
+  const auto inner_begin = static_cast<std::uint32_t>(tree.size());
+  KELVO_CHECK(syntax::parse_inner_attrs(cur));
+  f.inner_attributes = attrs_since(inner_begin);
   // A body a declarative macro passed on (`$b:block`) is the one brace group inside an invisible group.
   std::size_t open = cur.pos();
   if (cur.at_group(Delim::None) && item[open + 1].is_open(Delim::Brace) &&

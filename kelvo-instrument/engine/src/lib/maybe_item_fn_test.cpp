@@ -36,8 +36,8 @@ std::string loose(std::string_view text) {
 
 std::string converted(std::string_view text) {
   TokenStream ts = toks(text);
-  Result<syntax::Node> fn = syntax::parse_fn_item(ts);
-  return fn ? describe_model(ts, MaybeItemFn::from_fn(std::move(*fn))) : describe(ts, fn.error());
+  Result<syntax::SyntaxTree> fn = syntax::parse_fn_item(ts);
+  return fn ? describe_model(ts, MaybeItemFn::from_fn(syntax::to_node(*fn, fn->root()))) : describe(ts, fn.error());
 }
 
 TEST(MaybeItemFn, LooseRead) {
@@ -68,10 +68,10 @@ TEST(MaybeItemFn, LooseReadRefusesWhatIsNotAFunction) {
 TEST(MaybeItemFn, BodyAndBracesKeepTheirSpans) {
   TokenStream ts = toks("fn f() { a(b) }");  // fn1 f2 (3 )4 {5 a6 (7 b8 )9 }10
   Result<MaybeItemFn> loose = MaybeItemFn::parse(ts);
-  Result<syntax::Node> fn = syntax::parse_fn_item(ts);
+  Result<syntax::SyntaxTree> fn = syntax::parse_fn_item(ts);
   ASSERT_TRUE(loose.ok() && fn.ok());
   for (bool complete : {false, true}) {
-    const MaybeItemFn f = complete ? MaybeItemFn::from_fn(*fn) : *loose;
+    const MaybeItemFn f = complete ? MaybeItemFn::from_fn(syntax::to_node(*fn, fn->root())) : *loose;
     EXPECT_EQ(render_with_spans(f.body), "a@6 (@7 b@8 )") << complete;
     EXPECT_EQ(f.brace.open, 5u);
     EXPECT_EQ(f.brace.group(), 5u);
