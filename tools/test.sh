@@ -38,6 +38,11 @@ if command -v clang++ >/dev/null; then
   cmake --build build-fuzz -j "$jobs" >/dev/null
   for fuzzer in build-fuzz/*_fuzzer; do
     echo "$(basename "$fuzzer")"
+    # Inputs that once crashed or took seconds replay first; a replay that hangs fails at the timeout.
+    regressions=fuzz/regressions/$(basename "$fuzzer")
+    if [ -d "$regressions" ]; then
+      "$fuzzer" -timeout=20 "$regressions"/* > "$log.fuzz" 2>&1 || { tail -n 40 "$log.fuzz" >&2; echo "$(basename "$fuzzer"): a regression input failed" >&2; exit 1; }
+    fi
     corpus=$(mktemp -d)
     status=0
     # A fixed seed: every run replays (a prefix of) the same inputs; set KELVO_FUZZ_SEED=0 for a random one.
