@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The engine's layers, bottom up; a file may include headers of its own layer
 # and of the layers below it, never above. The entry (src/lib) sits on the
-# generators it calls, and the bridge on the entry.
+# generators it calls, and the bridge on the entry. Engine sources include
+# nothing from outside the engine: the package carries only the engine.
 set -euo pipefail
 cd "$(dirname "$0")/../kelvo-instrument/engine"
 layers=(platform/lex platform/syntax src/attr src/expand src/lib bridge)
@@ -20,7 +21,12 @@ while IFS= read -r file; do
   [ "$from" -ge 0 ] || { echo "$file: in no layer (${layers[*]})" >&2; bad=1; continue; }
   while IFS= read -r header; do
     to=$(rank "$header")
-    if [ "$to" -lt 0 ] || [ "$to" -gt "$from" ]; then
+    # Unit tests may use test support from outside the engine (the bridge's test entry).
+    [[ $to -lt 0 && $file =~ _test(\.cpp|_support\.hpp)$|_testing\.hpp$ ]] && continue
+    if [ "$to" -lt 0 ]; then
+      echo "$file includes $header, which is not in the engine" >&2
+      bad=1
+    elif [ "$to" -gt "$from" ]; then
       echo "$file includes $header, above its layer ${layers[$from]}" >&2
       bad=1
     fi

@@ -58,6 +58,9 @@ fi
 step "Rust workspace tests (the doctests of the documentation among them)"
 cargo test --offline --workspace 2>&1 | tee -a "$log"
 
+step "No test-only entry in the engine the macro crate links (nm)"
+tools/check-engine-symbols.sh
+
 step "Rust documentation, warnings as errors"
 RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace
 
