@@ -57,12 +57,15 @@ const Token& Cursor::bump() {
   const Token& t = (*ts_)[pos_];
   consumed();
   ++pos_;  // callers never bump an Open: groups are entered or taken whole
+  ++state_->steps;
   return t;
 }
 
 void Cursor::bump_tree() {
   consumed();
-  pos_ = ts_->tree_end(pos_);
+  std::size_t e = ts_->tree_end(pos_);
+  state_->steps += e - pos_;
+  pos_ = e;
 }
 
 void Cursor::bump_op(std::string_view op) {
@@ -105,6 +108,7 @@ Status Cursor::expect_word(std::string_view w) {
 Cursor Cursor::enter_group() {
   std::size_t close = pos_ + (*ts_)[pos_].partner;
   consumed();
+  ++state_->steps;
   Cursor inner(ts_, state_, pos_ + 1, close, (*ts_)[close].span);
   pos_ = close + 1;
   return inner;
