@@ -511,6 +511,32 @@ pub(crate) unsafe extern "C" fn qualified() -> u8 {
     }
   }
 }
+fn nested_index(t: ((u8, u8), u8)) -> u8 {
+  {}
+  let __kelvo_attr_span;
+  let __kelvo_attr_guard;
+  if ::kelvo::level_enabled!(::kelvo::Level::INFO) || ::kelvo::if_log_enabled!(::kelvo::Level::INFO, {
+    true
+  } else {
+    false
+  }) {
+    __kelvo_attr_span = ::kelvo::span!(target: module_path!(), ::kelvo::Level::INFO, "nested_index", t = ::kelvo::field::debug(&t),);
+    __kelvo_attr_guard = __kelvo_attr_span.enter();
+  }
+  #[allow(clippy::redundant_closure_call)]
+  let x = ::core::option::Option::None.unwrap_or_else(move || {
+    #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
+    if false {
+      let __kelvo_attr_fake_return: u8 = loop {};
+      return __kelvo_attr_fake_return;
+    }
+    {
+      t.0.1
+    }
+  });
+  ::kelvo::event!(target: module_path!(), ::kelvo::Level::INFO, return = ?x);
+  x
+}
 pub fn run() {
   empty();
   assert_eq!(plain(3, vec![1, 2]), 5);
@@ -536,4 +562,5 @@ pub fn run() {
   assert_eq!(unsafe {
     qualified()
   }, 1);
+  assert_eq!(nested_index(((1, 2), 3)), 2);
 }

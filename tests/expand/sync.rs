@@ -103,6 +103,12 @@ pub(crate) unsafe extern "C" fn qualified() -> u8 {
     unsafe { 1 }
 }
 
+// `t.0.1` is one literal after the dot: the body keeps it as written.
+#[instrument(ret)]
+fn nested_index(t: ((u8, u8), u8)) -> u8 {
+    t.0.1
+}
+
 pub fn run() {
     empty();
     assert_eq!(plain(3, vec![1, 2]), 5);
@@ -126,4 +132,5 @@ pub fn run() {
     assert_eq!(boxed_opaque()(), 3);
     assert!(std::panic::catch_unwind(|| never("stop")).is_err());
     assert_eq!(unsafe { qualified() }, 1);
+    assert_eq!(nested_index(((1, 2), 3)), 2);
 }
