@@ -48,9 +48,9 @@ SpanId SyntaxTree::span(NodeId n) const {
   return r.first_token < r.token_end ? (*ts_)[r.first_token].span : kCallSite;
 }
 
-void SyntaxTree::print(NodeId n, TokenStream& out, const std::vector<TokenEdit>& edits) const {
-  const NodeRecord& r = nodes_[n.index];
-  std::uint32_t pos = r.first_token;
+void SyntaxTree::print_range(std::uint32_t begin, std::uint32_t end, TokenStream& out,
+                             const std::vector<TokenEdit>& edits) const {
+  std::uint32_t pos = begin;
   // Between edits the range need not be balanced (an edit inside a group), so tokens go one
   // by one, which rebuilds the partner offsets; a subtree without edits is one balanced copy.
   auto copy_to = [&](std::uint32_t end) {
@@ -58,17 +58,17 @@ void SyntaxTree::print(NodeId n, TokenStream& out, const std::vector<TokenEdit>&
   };
   bool edited = false;
   for (const TokenEdit& e : edits) {
-    if (e.begin < pos || e.end > r.token_end) continue;  // outside, or inside an earlier edit
+    if (e.begin < pos || e.end > end) continue;  // outside, or inside an earlier edit
     copy_to(e.begin);
     out.append(e.replacement);
     pos = e.end;
     edited = true;
   }
   if (!edited) {
-    out.append_range(*ts_, pos, r.token_end);
+    out.append_range(*ts_, pos, end);
     return;
   }
-  copy_to(r.token_end);
+  copy_to(end);
 }
 
 TokenStream SyntaxTree::tokens(NodeId n) const {

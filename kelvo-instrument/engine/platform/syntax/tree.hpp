@@ -77,8 +77,15 @@ class SyntaxTree {
   // The span of `n`'s first token, or the call site when it has none.
   SpanId span(NodeId n) const;
 
-  // Appends the tokens of `n` to `out`, with `edits` (sorted by begin, not overlapping) applied.
-  void print(NodeId n, TokenStream& out, const std::vector<TokenEdit>& edits = {}) const;
+  // Appends the tokens of `n` to `out`, with `edits` (sorted by begin) applied; an edit inside
+  // an earlier one, or outside the node, is passed over.
+  void print(NodeId n, TokenStream& out, const std::vector<TokenEdit>& edits = {}) const {
+    print_range(nodes_[n.index].first_token, nodes_[n.index].token_end, out, edits);
+  }
+  // The same for the input tokens [begin, end), which need not be balanced when edits drop
+  // the delimiters they lack.
+  void print_range(std::uint32_t begin, std::uint32_t end, TokenStream& out,
+                   const std::vector<TokenEdit>& edits = {}) const;
   TokenStream tokens(NodeId n) const;
 
   // A tree over the same stream holding a copy of `n`'s subtree, `n` its root.

@@ -13,28 +13,29 @@ namespace kelvo {
 namespace {
 
 using syntax::Node;
+using syntax::NodeView;
 using syntax::SyntaxKind;
 
-// The first child node that is an expression (attributes come before it), seen through invisible groups.
-const Node* first_expr(const Node& n) {
-  for (const auto& c : n.children)
-    if (c.is_node() && syntax::is_expr(c.node().kind)) return &look_through(c.node());
-  return nullptr;
+// The first child that is an expression (attributes come before it), seen through invisible groups.
+std::optional<NodeView> first_expr(const NodeView& n) {
+  std::vector<NodeView> exprs = n.children(syntax::KindFamily::Expr);
+  if (exprs.empty()) return std::nullopt;
+  return look_through(exprs.front());
 }
 
-bool is_async_block(const Node& e) { return e.kind == SyntaxKind::BlockExpr && e.word("async"); }
-bool is_async_fn(const Node& n) {
-  const Node* sig = n.kind == SyntaxKind::Fn ? n.child(SyntaxKind::Signature) : nullptr;
-  return sig && sig->word("async");
+bool is_async_block(const NodeView& e) {
+  auto block = e.as<syntax::BlockExprView>();
+  return block && block->is_async();
 }
 
 // The path text of a call's callee, when the callee is a path expression.
-std::optional<std::string> callee_path(const Node& e) {
-  if (e.kind != SyntaxKind::CallExpr) return std::nullopt;
-  const Node* callee = first_expr(e);
-  const Node* path = callee && callee->kind == SyntaxKind::PathExpr ? callee->child(SyntaxKind::Path) : nullptr;
+std::optional<std::string> callee_path(const NodeView& e) {
+  auto call = e.as<syntax::CallExprView>();
+  auto callee = call ? first_expr(*call) : std::nullopt;
+  auto path_expr = callee ? callee->as<syntax::PathExprView>() : std::nullopt;
+  auto path = path_expr ? path_expr->path() : std::nullopt;
   if (!path) return std::nullopt;
-  return path_to_string(*path);
+  return path_to_string(syntax::to_node(*e.tree, path->id));
 }
 
 // `Box::pin` as the last two whole segments: `std::boxed::Box::pin` but not `MyBox::pin`.
@@ -44,110 +45,95 @@ bool is_box_pin(const std::string& path) {
          (path.size() > kSuffix.size() && path.compare(path.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0);
 }
 
-std::string fn_name(const Node& fn) {
-  const Node* sig = fn.child(SyntaxKind::Signature);
-  return ident_text(sig ? sig->child(SyntaxKind::Name) : nullptr);
+// An `async fn` item: its name, else nothing.
+std::optional<std::string> async_fn_name(const NodeView& n) {
+  auto fn = n.as<syntax::FnView>();
+  auto sig = fn ? fn->signature() : std::nullopt;
+  if (!sig || !sig->is_async()) return std::nullopt;
+  auto name = sig->name();
+  return name ? ident_text(*name) : std::string();
 }
 
 // The type of the first `_self: T` (or `&T`, `&mut T`) parameter whose T is a path type.
-std::optional<Node> self_type_of(const Node& fn) {
-  const Node* sig = fn.child(SyntaxKind::Signature);
-  const Node* params = sig ? sig->child(SyntaxKind::ParamList) : nullptr;
+std::optional<Node> self_type_of(const syntax::FnView& fn) {
+  auto sig = fn.signature();
+  auto params = sig ? sig->param_list() : std::nullopt;
   if (!params) return std::nullopt;
-  for (const Node* param : params->children_of(SyntaxKind::Param)) {
-    TypedParam p = typed_param(*param);
-    if (!p.pattern) continue;
-    const Node& pattern = look_through(*p.pattern);
-    if (pattern.kind != SyntaxKind::IdentPat || ident_text(pattern.child(SyntaxKind::Name)) != "_self") continue;
-    const Node* ty = &look_through(*p.type);
-    if (ty->kind == SyntaxKind::RefType) {  // one level only
-      ty = referenced_type(*ty);
-      if (!ty) continue;
-      ty = &look_through(*ty);
+  for (const syntax::ParamView& param : params->params()) {
+    auto pattern_part = param.pattern();
+    auto type_part = param.type();
+    if (!pattern_part || !type_part) continue;
+    auto pattern = look_through(*pattern_part).as<syntax::IdentPatView>();
+    auto name = pattern ? pattern->name() : std::nullopt;
+    if (!name || ident_text(*name) != "_self") continue;
+    NodeView ty = look_through(*type_part);
+    if (auto ref = ty.as<syntax::RefTypeView>()) {  // one level only
+      auto referenced = ref->type();
+      if (!referenced) continue;
+      ty = look_through(*referenced);
     }
-    if (ty->kind == SyntaxKind::PathType) return *ty;
+    if (ty.kind() == SyntaxKind::PathType) return syntax::to_node(*fn.tree, ty.id);
   }
   return std::nullopt;
 }
 
-// Prints `n`, with the subtree `target` (compared by identity) printed as `replacement`.
-void print_replacing(const Node& n, const Node* target, const TokenStream& replacement, TokenStream& out) {
-  if (&n == target) {
-    out.append(replacement);
-    return;
-  }
-  for (const auto& c : n.children) {
-    if (c.is_token())
-      out.push(c.token());
-    else
-      print_replacing(c.node(), target, replacement, out);
-  }
-}
-
 }  // namespace
 
-std::optional<AsyncInfo> AsyncInfo::from_fn(const Node& fn) {
-  const Node* sig = fn.child(SyntaxKind::Signature);
-  const Node* body = fn.child(SyntaxKind::Block);
-  if (!sig || !body || sig->word("async")) return std::nullopt;
+std::optional<AsyncInfo> AsyncInfo::from_fn(const syntax::FnView& fn) {
+  auto sig = fn.signature();
+  auto body = fn.body();
+  if (!sig || !body || sig->is_async()) return std::nullopt;
 
   // The returned expression: the last expression statement, `;` or not.
-  std::size_t index = body->children.size();
-  for (std::size_t i = body->children.size(); i-- > 0;) {
-    const auto& c = body->children[i];
-    if (c.is_node() && c.node().kind == SyntaxKind::ExprStmt) {
-      index = i;
-      break;
-    }
-  }
-  if (index == body->children.size()) return std::nullopt;
-  const Node* returned = first_expr(body->children[index].node());
+  std::vector<syntax::ExprStmtView> stmts = body->expr_stmts();
+  if (stmts.empty()) return std::nullopt;
+  auto returned = first_expr(stmts.back());
   if (!returned) return std::nullopt;
 
   AsyncInfo info;
-  info.outer_function = &fn;
-  info.target_index = index;
+  info.outer_function = fn;
+  info.target = stmts.back();
   if (is_async_block(*returned)) {
-    info.async_block = returned;
+    info.async_block = returned->as<syntax::BlockExprView>();
     return info;
   }
 
   auto callee = callee_path(*returned);
   if (!callee || !is_box_pin(*callee)) return std::nullopt;
-  const Node* args = returned->child(SyntaxKind::ArgList);
-  const Node* first = args ? first_expr(*args) : nullptr;
+  auto args = returned->as<syntax::CallExprView>()->args();
+  auto first = args ? first_expr(*args) : std::nullopt;
   if (!first) return std::nullopt;
   if (is_async_block(*first)) {
-    info.async_block = first;
-    info.boxing_call = returned;
+    info.async_block = first->as<syntax::BlockExprView>();
+    info.boxing_call = returned->as<syntax::CallExprView>();
     return info;
   }
 
   auto inner_name = callee_path(*first);
   if (!inner_name) return std::nullopt;
-  for (std::size_t i = 0; i < body->children.size(); ++i) {
-    const auto& c = body->children[i];
-    if (!c.is_node() || !is_async_fn(c.node()) || fn_name(c.node()) != *inner_name) continue;
+  for (const NodeView& c : body->children()) {
+    if (async_fn_name(c) != inner_name) continue;
     info.shape = AsyncShape::InnerFunction;
-    info.target_index = i;
-    info.inner_function = &c.node();
-    info.self_type_path = self_type_of(c.node());
+    info.target = c;
+    info.inner_function = c.as<syntax::FnView>();
+    info.self_type_path = self_type_of(*info.inner_function);
     return info;
   }
   return std::nullopt;
 }
 
 TokenStream gen_async(AsyncInfo info, InstrumentArgs args, std::string_view name) {
-  const Node& fn = *info.outer_function;
-  const Node& sig = *fn.child(SyntaxKind::Signature);
-  const Node& body = *fn.child(SyntaxKind::Block);
-  const Node& target = body.children[info.target_index].node();
+  const syntax::FnView& fn = info.outer_function;
+  const syntax::SyntaxTree& tree = *fn.tree;
+  const TokenStream& ts = tree.stream();
+  const syntax::SignatureView sig = *fn.signature();
+  const syntax::BlockView body = *fn.body();
 
   // The block shapes do none of gen_function's work for the outer function:
   // its signature and other statements stay as written, and no argument
   // warnings are emitted for it.
   TokenStream replacement;
-  const Node* replaced = &target;
+  NodeView replaced = info.target;
   if (info.shape == AsyncShape::InnerFunction) {
     MaybeItemFn inner = MaybeItemFn::from_fn(*info.inner_function);
     const Node* self_type = info.self_type_path ? &*info.self_type_path : nullptr;
@@ -155,42 +141,34 @@ TokenStream gen_async(AsyncInfo info, InstrumentArgs args, std::string_view name
   } else {
     // The async block (only it: a boxing call around it stays as written)
     // becomes `«attrs» async move { «instrumented body» }`.
-    const Node& block_expr = *info.async_block;
+    const syntax::BlockExprView& block_expr = *info.async_block;
     TokenStream attrs;
-    for (const Node* attr : block_expr.children_of(SyntaxKind::Attr)) attr->print(attrs);
-    const Node empty_params(SyntaxKind::ParamList);
-    const Node* params = sig.child(SyntaxKind::ParamList);
-    const Node* block = block_expr.child(SyntaxKind::Block);
+    for (const auto& attr : block_expr.attrs()) tree.print(attr.id, attrs);
+    auto params = sig.param_list();
+    const Node param_list = params ? syntax::to_node(tree, params->id) : Node(SyntaxKind::ParamList);
+    auto block = block_expr.block();
     const TokenStream block_ts = block ? block->tokens() : TokenStream();
-    const TokenStream instrumented =
-        gen_block(block_ts, params ? *params : empty_params, true, std::move(args), name, nullptr);
+    const TokenStream instrumented = gen_block(block_ts, param_list, true, std::move(args), name, nullptr);
     static const Template kAsyncBlock("$attrs async move { $body }");
     replacement = kAsyncBlock.expand(kCallSite, {{"attrs", attrs}, {"body", instrumented}});
-    replaced = &block_expr;
+    replaced = block_expr;
   }
 
   // The function comes out written out, as gen_function writes it: the delimiters of an
-  // invisible group around the item (`$i:item`) or the body (`$b:block`) are dropped.
+  // invisible group around the item (`$i:item`) or the body (`$b:block`) are dropped, and
+  // the body's braces are the call site's.
+  std::vector<syntax::TokenEdit> dropped;
+  for (std::uint32_t i : tree.direct_tokens(fn.id))
+    if ((ts[i].is_open() || ts[i].is_close()) && ts[i].delim == Delim::None) dropped.push_back({i, i + 1, {}});
+  const syntax::NodeRecord& f = fn.record();
+  const syntax::NodeRecord& b = body.record();
+  const syntax::NodeRecord& r = replaced.record();
   TokenStream out;
-  for (const auto& c : fn.children) {
-    if (c.is_token()) {
-      const Token& t = c.token();
-      if (!((t.is_open() || t.is_close()) && t.delim == Delim::None)) out.push(t);
-    } else if (&c.node() != &body) {
-      c.node().print(out);
-    } else {
-      out.open(Delim::Brace, kCallSite);
-      for (std::size_t i = 0; i < body.children.size(); ++i) {
-        const auto& s = body.children[i];
-        if (s.is_token()) continue;  // the braces
-        if (i == info.target_index)
-          print_replacing(s.node(), replaced, replacement, out);
-        else
-          s.node().print(out);
-      }
-      out.close(kCallSite);
-    }
-  }
+  tree.print_range(f.first_token, b.first_token, out, dropped);
+  out.open(Delim::Brace, kCallSite);
+  tree.print_range(b.first_token + 1, b.token_end - 1, out, {{r.first_token, r.token_end, replacement}});
+  out.close(kCallSite);
+  tree.print_range(b.token_end, f.token_end, out, dropped);
   return out;
 }
 

@@ -3,12 +3,12 @@
 // inner `async fn`). The future is instrumented instead of the outer body.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string_view>
 
 #include "platform/lex/token.hpp"
 #include "platform/syntax/node.hpp"
+#include "platform/syntax/views.hpp"
 #include "src/attr/instrument_args.hpp"
 
 namespace kelvo {
@@ -18,21 +18,21 @@ enum class AsyncShape {
   AsyncBlock,     // the returned expression is an async block, or one passed to `Box::pin`
 };
 
-// What `from_fn` found. It borrows from the outer function item, which must
+// What `from_fn` found. It views the outer function item's tree, which must
 // outlive it; `gen_async` consumes it.
 struct AsyncInfo {
-  const syntax::Node* outer_function = nullptr;  // the Fn item
-  std::size_t target_index = 0;                  // position of the replaced statement in the body Block's children
+  syntax::FnView outer_function;
+  syntax::NodeView target;  // the replaced statement of the body: the returned one, or the inner Fn item
   AsyncShape shape = AsyncShape::AsyncBlock;
-  const syntax::Node* inner_function = nullptr;  // InnerFunction: the inner Fn item
-  const syntax::Node* async_block = nullptr;     // AsyncBlock: the BlockExpr
-  const syntax::Node* boxing_call = nullptr;     // AsyncBlock when boxed: the `Box::pin(...)` CallExpr
-  std::optional<syntax::Node> self_type_path;    // InnerFunction: the type of its `_self` parameter
+  std::optional<syntax::FnView> inner_function;     // InnerFunction
+  std::optional<syntax::BlockExprView> async_block;  // AsyncBlock
+  std::optional<syntax::CallExprView> boxing_call;   // AsyncBlock when boxed: the `Box::pin(...)` call
+  std::optional<syntax::Node> self_type_path;        // InnerFunction: the type of its `_self` parameter
 
-  bool boxed() const { return boxing_call != nullptr; }
+  bool boxed() const { return boxing_call.has_value(); }
 
   // The shape of a completely parsed function item, or nothing.
-  static std::optional<AsyncInfo> from_fn(const syntax::Node& fn);
+  static std::optional<AsyncInfo> from_fn(const syntax::FnView& fn);
 };
 
 // The outer function re-emitted with the target statement replaced by its

@@ -6,8 +6,8 @@ namespace kelvo {
 namespace {
 
 std::string shape_of(std::string_view fn_text) {
-  syntax::Node fn = test::fn_item(fn_text);
-  auto info = AsyncInfo::from_fn(fn);
+  test::ParsedFn parsed(test::lex(fn_text));
+  auto info = AsyncInfo::from_fn(parsed.fn());
   if (!info) return "none";
   if (info->shape == AsyncShape::InnerFunction) return "inner";
   return info->boxed() ? "boxed" : "block";
@@ -67,8 +67,8 @@ TEST(AsyncInfo, SelfTypeOfTheInnerFunction) {
   };
   for (const auto& c : cases) {
     std::string fn = std::string("fn f() -> P { async fn inner(") + c.params + ") {} Box::pin(inner()) }";
-    syntax::Node item = test::fn_item(fn);
-    auto info = AsyncInfo::from_fn(item);
+    test::ParsedFn parsed(test::lex(fn));
+    auto info = AsyncInfo::from_fn(parsed.fn());
     ASSERT_TRUE(info) << fn;
     if (!c.self_type) {
       EXPECT_FALSE(info->self_type_path) << c.params;
@@ -80,8 +80,8 @@ TEST(AsyncInfo, SelfTypeOfTheInnerFunction) {
 }
 
 std::string expand(std::string_view fn_text, std::string_view args = "") {
-  syntax::Node fn = test::fn_item(fn_text);
-  auto info = AsyncInfo::from_fn(fn);
+  test::ParsedFn parsed(test::lex(fn_text));
+  auto info = AsyncInfo::from_fn(parsed.fn());
   if (!info) {
     ADD_FAILURE() << "no shape: " << fn_text;
     return "";
@@ -116,8 +116,8 @@ TEST(GenAsync, InnerFunctionIsRewrittenWithTheOuterName) {
 
 TEST(GenAsync, SpansOfTheReplacement) {
   TokenStream item = test::lex("fn f() -> P { Box::pin(async { 1 }) }");
-  syntax::Node fn = test::fn_item(item);
-  auto info = AsyncInfo::from_fn(fn);
+  test::ParsedFn parsed(item);
+  auto info = AsyncInfo::from_fn(parsed.fn());
   ASSERT_TRUE(info);
   std::string s = render_with_spans(gen_async(*info, test::args(""), "f"));
   std::string box = std::to_string(test::span_of(item, "Box"));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "platform/syntax/cursor.hpp"
 #include "platform/syntax/node.hpp"
 #include "platform/syntax/parser.hpp"
+#include "platform/syntax/views.hpp"
 #include "src/attr/instrument_args.hpp"
 
 namespace kelvo::test {
@@ -79,6 +81,24 @@ inline syntax::Node fn_item(const TokenStream& ts) {
   return syntax::to_node(*r, r->root());
 }
 inline syntax::Node fn_item(std::string_view f) { return fn_item(lex(f)); }
+
+// A function item parsed completely, with the tokens its tree is over; a failure is a
+// test failure (and the tree then that of `fn parse_failed() {}`).
+struct ParsedFn {
+  explicit ParsedFn(TokenStream ts) : tokens(std::make_unique<TokenStream>(std::move(ts))) {
+    auto r = syntax::parse_fn_item(*tokens);
+    if (!r.ok()) {
+      ADD_FAILURE() << "parse error: " << r.error().message() << " in " << render(*tokens);
+      *tokens = lex("fn parse_failed() {}");
+      r = syntax::parse_fn_item(*tokens);
+    }
+    tree = std::move(r).value();
+  }
+  syntax::FnView fn() const { return syntax::FnView{{&tree, tree.root()}}; }
+
+  std::unique_ptr<TokenStream> tokens;  // where the tree points, whatever moves the ParsedFn
+  syntax::SyntaxTree tree;
+};
 
 // Attribute arguments from text; their spans start at 1000, apart from an item's.
 inline InstrumentArgs args(std::string_view a) {

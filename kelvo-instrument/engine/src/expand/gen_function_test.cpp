@@ -21,7 +21,10 @@ struct Generated {
 Generated generate(std::string_view fn_text, std::string_view args = "") {
   Generated g;
   g.item = test::lex(fn_text);
-  MaybeItemFn fn = MaybeItemFn::from_fn(test::fn_item(g.item));
+  auto tree = syntax::parse_fn_item(g.item);
+  EXPECT_TRUE(tree) << fn_text;
+  if (!tree) return g;
+  MaybeItemFn fn = MaybeItemFn::from_fn(syntax::FnView{{&*tree, tree->root()}});
   g.out = gen_function(fn.as_ref(), test::args(args), "f", nullptr);
   return g;
 }

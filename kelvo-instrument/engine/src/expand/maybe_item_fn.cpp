@@ -8,8 +8,6 @@ namespace {
 using syntax::Node;
 using syntax::SyntaxKind;
 
-bool is_inner_attr(const Node& n) { return n.kind == SyntaxKind::Attr && n.punct('!') != nullptr; }
-
 }  // namespace
 
 Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
@@ -48,36 +46,24 @@ Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
   return f;
 }
 
-MaybeItemFn MaybeItemFn::from_fn(Node fn) {
+MaybeItemFn MaybeItemFn::from_fn(const syntax::FnView& fn) {
+  const syntax::SyntaxTree& tree = *fn.tree;
+  const TokenStream& ts = tree.stream();
+  auto is_inner_attr = [&](const syntax::NodeView& attr) { return ts[attr.record().first_token + 1].is_punct('!'); };
   MaybeItemFn f;
-  for (syntax::Element& e : fn.children) {
-    if (!e.is_node()) continue;
-    Node& n = e.node();
-    switch (n.kind) {
-      case SyntaxKind::Attr:
-        (is_inner_attr(n) ? f.inner_attributes : f.outer_attributes).push_back(std::move(n));
-        break;
-      case SyntaxKind::Visibility: f.visibility = std::move(n); break;
-      case SyntaxKind::Signature: f.signature = std::move(n); break;
-      case SyntaxKind::Block: {
-        // `{`, the inner attributes, the statements, `}`.
-        std::vector<syntax::Element>& inside = n.children;
-        if (!inside.empty()) {
-          f.brace = BraceSpans{inside.front().token().span, inside.back().token().span};
-        }
-        for (std::size_t i = 1; i + 1 < inside.size(); ++i) {
-          syntax::Element& c = inside[i];
-          if (c.is_node() && is_inner_attr(c.node())) {
-            f.inner_attributes.push_back(std::move(c.node()));
-          } else if (c.is_node()) {
-            c.node().print(f.body);
-          } else {
-            f.body.push(c.token());
-          }
-        }
-        break;
-      }
-      default: break;
+  for (const auto& attr : fn.attrs())
+    (is_inner_attr(attr) ? f.inner_attributes : f.outer_attributes).push_back(syntax::to_node(tree, attr.id));
+  if (auto vis = fn.visibility()) f.visibility = syntax::to_node(tree, vis->id);
+  if (auto sig = fn.signature()) f.signature = syntax::to_node(tree, sig->id);
+  if (auto body = fn.body()) {
+    // `{`, the inner attributes, the statements, `}`.
+    const syntax::NodeRecord& r = body->record();
+    f.brace = BraceSpans{ts[r.first_token].span, ts[r.token_end - 1].span};
+    for (const syntax::NodeView& c : body->children()) {
+      if (c.kind() == SyntaxKind::Attr && is_inner_attr(c))
+        f.inner_attributes.push_back(syntax::to_node(tree, c.id));
+      else
+        tree.print(c.id, f.body);
     }
   }
   return f;

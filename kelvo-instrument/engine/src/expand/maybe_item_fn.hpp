@@ -9,6 +9,7 @@
 #include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
 #include "platform/syntax/node.hpp"
+#include "platform/syntax/views.hpp"
 
 namespace kelvo {
 
@@ -43,7 +44,7 @@ class MaybeItemFn {
   static Result<MaybeItemFn> parse(const TokenStream& item);
   // From a completely parsed `Fn` node with a body: attributes split by style (the body's inner
   // attributes become inner_attributes), the statements printed back as the body.
-  static MaybeItemFn from_fn(syntax::Node fn);
+  static MaybeItemFn from_fn(const syntax::FnView& fn);
 
   MaybeItemFnView as_ref() const {
     return MaybeItemFnView{outer_attributes, inner_attributes, visibility, signature, brace, body};

@@ -37,7 +37,7 @@ std::string loose(std::string_view text) {
 std::string converted(std::string_view text) {
   TokenStream ts = toks(text);
   Result<syntax::SyntaxTree> fn = syntax::parse_fn_item(ts);
-  return fn ? describe_model(ts, MaybeItemFn::from_fn(syntax::to_node(*fn, fn->root()))) : describe(ts, fn.error());
+  return fn ? describe_model(ts, MaybeItemFn::from_fn(syntax::FnView{{&*fn, fn->root()}})) : describe(ts, fn.error());
 }
 
 TEST(MaybeItemFn, LooseRead) {
@@ -71,7 +71,7 @@ TEST(MaybeItemFn, BodyAndBracesKeepTheirSpans) {
   Result<syntax::SyntaxTree> fn = syntax::parse_fn_item(ts);
   ASSERT_TRUE(loose.ok() && fn.ok());
   for (bool complete : {false, true}) {
-    const MaybeItemFn f = complete ? MaybeItemFn::from_fn(syntax::to_node(*fn, fn->root())) : *loose;
+    const MaybeItemFn f = complete ? MaybeItemFn::from_fn(syntax::FnView{{&*fn, fn->root()}}) : *loose;
     EXPECT_EQ(render_with_spans(f.body), "a@6 (@7 b@8 )") << complete;
     EXPECT_EQ(f.brace.open, 5u);
     EXPECT_EQ(f.brace.group(), 5u);

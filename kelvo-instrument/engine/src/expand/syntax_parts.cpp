@@ -14,9 +14,21 @@ std::string ident_text(const Node* name) {
   return t && t->is_ident() ? render_token(*t) : std::string();
 }
 
+std::string ident_text(const syntax::NodeView& name) {
+  const Token* t = name.empty() ? nullptr : &name.tree->stream()[name.record().first_token];
+  return t && t->is_ident() ? render_token(*t) : std::string();
+}
+
+bool is_group(SyntaxKind k) { return k == SyntaxKind::GroupPat || k == SyntaxKind::GroupType || k == SyntaxKind::GroupExpr; }
+
+syntax::NodeView look_through(syntax::NodeView n) {
+  for (std::vector<syntax::NodeView> inside; is_group(n.kind()) && !(inside = n.children()).empty();) n = inside.front();
+  return n;
+}
+
 const Node& look_through(const Node& n) {
   const Node* at = &n;
-  while (at->kind == SyntaxKind::GroupPat || at->kind == SyntaxKind::GroupType || at->kind == SyntaxKind::GroupExpr) {
+  while (is_group(at->kind)) {
     const Node* inner = at->first_node();
     if (!inner) break;
     at = inner;

@@ -39,16 +39,17 @@ TokenStream const_fn_refusal() {
 // The item parsed completely. Fails only when it is not one complete function item.
 Result<TokenStream> instrument_precise(InstrumentArgs args, const TokenStream& item) {
   KELVO_TRY(syntax::SyntaxTree tree, syntax::parse_fn_item(item));
-  Node fn = syntax::to_node(tree, tree.root());
-  const Node* signature = fn.child(SyntaxKind::Signature);
+  const syntax::FnView fn{{&tree, tree.root()}};
+  std::optional<syntax::SignatureView> signature = fn.signature();
   // A `default fn` has no place in the function model: it is left to the loose read.
-  if (!signature || fn.word("default")) return Error("expected `fn`", fn.span());
-  if (signature->word("const")) return const_fn_refusal();
-  std::string name = name_text(*signature);
+  if (!signature || fn.is_default()) return Error("expected `fn`", fn.span());
+  if (signature->is_const()) return const_fn_refusal();
+  std::optional<syntax::KindView<SyntaxKind::Name>> ident = signature->name();
+  std::string name = ident && !ident->empty() ? render_token(item[ident->record().first_token]) : std::string();
   if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn)) {
     return gen_async(std::move(*info), std::move(args), name);
   }
-  MaybeItemFn model = MaybeItemFn::from_fn(std::move(fn));
+  MaybeItemFn model = MaybeItemFn::from_fn(fn);
   return gen_function(model.as_ref(), std::move(args), name, nullptr);
 }
 
