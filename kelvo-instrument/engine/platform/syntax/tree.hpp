@@ -6,7 +6,7 @@
 // node that wraps one already completed (the left operand of `a + b`) is just
 // appended later. A node never copies a token: it covers a range of input
 // token indices, and the tokens directly in it are those of its range that no
-// child covers. Printing, comparing, copying and walking a subtree are loops
+// child covers. Printing, comparing and copying a subtree are loops
 // over the arrays, so no depth of input can overflow the stack after the parse.
 #pragma once
 
@@ -109,20 +109,6 @@ Node to_node(const SyntaxTree& t, NodeId n);
 // Structural equality of two subtrees: the same kinds, the same tokens in the same
 // nodes; spans ignored.
 bool structurally_equal(const SyntaxTree& ta, NodeId a, const SyntaxTree& tb, NodeId b);
-
-// Calls `visit(node)` on `root` and every node below it in preorder (source order); when
-// `visit` returns false the node's subtree is not entered. A loop with its own stack.
-template <class Visit>
-void walk_preorder(const SyntaxTree& t, NodeId root, Visit&& visit) {
-  std::vector<NodeId> todo{root};
-  while (!todo.empty()) {
-    NodeId n = todo.back();
-    todo.pop_back();
-    if (!visit(n)) continue;
-    std::vector<NodeId> kids = t.children(n);
-    todo.insert(todo.end(), kids.rbegin(), kids.rend());  // the first child is taken next
-  }
-}
 
 // Builds a tree in postorder with markers: `start` where a construct begins,
 // `complete` when it ends (its children are everything completed in between),

@@ -176,25 +176,8 @@ TEST(SyntaxTree, CopyOfASubtreeStandsAlone) {
   EXPECT_EQ(render_with_spans(c.tokens(c.root())), render_with_spans(t.tokens(product)));
 }
 
-TEST(SyntaxTree, PreorderWalkVisitsInSourceOrderAndSkipsWhenAsked) {
-  Lexed lx = test::lex_ok("a + b * c");
-  SyntaxTree t = sum_of_product(lx.tokens);
-  std::vector<NodeId> seen;
-  walk_preorder(t, t.root(), [&](NodeId n) {
-    seen.push_back(n);
-    return true;
-  });
-  EXPECT_EQ(kinds(t, seen), "BinExpr PathExpr BinExpr PathExpr PathExpr");
-  seen.clear();
-  walk_preorder(t, t.root(), [&](NodeId n) {
-    seen.push_back(n);
-    return n == t.root();
-  });
-  EXPECT_EQ(kinds(t, seen), "BinExpr PathExpr BinExpr");
-}
-
-// Far deeper than the parser lets through: printing, comparing, copying and walking are
-// loops, and the verifier says the tree is too high instead of crashing.
+// Far deeper than the parser lets through: printing, comparing and copying are loops, and
+// the verifier says the tree is too high instead of crashing.
 TEST(SyntaxTree, DepthCostsNoStack) {
   constexpr std::size_t kDepth = 60'000;
   TokenStream ts;
@@ -212,12 +195,6 @@ TEST(SyntaxTree, DepthCostsNoStack) {
   EXPECT_EQ(t.verify(kMaxTreeHeight, true), "node 4096: too high");
   EXPECT_EQ(t.tokens(t.root()).size(), ts.size());
   EXPECT_TRUE(structurally_equal(t, t.root(), t.copy(t.root()), NodeId{static_cast<std::uint32_t>(t.size() - 1)}));
-  std::size_t visited = 0;
-  walk_preorder(t, t.root(), [&](NodeId) {
-    ++visited;
-    return true;
-  });
-  EXPECT_EQ(visited, kDepth + 1);
 }
 
 // Each broken invariant, made with the builder as a faulty parser would make it.
