@@ -200,7 +200,12 @@ impl<'a> Reader<'a> {
         }
         self.pos = p + 4;
         let b = self.buf;
-        Some(b[p] as u32 | (b[p + 1] as u32) << 8 | (b[p + 2] as u32) << 16 | (b[p + 3] as u32) << 24)
+        Some(
+            b[p] as u32
+                | (b[p + 1] as u32) << 8
+                | (b[p + 2] as u32) << 16
+                | (b[p + 3] as u32) << 24,
+        )
     }
 
     fn text(&mut self) -> Result<&'a str, String> {
@@ -308,7 +313,10 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                     _ => return Err(end()),
                 };
                 if !is_punct_char(c) {
-                    return Err(format!("`{}` is not punctuation", (c as char).escape_default()));
+                    return Err(format!(
+                        "`{}` is not punctuation",
+                        (c as char).escape_default()
+                    ));
                 }
                 let mut punct = Punct::new(c as char, spacing);
                 punct.set_span(r.span(kept)?);
@@ -394,12 +402,17 @@ fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
 }
 
 // The characters `Punct::new` takes (it panics on any other).
+const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
+
 fn is_punct_char(c: u8) -> bool {
-    matches!(
-        c,
-        b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&' | b'|' | b'@'
-            | b'.' | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\''
-    )
+    let mut i = 0;
+    while i < PUNCT_CHARS.len() {
+        if PUNCT_CHARS[i] == c {
+            return true;
+        }
+        i += 1;
+    }
+    false
 }
 
 // For ASCII `text`, whether it is an identifier (a letter or `_`, then
@@ -424,7 +437,13 @@ fn ascii_ident(text: &[u8]) -> Option<bool> {
 // checked here, and other text goes through the compiler's lexer, which
 // answers with an error instead.
 fn make_ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    let not_ident = || format!("`{}{}` is not an identifier", if raw { "r#" } else { "" }, text);
+    let not_ident = || {
+        format!(
+            "`{}{}` is not an identifier",
+            if raw { "r#" } else { "" },
+            text
+        )
+    };
     if let Some(plain) = ascii_ident(text.as_bytes()) {
         let never_raw = raw && matches!(text, "_" | "crate" | "self" | "super" | "Self");
         if !plain || never_raw {
