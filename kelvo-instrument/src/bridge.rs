@@ -137,14 +137,13 @@ impl Input {
             };
             match &tree {
                 TokenTree::Group(group) => {
-                    let delimiter = match group.delimiter() {
+                    self.buf.push(TAG_OPEN);
+                    self.buf.push(match group.delimiter() {
                         Delimiter::Parenthesis => 0,
                         Delimiter::Brace => 1,
                         Delimiter::Bracket => 2,
                         Delimiter::None => 3,
-                    };
-                    self.buf.push(TAG_OPEN);
-                    self.buf.push(delimiter);
+                    });
                     let inner = group.stream().into_iter();
                     stack.push((std::mem::replace(&mut iter, inner), group.span_close()));
                 }
@@ -156,11 +155,10 @@ impl Input {
                     self.text(if raw { &text[2..] } else { &text });
                 }
                 TokenTree::Punct(punct) => {
-                    let c = punct.as_char();
-                    let joint = punct.spacing() == Spacing::Joint;
                     self.buf.push(TAG_PUNCT);
+                    let c = punct.as_char();
                     self.buf.push(if c.is_ascii() { c as u8 } else { 0 });
-                    self.buf.push(joint as u8);
+                    self.buf.push((punct.spacing() == Spacing::Joint) as u8);
                 }
                 TokenTree::Literal(literal) => {
                     self.buf.push(TAG_LITERAL);
