@@ -10,6 +10,7 @@ Token Token::ident(std::string_view text, SpanId span, bool raw) {
   t.raw = raw;
   t.span = span;
   t.text = text;
+  if (!raw) t.kw = keyword_of(text);
   return t;
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/lex/token_kind.hpp"
+
 namespace kelvo {
 
 using SpanId = std::uint32_t;
@@ -29,6 +31,7 @@ struct Token {
   bool raw = false;                 // Ident only: written as r#text
   SpanId span = kCallSite;          // Open: the group's span; Close: the closing delimiter's
   std::uint32_t partner = 0;        // Open: offset forward to its Close; Close: offset back to its Open
+  Kw kw = Kw::None;                 // Ident only: the keyword it is, set when it is made
   std::string text;                 // Ident (without r#), Punct (one character), Literal (source text)
 
   bool is_ident() const { return kind == TokKind::Ident; }
@@ -39,6 +42,8 @@ struct Token {
   bool is_punct(char c) const { return kind == TokKind::Punct && text.size() == 1 && text[0] == c; }
   // An identifier (not raw) with exactly this text; keywords are identifiers here, as in the compiler.
   bool is_word(std::string_view w) const { return kind == TokKind::Ident && !raw && text == w; }
+  // The keyword `k` (a raw identifier is never one).
+  bool is(Kw k) const { return kw == k; }
   bool is_open(Delim d) const { return kind == TokKind::Open && delim == d; }
 
   static Token ident(std::string_view text, SpanId span, bool raw = false);
@@ -47,6 +52,9 @@ struct Token {
   static Token open(Delim d, SpanId span);
   static Token close(Delim d, SpanId span);
 };
+
+// The code fits in the padding after `partner`: a token is no bigger for carrying it.
+static_assert(sizeof(Token) == 16 + sizeof(std::string));
 
 // An ordered sequence of token trees, kept balanced: every Open has its Close.
 // Build it only through the member functions, which keep the partner offsets.
@@ -70,6 +78,7 @@ class TokenStream {
   void punct(char c, Spacing spacing, SpanId span);
   // Punctuation of several characters (`::`, `=>`): all but the last are joint.
   void puncts(std::string_view chars, SpanId span);
+  void puncts(Op op, SpanId span) { puncts(spelling(op), span); }
   void literal(std::string_view text, SpanId span);
   // A string literal whose value is `value`, written in the ordinary escaped form.
   void string_literal(std::string_view value, SpanId span);

@@ -35,7 +35,9 @@ const Token& Cursor::at(std::size_t n) const {
   return t ? *t : placeholder();
 }
 
-bool Cursor::at_op(std::string_view op) const {
+bool Cursor::at_op(std::string_view op) const { return at_puncts(op); }
+
+bool Cursor::at_puncts(std::string_view op) const {
   std::size_t i = pos_;
   for (std::size_t k = 0; k < op.size(); ++k, ++i) {
     if (i >= end_) return false;
@@ -67,6 +69,30 @@ TokenStream Cursor::bump_tree() {
 
 void Cursor::bump_op(std::string_view op, Node& node) {
   for (std::size_t k = 0; k < op.size(); ++k) node.add(bump());
+}
+
+void Cursor::bump(Op op, Node& node) { bump_op(spelling(op), node); }
+
+bool Cursor::eat(Kw k, Node& node) {
+  if (!at(k)) return false;
+  node.add(bump());
+  return true;
+}
+
+bool Cursor::eat(Op op, Node& node) {
+  if (!at(op)) return false;
+  bump(op, node);
+  return true;
+}
+
+Status Cursor::expect(Kw k, Node& node) {
+  if (eat(k, node)) return ok_status();
+  return error("expected `" + std::string(spelling(k)) + "`");
+}
+
+Status Cursor::expect(Op op, Node& node) {
+  if (eat(op, node)) return ok_status();
+  return error("expected `" + std::string(spelling(op)) + "`");
 }
 
 bool Cursor::eat_word(std::string_view w, Node& node) {

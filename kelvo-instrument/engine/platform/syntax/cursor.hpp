@@ -52,12 +52,16 @@ class Cursor {
   const Token& at(std::size_t n = 0) const;
 
   bool at_word(std::string_view w, std::size_t n = 0) const { return at(n).is_word(w); }
+  bool at(Kw k, std::size_t n = 0) const { return at(n).is(k); }
   bool at_ident(std::size_t n = 0) const { return at(n).is_ident(); }
   bool at_punct(char c, std::size_t n = 0) const { return at(n).is_punct(c); }
   bool at_literal(std::size_t n = 0) const { return at(n).is_literal(); }
   bool at_group(Delim d, std::size_t n = 0) const { return at(n).is_open(d); }
   // A multi-character operator (`::`, `->`, `..=`): consecutive punctuation, all but the last joint.
   bool at_op(std::string_view op) const;
+  bool at(Op op) const { return at_puncts(spelling(op)); }
+  // Consecutive punctuation of these characters, all but the last joint (the operator table of expressions).
+  bool at_puncts(std::string_view chars) const;
 
   // The span of the current token, or the enclosing scope's span at the end.
   SpanId span() const { return eof() ? end_span_ : (*ts_)[pos_].span; }
@@ -70,17 +74,23 @@ class Cursor {
   TokenStream bump_tree();
   // Consumes an operator of several characters into `node` (at_op must hold).
   void bump_op(std::string_view op, Node& node);
+  void bump(Op op, Node& node);
   // Consumes the current token into `node`.
   void bump_into(Node& node) { node.add(bump()); }
 
   // Consumes the current token when it is the word `w` (into `node`); returns whether it did.
   bool eat_word(std::string_view w, Node& node);
+  bool eat(Kw k, Node& node);
   bool eat_punct(char c, Node& node);
   bool eat_op(std::string_view op, Node& node);
+  bool eat(Op op, Node& node);
   // Like eat_punct, but fails with "expected `c`" at the current position.
   Status expect_punct(char c, Node& node);
   Status expect_op(std::string_view op, Node& node);
   Status expect_word(std::string_view w, Node& node);
+  // Like eat, but fails with "expected `as`" (the keyword's or operator's spelling) at the current position.
+  Status expect(Kw k, Node& node);
+  Status expect(Op op, Node& node);
 
   // Group entry. The cursor stands on an Open token of delimiter `d`:
   // the open token goes into `node`, the returned cursor covers the inside,
@@ -136,6 +146,7 @@ class Lookahead {
     return matched;
   }
   bool peek_word(std::string_view w, std::string_view display) { return check(cur_.at_word(w), display); }
+  bool peek(Kw k, std::string_view display) { return check(cur_.at(k), display); }
   bool peek_punct(char c, std::string_view display) { return check(cur_.at_punct(c), display); }
   Error error() const;
 

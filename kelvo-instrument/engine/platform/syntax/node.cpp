@@ -115,6 +115,12 @@ const Token* Node::word(std::string_view w) const {
   return nullptr;
 }
 
+const Token* Node::word(Kw k) const {
+  for (const auto& c : children)
+    if (c.is_token() && c.token().is(k)) return &c.token();
+  return nullptr;
+}
+
 const Token* Node::punct(char ch) const {
   for (const auto& c : children)
     if (c.is_token() && c.token().is_punct(ch)) return &c.token();

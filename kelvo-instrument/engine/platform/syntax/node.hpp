@@ -78,6 +78,7 @@ struct Node {
   const Node* nth_node(std::size_t n) const;
   // The first direct child token that is the identifier (keyword) `w`, or null.
   const Token* word(std::string_view w) const;
+  const Token* word(Kw k) const;
   // The first direct child token that is the punctuation character `c`, or null.
   const Token* punct(char c) const;
   // The first token of the subtree, or null for a node without tokens.

@@ -34,13 +34,15 @@ struct BinOp {
 
 // Longest spellings first, so that `<<=` is not read as `<<` or `<`.
 constexpr std::array<BinOp, 32> kBinOps = {{
-    {"<<=", kAssign}, {">>=", kAssign},  {"...", kRange},   {"..=", kRange},   {"..", kRange},
-    {"&&", kAnd},     {"||", kOr},       {"==", kCompare},  {"!=", kCompare},  {"<=", kCompare},
-    {">=", kCompare}, {"<<", kShift},    {">>", kShift},    {"+=", kAssign},   {"-=", kAssign},
-    {"*=", kAssign},  {"/=", kAssign},   {"%=", kAssign},   {"^=", kAssign},   {"&=", kAssign},
-    {"|=", kAssign},  {"=", kAssign},    {"<", kCompare},   {">", kCompare},   {"+", kSum},
-    {"-", kSum},      {"*", kProduct},   {"/", kProduct},   {"%", kProduct},   {"^", kBitXor},
-    {"&", kBitAnd},   {"|", kBitOr},
+    {spelling(Op::ShlEq), kAssign},   {spelling(Op::ShrEq), kAssign},     {spelling(Op::DotDotDot), kRange},
+    {spelling(Op::DotDotEq), kRange}, {spelling(Op::DotDot), kRange},     {spelling(Op::AndAnd), kAnd},
+    {spelling(Op::OrOr), kOr},        {spelling(Op::EqEq), kCompare},     {spelling(Op::Ne), kCompare},
+    {spelling(Op::Le), kCompare},     {spelling(Op::Ge), kCompare},       {spelling(Op::Shl), kShift},
+    {spelling(Op::Shr), kShift},      {spelling(Op::PlusEq), kAssign},    {spelling(Op::MinusEq), kAssign},
+    {spelling(Op::StarEq), kAssign},  {spelling(Op::SlashEq), kAssign},   {spelling(Op::PercentEq), kAssign},
+    {spelling(Op::CaretEq), kAssign}, {spelling(Op::AndEq), kAssign},     {spelling(Op::OrEq), kAssign},
+    {"=", kAssign},  {"<", kCompare}, {">", kCompare},  {"+", kSum},     {"-", kSum},     {"*", kProduct},
+    {"/", kProduct}, {"%", kProduct}, {"^", kBitXor},   {"&", kBitAnd},  {"|", kBitOr},
 }};
 
 // The binary operator at the cursor, if any (`as` included, with the cast's strength).
@@ -49,7 +51,7 @@ std::optional<BinOp> peek_binop(const Cursor& cur) {
   const Token& t = cur.at();
   if (!t.is_punct() || cur.at_op("=>")) return std::nullopt;  // `=>` ends a match arm's pattern
   for (const BinOp& op : kBinOps)
-    if (op.text[0] == t.text[0] && cur.at_op(op.text)) return op;
+    if (op.text[0] == t.text[0] && cur.at_puncts(op.text)) return op;
   return std::nullopt;
 }
 

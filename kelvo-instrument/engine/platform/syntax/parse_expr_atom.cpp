@@ -117,7 +117,7 @@ Result<Node> parse_closure(Cursor& cur, Restrictions r) {
     KELVO_TRY(Node binder, parse_for_binder(cur));
     c.add(std::move(binder));
   }
-  for (std::string_view w : {"const", "static", "async", "move"}) cur.eat_word(w, c);
+  for (Kw w : {Kw::Const, Kw::Static, Kw::Async, Kw::Move}) cur.eat(w, c);
   KELVO_TRY(Node params, parse_closure_params(cur));
   c.add(std::move(params));
   if (cur.at_op("->")) {

@@ -120,9 +120,9 @@ Status parse_event_arg_written(Cursor& cur, EventArgs& args) {
   if (args.format_mode != FormatMode::Default) return cur.error("expected only a single format argument");
   if (!at_plain_ident(cur)) return ok_status();
   Token mode = cur.bump();
-  if (mode.is_word("Debug")) {
+  if (kw::is(mode, kw::Keyword::Debug)) {
     args.format_mode = FormatMode::Debug;
-  } else if (mode.is_word("Display")) {
+  } else if (kw::is(mode, kw::Keyword::Display)) {
     args.format_mode = FormatMode::Display;
   } else {
     return Error("unknown event formatting mode, expected either `Debug` or `Display`", mode.span);

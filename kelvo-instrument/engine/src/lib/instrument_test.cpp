@@ -75,7 +75,7 @@ TEST(Instrument, ItemThatIsNoFunctionGivesOnlyTheLooseReadsError) {
   }
   TokenStream not_fn = run("", "struct S;");
   ASSERT_EQ(not_fn.size(), 10u);
-  EXPECT_TRUE(not_fn[5].is_word("compile_error"));
+  EXPECT_EQ(not_fn[5].text, "compile_error");
 }
 
 TEST(Instrument, ConstFnIsRefusedOnlyWhenItsBodyParses) {
