@@ -47,9 +47,9 @@ constexpr std::array<BinOp, 32> kBinOps = {{
 
 // The binary operator at the cursor, if any (`as` included, with the cast's strength).
 std::optional<BinOp> peek_binop(const Cursor& cur) {
-  if (cur.at_word("as")) return BinOp{"as", kCast};
+  if (cur.at(Kw::As)) return BinOp{"as", kCast};
   const Token& t = cur.at();
-  if (!t.is_punct() || cur.at_op("=>")) return std::nullopt;  // `=>` ends a match arm's pattern
+  if (!t.is_punct() || cur.at(Op::FatArrow)) return std::nullopt;  // `=>` ends a match arm's pattern
   for (const BinOp& op : kBinOps)
     if (op.text[0] == t.text[0] && cur.at_puncts(op.text)) return op;
   return std::nullopt;
@@ -65,7 +65,7 @@ Result<Node> parse_cast_type(Cursor& cur) {
   auto path = parse_path(probe, PathStyle::Mod);
   if (path.ok() && probe.at_punct('<')) {
     std::string name = render(path->tokens());
-    bool shift = probe.at_op("<<");
+    bool shift = probe.at(Op::Shl);
     return probe.error("`" + std::string(shift ? "<<" : "<") + "` is interpreted as a start of generic arguments for `" +
                        name + "`, not a " + (shift ? "shift" : "comparison"));
   }
@@ -79,8 +79,8 @@ Result<Node> parse_prefix(Cursor& cur, Restrictions r);
 const char* postfix_after_cast(const Cursor& cur) {
   if (cur.at_punct('?')) return "`?`";
   if (cur.at_group(Delim::Bracket)) return "indexing";
-  if (!cur.at_punct('.') || cur.at_op("..")) return nullptr;
-  if (cur.at_word("await", 1)) return "`.await`";
+  if (!cur.at_punct('.') || cur.at(Op::DotDot)) return nullptr;
+  if (cur.at(Kw::Await, 1)) return "`.await`";
   bool call = cur.at_ident(1) && (cur.at_group(Delim::Paren, 2) || cur.at_punct(':', 2));
   return call ? "a method call" : "a field access";
 }
@@ -113,9 +113,9 @@ Status parse_range_end(Cursor& cur, Restrictions r, Node& range, bool inclusive)
 
 // At `..` or `..=` (the obsolete `...` is refused as rustc does).
 Result<Node> parse_range_op(Cursor& cur, Restrictions r, Node range) {
-  if (cur.at_op("...")) return cur.error("unexpected token: `...`");
-  bool inclusive = cur.eat_op("..=", range);
-  if (!inclusive) cur.bump_op("..", range);
+  if (cur.at(Op::DotDotDot)) return cur.error("unexpected token: `...`");
+  bool inclusive = cur.eat(Op::DotDotEq, range);
+  if (!inclusive) cur.bump(Op::DotDot, range);
   KELVO_CHECK(parse_range_end(cur, r, range, inclusive));
   return range;
 }
@@ -154,7 +154,7 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
       continue;
     }
     if (op->prec == kRange) return parse_range_op(cur, r, wrap(SyntaxKind::RangeExpr, std::move(lhs)));
-    if (cur.at_op("<-")) return cur.error("unexpected token: `<-`");
+    if (cur.at(Op::LArrow)) return cur.error("unexpected token: `<-`");
     SpanId op_span = cur.span();
     Node bin = wrap(SyntaxKind::BinExpr, std::move(lhs));
     cur.bump_op(op->text, bin);
@@ -174,7 +174,7 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
 }
 
 Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
-  if (cur.at_op("..")) {
+  if (cur.at(Op::DotDot)) {
     DepthGuard guard(cur);  // `.. .. ..` nests without passing through parse_prefix
     if (!guard.ok()) return DepthGuard::too_deep(cur);
     return parse_range_op(cur, r, Node(SyntaxKind::RangeExpr));
@@ -187,11 +187,11 @@ Result<Node> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
 Result<Node> parse_ref(Cursor& cur, Restrictions r) {
   Node e(SyntaxKind::RefExpr);
   e.add(cur.bump());
-  if (cur.at_word("raw") && (cur.at_word("const", 1) || cur.at_word("mut", 1))) {
+  if (cur.at(Kw::Raw) && (cur.at(Kw::Const, 1) || cur.at(Kw::Mut, 1))) {
     e.add(cur.bump());
     e.add(cur.bump());
   } else {
-    cur.eat_word("mut", e);
+    cur.eat(Kw::Mut, e);
   }
   KELVO_TRY(Node operand, parse_prefix(cur, r));
   e.add(std::move(operand));
@@ -223,8 +223,8 @@ Result<Node> parse_prefix_operand(Cursor& cur, Restrictions r) {
     return pre;
   }
   if (cur.at_punct('&')) return parse_ref(cur, operand);
-  if (cur.at_op("..")) return parse_range_op(cur, operand, Node(SyntaxKind::RangeExpr));  // `&..`, `-..a`
-  if (cur.at_word("let")) {
+  if (cur.at(Op::DotDot)) return parse_range_op(cur, operand, Node(SyntaxKind::RangeExpr));  // `&..`, `-..a`
+  if (cur.at(Kw::Let)) {
     if (!r.allow_let) return cur.error("expected expression, found `let` statement");
     return parse_let(cur);
   }

@@ -45,8 +45,8 @@ Result<Node> parse_record(Cursor& cur, Node path) {
   Node fields(SyntaxKind::RecordExprFieldList);
   Cursor in = cur.enter_group(fields);
   while (!in.eof()) {
-    if (in.at_op("..")) {
-      in.bump_op("..", fields);
+    if (in.at(Op::DotDot)) {
+      in.bump(Op::DotDot, fields);
       if (!in.eof()) {
         KELVO_CHECK(add_expr(in, fields));
       }
@@ -92,7 +92,7 @@ Result<Node> parse_path_expr(Cursor& cur, Restrictions r) {
 // Closure parameters `|a, b: T|` or `||`.
 Result<Node> parse_closure_params(Cursor& cur) {
   Node params(SyntaxKind::ParamList);
-  if (cur.eat_op("||", params)) return params;
+  if (cur.eat(Op::OrOr, params)) return params;
   KELVO_CHECK(cur.expect_punct('|', params));
   while (!cur.eat_punct('|', params)) {
     Node param(SyntaxKind::Param);
@@ -113,14 +113,14 @@ Result<Node> parse_closure_params(Cursor& cur) {
 // `for<'a> const static async move |params| -> T { body }`, every prefix optional.
 Result<Node> parse_closure(Cursor& cur, Restrictions r) {
   Node c(SyntaxKind::ClosureExpr);
-  if (cur.at_word("for")) {
+  if (cur.at(Kw::For)) {
     KELVO_TRY(Node binder, parse_for_binder(cur));
     c.add(std::move(binder));
   }
   for (Kw w : {Kw::Const, Kw::Static, Kw::Async, Kw::Move}) cur.eat(w, c);
   KELVO_TRY(Node params, parse_closure_params(cur));
   c.add(std::move(params));
-  if (cur.at_op("->")) {
+  if (cur.at(Op::RArrow)) {
     KELVO_TRY(Node ret, parse_ret_type(cur, true));  // `|| -> dyn A + B { .. }`: the block ends the type
     c.add(std::move(ret));
     // With a declared return type the body is a block.
@@ -139,7 +139,7 @@ Result<Node> parse_closure(Cursor& cur, Restrictions r) {
 Result<Node> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
   Node n(k);
   n.add(cur.bump());
-  if (k == SyntaxKind::YeetExpr) KELVO_CHECK(cur.expect_word("yeet", n));
+  if (k == SyntaxKind::YeetExpr) KELVO_CHECK(cur.expect(Kw::Yeet, n));
   if ((k == SyntaxKind::BreakExpr || k == SyntaxKind::ContinueExpr) && at_lifetime(cur) && !at_label(cur)) {
     KELVO_TRY(Node label, parse_lifetime(cur));
     n.add(std::move(label));
@@ -160,7 +160,7 @@ Result<Node> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
 bool at_closure_after(const Cursor& cur, std::size_t n) {
   const Token& t = cur.at(n);
   if (t.is_punct('|')) return true;
-  if (t.is_word("move") || t.is_word("async") || t.is_word("static")) return at_closure_after(cur, n + 1);
+  if (t.is(Kw::Move) || t.is(Kw::Async) || t.is(Kw::Static)) return at_closure_after(cur, n + 1);
   return false;
 }
 
@@ -180,7 +180,7 @@ Result<Node> parse_word_atom(Cursor& cur, Restrictions r) {
     if (at_closure_after(cur, 1)) return parse_closure(cur, r);
     Node e(SyntaxKind::BlockExpr);
     e.add(cur.bump());
-    if (w == "async") cur.eat_word("move", e);
+    if (w == "async") cur.eat(Kw::Move, e);
     return finish_block_expr(cur, std::move(e));
   }
   if (w == "return") return parse_jump(cur, r, SyntaxKind::ReturnExpr);
@@ -188,7 +188,7 @@ Result<Node> parse_word_atom(Cursor& cur, Restrictions r) {
   if (w == "continue") return parse_jump(cur, r, SyntaxKind::ContinueExpr);
   if (w == "yield") return parse_jump(cur, r, SyntaxKind::YieldExpr);
   if (w == "become") return parse_jump(cur, r, SyntaxKind::BecomeExpr);
-  if (w == "do" && cur.at_word("yeet", 1)) return parse_jump(cur, r, SyntaxKind::YeetExpr);
+  if (w == "do" && cur.at(Kw::Yeet, 1)) return parse_jump(cur, r, SyntaxKind::YeetExpr);
   if (w == "self" || w == "Self" || w == "super" || w == "crate" || !is_keyword(w)) return parse_path_expr(cur, r);
   return cur.error("expected expression, found keyword `" + w + "`");
 }
@@ -208,7 +208,7 @@ Result<Node> parse_atom(Cursor& cur, Restrictions r) {
   if (at_underscore(cur)) return keyword_node(SyntaxKind::UnderscoreExpr, cur);
   if (at_label(cur)) return parse_labeled(cur);
   if (t.is_ident()) return parse_word_atom(cur, r);
-  if (cur.at_op("::") || t.is_punct('<')) return parse_path_expr(cur, r);
+  if (cur.at(Op::PathSep) || t.is_punct('<')) return parse_path_expr(cur, r);
   return cur.error("expected expression");
 }
 
@@ -218,7 +218,7 @@ bool at_label(const Cursor& cur) {
 }
 
 bool at_macro_bang(const Cursor& cur) {
-  if (!cur.at_punct('!') || cur.at_op("!=")) return false;
+  if (!cur.at_punct('!') || cur.at(Op::Ne)) return false;
   const Token& body = cur.at(1);
   return body.is_open(Delim::Paren) || body.is_open(Delim::Brace) || body.is_open(Delim::Bracket);
 }
@@ -232,9 +232,9 @@ bool can_begin_expr(const Cursor& cur, Restrictions r) {
     case TokKind::Close: return false;
     case TokKind::Punct:
       // Not a compound operator that starts with a prefix operator's character (`!=`, `-=`, `<=`, `<<=`).
-      if (cur.at_op(t.text + "=") || cur.at_op("<<=")) return false;
+      if (cur.at_op(t.text + "=") || cur.at(Op::ShlEq)) return false;
       return t.is_punct('-') || t.is_punct('!') || t.is_punct('*') || t.is_punct('&') || t.is_punct('|') ||
-             t.is_punct('<') || t.is_punct('#') || t.is_punct('\'') || cur.at_op("..") || cur.at_op("::");
+             t.is_punct('<') || t.is_punct('#') || t.is_punct('\'') || cur.at(Op::DotDot) || cur.at(Op::PathSep);
     case TokKind::Ident: break;
   }
   if (t.raw || !is_keyword(t.text)) return t.text != "_";

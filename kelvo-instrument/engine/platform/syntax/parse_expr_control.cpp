@@ -21,13 +21,13 @@ Result<Node> parse_arm(Cursor& cur) {
   for (Node& a : attrs) arm.add(std::move(a));
   KELVO_TRY(Node pat, parse_pattern(cur));
   arm.add(std::move(pat));
-  if (cur.at_word("if")) {
+  if (cur.at(Kw::If)) {
     Node guard(SyntaxKind::MatchGuard);
     guard.add(cur.bump());
     KELVO_CHECK(add_expr(cur, guard, Restrictions{.allow_let = true}));
     arm.add(std::move(guard));
   }
-  KELVO_CHECK(cur.expect_op("=>", arm));
+  KELVO_CHECK(cur.expect(Op::FatArrow, arm));
   KELVO_TRY(Node body, parse_expr_with(cur, Restrictions{.stmt = true}));
   bool block_like = is_block_like(body);
   arm.add(std::move(body));
@@ -49,8 +49,8 @@ Result<Node> parse_if(Cursor& cur) {
   n.add(cur.bump());
   KELVO_CHECK(add_expr(cur, n, kCondition));
   KELVO_CHECK(add_block(cur, n));
-  if (!cur.eat_word("else", n)) return n;
-  if (cur.at_word("if")) {
+  if (!cur.eat(Kw::Else, n)) return n;
+  if (cur.at(Kw::If)) {
     KELVO_TRY(Node next, parse_if(cur));
     n.add(std::move(next));
     return n;
@@ -75,7 +75,7 @@ Result<Node> parse_labeled(Cursor& cur) {
   KELVO_TRY(Node lifetime, parse_lifetime(cur));
   label.add(std::move(lifetime));
   label.add(cur.bump());  // the `:` that at_label saw
-  if (cur.at_word("loop") || cur.at_word("while") || cur.at_word("for")) return parse_loop_like(cur, std::move(label));
+  if (cur.at(Kw::Loop) || cur.at(Kw::While) || cur.at(Kw::For)) return parse_loop_like(cur, std::move(label));
   if (!cur.at_group(Delim::Brace)) return cur.error("expected `while`, `for`, `loop` or `{` after a label");
   Node e(SyntaxKind::BlockExpr);
   e.add(std::move(label));
@@ -83,8 +83,8 @@ Result<Node> parse_labeled(Cursor& cur) {
 }
 
 Result<Node> parse_loop_like(Cursor& cur, std::optional<Node> label) {
-  SyntaxKind k = cur.at_word("loop") ? SyntaxKind::LoopExpr
-                 : cur.at_word("while") ? SyntaxKind::WhileExpr
+  SyntaxKind k = cur.at(Kw::Loop) ? SyntaxKind::LoopExpr
+                 : cur.at(Kw::While) ? SyntaxKind::WhileExpr
                                         : SyntaxKind::ForExpr;
   Node n(k);
   if (label) n.add(std::move(*label));
@@ -94,7 +94,7 @@ Result<Node> parse_loop_like(Cursor& cur, std::optional<Node> label) {
   } else if (k == SyntaxKind::ForExpr) {
     KELVO_TRY(Node pat, parse_pattern(cur));
     n.add(std::move(pat));
-    KELVO_CHECK(cur.expect_word("in", n));
+    KELVO_CHECK(cur.expect(Kw::In, n));
     KELVO_CHECK(add_expr(cur, n, Restrictions{.no_struct = true}));
   }
   KELVO_CHECK(add_block(cur, n));
@@ -107,7 +107,7 @@ bool is_block_like(const Node& e) {
     case SyntaxKind::WhileExpr: case SyntaxKind::ForExpr:
       return true;
     case SyntaxKind::BlockExpr:
-      return e.word("async") == nullptr;  // an async block is an ordinary operand
+      return e.word(Kw::Async) == nullptr;  // an async block is an ordinary operand
     case SyntaxKind::GroupExpr:  // a macro's `$b:block` is still a block
       return e.first_node() != nullptr && is_block_like(*e.first_node());
     default:

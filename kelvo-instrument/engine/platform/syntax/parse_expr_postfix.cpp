@@ -16,7 +16,7 @@ bool all_digits(std::string_view s) {
 // the link that wraps `e`, and counts what more goes in.
 Result<Node> parse_dot(Cursor& cur, Node e, ChainHeight& chain) {
   Token dot = cur.bump();
-  if (cur.at_word("await")) {
+  if (cur.at(Kw::Await)) {
     Node n = wrap(SyntaxKind::AwaitExpr, std::move(e));
     n.add(std::move(dot));
     n.add(cur.bump());
@@ -54,8 +54,8 @@ Result<Node> parse_dot(Cursor& cur, Node e, ChainHeight& chain) {
   Node n = wrap(SyntaxKind::FieldExpr, std::move(e));
   n.add(std::move(dot));
   n.add(std::move(name_ref));
-  if (cur.at_op("::") && cur.at_punct('<', 2)) {  // `::` is two token trees
-    cur.bump_op("::", n);
+  if (cur.at(Op::PathSep) && cur.at_punct('<', 2)) {  // `::` is two token trees
+    cur.bump(Op::PathSep, n);
     KELVO_TRY(Node args, parse_generic_args(cur));
     if (!chain.operand(args)) return DepthGuard::too_deep(cur);
     n.add(std::move(args));
@@ -94,7 +94,7 @@ Result<ListShape> parse_expr_list(Cursor& in, Node& list) {
 Result<Node> parse_postfix(Cursor& cur, Restrictions r, Node e) {
   ChainHeight chain;
   while (true) {
-    bool dot = cur.at_punct('.') && !cur.at_op("..");
+    bool dot = cur.at_punct('.') && !cur.at(Op::DotDot);
     bool postfix = dot || cur.at_punct('?') ||
                    (!(r.stmt && is_block_like(e)) && (cur.at_group(Delim::Paren) || cur.at_group(Delim::Bracket)));
     if (!postfix) return e;

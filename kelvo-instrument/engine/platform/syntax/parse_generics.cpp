@@ -26,8 +26,8 @@ Result<Node> parse_const_param(Cursor& cur, Node param) {
   KELVO_TRY(Node ty, parse_type(cur));
   param.add(std::move(ty));
   if (!cur.eat_punct('=', param)) return param;
-  if (cur.at_group(Delim::Brace) || cur.at_literal() || cur.at_punct('-') || cur.at_word("true") ||
-      cur.at_word("false")) {
+  if (cur.at_group(Delim::Brace) || cur.at_literal() || cur.at_punct('-') || cur.at(Kw::True) ||
+      cur.at(Kw::False)) {
     KELVO_TRY(Node value, parse_const_arg(cur));
     param.add(std::move(value));
   } else {
@@ -55,13 +55,13 @@ Result<Node> parse_generic_param(Cursor& cur) {
   KELVO_TRY(auto attrs, parse_outer_attrs(cur));
   for (auto& a : attrs) param.add(std::move(a));
   if (at_lifetime(cur)) return parse_lifetime_param(cur, std::move(param));
-  if (cur.at_word("const")) return parse_const_param(cur, std::move(param));
+  if (cur.at(Kw::Const)) return parse_const_param(cur, std::move(param));
   return parse_type_param(cur, std::move(param));
 }
 
 Result<Node> parse_where_pred(Cursor& cur) {
   Node pred(SyntaxKind::WherePred);
-  if (cur.at_word("for")) {
+  if (cur.at(Kw::For)) {
     KELVO_TRY(Node binder, parse_for_binder(cur));
     pred.add(std::move(binder));
   }
@@ -97,7 +97,7 @@ Status parse_opt_colon_bounds(Cursor& cur, Node& node) {
 
 Result<Node> parse_for_binder(Cursor& cur) {
   Node binder(SyntaxKind::ForBinder);
-  KELVO_CHECK(cur.expect_word("for", binder));
+  KELVO_CHECK(cur.expect(Kw::For, binder));
   KELVO_TRY(Node params, parse_generic_params(cur));
   binder.add(std::move(params));
   return binder;
@@ -105,7 +105,7 @@ Result<Node> parse_for_binder(Cursor& cur) {
 
 Result<Node> parse_where_clause(Cursor& cur) {
   Node clause(SyntaxKind::WhereClause);
-  KELVO_CHECK(cur.expect_word("where", clause));
+  KELVO_CHECK(cur.expect(Kw::Where, clause));
   while (!cur.eof() && !cur.at_group(Delim::Brace) && !cur.at_punct(';') && !cur.at_punct('=')) {
     KELVO_TRY(Node pred, parse_where_pred(cur));
     clause.add(std::move(pred));

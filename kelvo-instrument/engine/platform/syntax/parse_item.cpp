@@ -43,7 +43,7 @@ bool at_grouped_visibility(const Cursor& cur, std::size_t n = 0) {
   std::size_t o = static_cast<std::size_t>(open - ts.tokens().data());
   std::size_t close = o + open->partner;
   if (close == o + 1) return true;
-  if (!ts[o + 1].is_word("pub")) return false;
+  if (!ts[o + 1].is(Kw::Pub)) return false;
   std::size_t after = o + 2;  // nothing more, or one parenthesized restriction
   return after == close || (ts[after].is_open(Delim::Paren) && ts.tree_end(after) == close);
 }
@@ -66,7 +66,7 @@ bool at_grouped_item(const Cursor& cur, std::size_t n = 0) {
     if (!c.at_group(Delim::None) || at_grouped_visibility(c)) return false;
     c = c.enter_group(scratch);
     std::size_t k = skip_outer_attrs(c, 0);
-    if (c.at_word("pub", k)) return true;
+    if (c.at(Kw::Pub, k)) return true;
     if (c.at_group(Delim::None, k) && !at_grouped_visibility(c, k)) {
       skip_trees(c, k);
       continue;
@@ -78,15 +78,15 @@ bool at_grouped_item(const Cursor& cur, std::size_t n = 0) {
 }
 
 // `self` as a receiver: not the start of a path `self::x`.
-bool at_self_word(const Cursor& cur, std::size_t n) { return cur.at_word("self", n) && !at_path_sep(cur, n + 1); }
+bool at_self_word(const Cursor& cur, std::size_t n) { return cur.at(Kw::SelfValue, n) && !at_path_sep(cur, n + 1); }
 
 bool at_self_param(const Cursor& cur) {
   if (at_self_word(cur, 0)) return true;
-  if (cur.at_word("mut") && at_self_word(cur, 1)) return true;
+  if (cur.at(Kw::Mut) && at_self_word(cur, 1)) return true;
   if (!cur.at_punct('&')) return false;
   std::size_t n = 1;
   if (at_lifetime(cur, n)) n += cur.at_group(Delim::None, n) ? 1 : 2;
-  if (cur.at_word("mut", n)) ++n;
+  if (cur.at(Kw::Mut, n)) ++n;
   return at_self_word(cur, n);
 }
 
@@ -97,11 +97,11 @@ Result<Node> parse_self_param(Cursor& cur, Node param) {
       KELVO_TRY(Node lt, parse_lifetime(cur));
       param.add(std::move(lt));
     }
-    cur.eat_word("mut", param);
+    cur.eat(Kw::Mut, param);
     cur.bump_into(param);  // `self`
     return param;
   }
-  cur.eat_word("mut", param);
+  cur.eat(Kw::Mut, param);
   cur.bump_into(param);  // `self`
   if (cur.eat_punct(':', param)) {
     KELVO_TRY(Node ty, parse_type(cur));
@@ -113,7 +113,7 @@ Result<Node> parse_self_param(Cursor& cur, Node param) {
 // `...` of a C-variadic function, after an optional `pattern :`.
 Result<Node> finish_variadic(Cursor& cur, Node param) {
   param.kind = SyntaxKind::VariadicParam;
-  cur.bump_op("...", param);
+  cur.bump(Op::DotDotDot, param);
   return param;
 }
 
@@ -126,13 +126,13 @@ Result<Node> parse_param(Cursor& cur, bool fn_ptr) {
   Node param(SyntaxKind::Param);
   KELVO_TRY(auto attrs, parse_outer_attrs(cur));
   for (auto& a : attrs) param.add(std::move(a));
-  if (cur.at_op("...")) return finish_variadic(cur, std::move(param));
+  if (cur.at(Op::DotDotDot)) return finish_variadic(cur, std::move(param));
   if (!fn_ptr && at_self_param(cur)) return parse_self_param(cur, std::move(param));
   if (!fn_ptr || at_named_fn_ptr_param(cur)) {
     KELVO_TRY(Node pat, parse_pattern_no_top_alt(cur));
     param.add(std::move(pat));
     KELVO_CHECK(cur.expect_punct(':', param));
-    if (cur.at_op("...")) return finish_variadic(cur, std::move(param));
+    if (cur.at(Op::DotDotDot)) return finish_variadic(cur, std::move(param));
   }
   KELVO_TRY(Node ty, parse_type(cur));
   param.add(std::move(ty));
@@ -158,7 +158,7 @@ Status parse_fn_body(Cursor& cur, Node& fn) {
 
 Result<Node> parse_fn(Cursor& cur, Node item) {
   item.kind = SyntaxKind::Fn;
-  cur.eat_word("default", item);
+  cur.eat(Kw::Default, item);
   KELVO_TRY(Node sig, parse_signature(cur));
   item.add(std::move(sig));
   KELVO_CHECK(parse_fn_body(cur, item));
@@ -226,7 +226,7 @@ std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n) {
 
 bool at_item_start(const Cursor& cur) {
   std::size_t n = skip_outer_attrs(cur, 0);
-  if (cur.at_word("pub", n) || at_grouped_item(cur, n)) return true;
+  if (cur.at(Kw::Pub, n) || at_grouped_item(cur, n)) return true;
   if (at_grouped_visibility(cur, n)) ++n;
   return item_kind_at(cur, n).has_value();
 }
@@ -241,10 +241,10 @@ Result<Node> parse_visibility_or_error(Cursor& cur) {
     cur.close_group(inner, vis);
     return vis;
   }
-  if (!cur.eat_word("pub", vis)) return vis;
+  if (!cur.eat(Kw::Pub, vis)) return vis;
   if (!at_visibility_restriction(cur)) return vis;
   Cursor inner = cur.enter_group(vis);
-  if (inner.eat_word("in", vis)) {
+  if (inner.eat(Kw::In, vis)) {
     KELVO_TRY(Node path, parse_path(inner, PathStyle::Mod));
     vis.add(std::move(path));
   } else {
@@ -256,7 +256,7 @@ Result<Node> parse_visibility_or_error(Cursor& cur) {
 }
 
 std::optional<Node> opt_visibility(Cursor& cur) {
-  if (!cur.at_word("pub")) return std::nullopt;
+  if (!cur.at(Kw::Pub)) return std::nullopt;
   Cursor c = cur;
   auto vis = parse_visibility_or_error(c);
   if (!vis) return std::nullopt;
@@ -266,7 +266,7 @@ std::optional<Node> opt_visibility(Cursor& cur) {
 
 Result<Node> parse_abi(Cursor& cur) {
   Node abi(SyntaxKind::Abi);
-  KELVO_CHECK(cur.expect_word("extern", abi));
+  KELVO_CHECK(cur.expect(Kw::Extern, abi));
   if (cur.at_literal()) cur.bump_into(abi);
   return abi;
 }
@@ -280,20 +280,20 @@ Result<Node> parse_param_list(Cursor& cur, bool fn_ptr) {
 
 Result<Node> parse_signature(Cursor& cur) {
   Node sig(SyntaxKind::Signature);
-  cur.eat_word("const", sig);
-  cur.eat_word("async", sig);
-  if (!cur.eat_word("unsafe", sig)) cur.eat_word("safe", sig);
-  if (cur.at_word("extern")) {
+  cur.eat(Kw::Const, sig);
+  cur.eat(Kw::Async, sig);
+  if (!cur.eat(Kw::Unsafe, sig)) cur.eat(Kw::Safe, sig);
+  if (cur.at(Kw::Extern)) {
     KELVO_TRY(Node abi, parse_abi(cur));
     sig.add(std::move(abi));
   }
-  KELVO_CHECK(cur.expect_word("fn", sig));
+  KELVO_CHECK(cur.expect(Kw::Fn, sig));
   KELVO_TRY(Node name, parse_name(cur));
   sig.add(std::move(name));
   KELVO_CHECK(parse_opt_generics(cur, sig));
   KELVO_TRY(Node params, parse_param_list(cur, false));
   sig.add(std::move(params));
-  if (cur.at_op("->")) {
+  if (cur.at(Op::RArrow)) {
     KELVO_TRY(Node ret, parse_ret_type(cur, true));
     sig.add(std::move(ret));
   }
@@ -309,7 +309,7 @@ Status parse_opt_generics(Cursor& cur, Node& node) {
 }
 
 Status parse_opt_where(Cursor& cur, Node& node) {
-  if (!cur.at_word("where")) return ok_status();
+  if (!cur.at(Kw::Where)) return ok_status();
   KELVO_TRY(Node where, parse_where_clause(cur));
   node.add(std::move(where));
   return ok_status();
@@ -406,7 +406,7 @@ Status parse_fn_with_body(Cursor& cur, Node& fn) {
   }
   KELVO_TRY(Node vis, parse_visibility_or_error(cur));
   fn.add(std::move(vis));
-  cur.eat_word("default", fn);
+  cur.eat(Kw::Default, fn);
   KELVO_TRY(Node sig, parse_signature(cur));
   fn.add(std::move(sig));
   if (cur.at_punct(';')) return cur.error("expected curly braces");

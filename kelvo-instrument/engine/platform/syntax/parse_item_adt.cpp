@@ -16,7 +16,7 @@ Status add_attrs_and_visibility(Cursor& cur, Node& node) {
 Result<Node> parse_record_field(Cursor& cur) {
   Node field(SyntaxKind::RecordField);
   KELVO_CHECK(add_attrs_and_visibility(cur, field));
-  cur.eat_word("unsafe", field);
+  cur.eat(Kw::Unsafe, field);
   KELVO_TRY(Node name, parse_name(cur));
   field.add(std::move(name));
   KELVO_CHECK(cur.expect_punct(':', field));
@@ -73,7 +73,7 @@ Result<Node> parse_variant(Cursor& cur) {
 }  // namespace
 
 Result<Node> parse_struct(Cursor& cur, Node item) {
-  item.kind = cur.at_word("union") ? SyntaxKind::Union : SyntaxKind::Struct;
+  item.kind = cur.at(Kw::Union) ? SyntaxKind::Union : SyntaxKind::Struct;
   cur.bump_into(item);
   KELVO_TRY(Node name, parse_name(cur));
   item.add(std::move(name));

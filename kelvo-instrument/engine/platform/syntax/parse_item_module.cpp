@@ -7,7 +7,7 @@ namespace {
 // `as` (Name | `_`)
 Result<Node> parse_rename(Cursor& cur) {
   Node rename(SyntaxKind::Rename);
-  KELVO_CHECK(cur.expect_word("as", rename));
+  KELVO_CHECK(cur.expect(Kw::As, rename));
   KELVO_TRY(Node name, parse_name_or_underscore(cur));
   rename.add(std::move(name));
   return rename;
@@ -38,16 +38,16 @@ Result<Node> parse_use_tree(Cursor& cur) {
     KELVO_CHECK(parse_use_tree_tail(cur, tree));
     return tree;
   }
-  if (cur.at_op("::") && !is_path_segment_ident(cur.at(2))) {
-    cur.bump_op("::", tree);
+  if (cur.at(Op::PathSep) && !is_path_segment_ident(cur.at(2))) {
+    cur.bump(Op::PathSep, tree);
     KELVO_CHECK(parse_use_tree_tail(cur, tree));
     return tree;
   }
   KELVO_TRY(Node path, parse_path(cur, PathStyle::Mod));
   tree.add(std::move(path));
-  if (cur.eat_op("::", tree)) {
+  if (cur.eat(Op::PathSep, tree)) {
     KELVO_CHECK(parse_use_tree_tail(cur, tree));
-  } else if (cur.at_word("as")) {
+  } else if (cur.at(Kw::As)) {
     KELVO_TRY(Node rename, parse_rename(cur));
     tree.add(std::move(rename));
   }
@@ -58,8 +58,8 @@ Result<Node> parse_use_tree(Cursor& cur) {
 
 Result<Node> parse_module(Cursor& cur, Node item) {
   item.kind = SyntaxKind::Module;
-  cur.eat_word("unsafe", item);
-  KELVO_CHECK(cur.expect_word("mod", item));
+  cur.eat(Kw::Unsafe, item);
+  KELVO_CHECK(cur.expect(Kw::Mod, item));
   KELVO_TRY(Node name, parse_name(cur));
   item.add(std::move(name));
   if (cur.eat_punct(';', item)) return item;
@@ -71,11 +71,11 @@ Result<Node> parse_module(Cursor& cur, Node item) {
 
 Result<Node> parse_extern_crate(Cursor& cur, Node item) {
   item.kind = SyntaxKind::ExternCrate;
-  KELVO_CHECK(cur.expect_word("extern", item));
-  KELVO_CHECK(cur.expect_word("crate", item));
+  KELVO_CHECK(cur.expect(Kw::Extern, item));
+  KELVO_CHECK(cur.expect(Kw::Crate, item));
   KELVO_TRY(Node name, parse_name_ref(cur));
   item.add(std::move(name));
-  if (cur.at_word("as")) {
+  if (cur.at(Kw::As)) {
     KELVO_TRY(Node rename, parse_rename(cur));
     item.add(std::move(rename));
   }
@@ -85,7 +85,7 @@ Result<Node> parse_extern_crate(Cursor& cur, Node item) {
 
 Result<Node> parse_use(Cursor& cur, Node item) {
   item.kind = SyntaxKind::Use;
-  KELVO_CHECK(cur.expect_word("use", item));
+  KELVO_CHECK(cur.expect(Kw::Use, item));
   KELVO_TRY(Node tree, parse_use_tree(cur));
   item.add(std::move(tree));
   KELVO_CHECK(cur.expect_punct(';', item));
@@ -94,7 +94,7 @@ Result<Node> parse_use(Cursor& cur, Node item) {
 
 Result<Node> parse_extern_block(Cursor& cur, Node item) {
   item.kind = SyntaxKind::ExternBlock;
-  cur.eat_word("unsafe", item);
+  cur.eat(Kw::Unsafe, item);
   KELVO_TRY(Node abi, parse_abi(cur));
   item.add(std::move(abi));
   KELVO_TRY(Node body, parse_item_list(cur, SyntaxKind::ExternItemList));

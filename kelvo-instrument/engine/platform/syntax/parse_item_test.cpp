@@ -76,7 +76,7 @@ TEST(ParseItem, FunctionShape) {
   EXPECT_EQ(child_kinds(*fn), "Attr Visibility Signature Block");
   const Node* sig = fn->child(SyntaxKind::Signature);
   EXPECT_EQ(child_kinds(*sig), "Abi Name GenericParamList ParamList RetType WhereClause");
-  EXPECT_TRUE(sig->word("async") && sig->word("unsafe"));
+  EXPECT_TRUE(sig->word(Kw::Async) && sig->word(Kw::Unsafe));
   EXPECT_EQ(render(sig->child(SyntaxKind::Abi)->tokens()), "extern \"C\"");
 
   // The visibility is always there; inherited, it has no tokens.
@@ -192,7 +192,7 @@ TEST(ParseFnItem, WholeStreamIsOneFunctionWithABody) {
   auto fn = parse_fn_item(lx.tokens);
   ASSERT_TRUE(fn) << fn.error().message();
   EXPECT_EQ(child_kinds(*fn), "Attr Visibility Signature Block");
-  EXPECT_TRUE(fn->word("default"));
+  EXPECT_TRUE(fn->word(Kw::Default));
 }
 
 TEST(ParseIdent, KeywordsAndRawIdentifiers) {

@@ -7,7 +7,7 @@ namespace {
 // `impl<` opens generic parameters, not a qualified type `impl <T as Tr>::X`.
 bool at_impl_generics(const Cursor& cur) {
   if (!cur.at_punct('<')) return false;
-  if (cur.at_punct('>', 1) || cur.at_punct('#', 1) || at_lifetime(cur, 1) || cur.at_word("const", 1)) return true;
+  if (cur.at_punct('>', 1) || cur.at_punct('#', 1) || at_lifetime(cur, 1) || cur.at(Kw::Const, 1)) return true;
   return cur.at_ident(1) &&
          (cur.at_punct('>', 2) || cur.at_punct(',', 2) || cur.at_punct(':', 2) || cur.at_punct('=', 2));
 }
@@ -22,9 +22,9 @@ Status add_type(Cursor& cur, Node& item) {
 
 Result<Node> parse_trait(Cursor& cur, Node item) {
   item.kind = SyntaxKind::Trait;
-  cur.eat_word("unsafe", item);
-  cur.eat_word("auto", item);
-  KELVO_CHECK(cur.expect_word("trait", item));
+  cur.eat(Kw::Unsafe, item);
+  cur.eat(Kw::Auto, item);
+  KELVO_CHECK(cur.expect(Kw::Trait, item));
   KELVO_TRY(Node name, parse_name(cur));
   item.add(std::move(name));
   KELVO_CHECK(parse_opt_generics(cur, item));
@@ -47,15 +47,15 @@ Result<Node> parse_trait(Cursor& cur, Node item) {
 
 Result<Node> parse_impl(Cursor& cur, Node item) {
   item.kind = SyntaxKind::Impl;
-  cur.eat_word("default", item);
-  cur.eat_word("unsafe", item);
-  KELVO_CHECK(cur.expect_word("impl", item));
+  cur.eat(Kw::Default, item);
+  cur.eat(Kw::Unsafe, item);
+  KELVO_CHECK(cur.expect(Kw::Impl, item));
   if (at_impl_generics(cur)) KELVO_CHECK(parse_opt_generics(cur, item));
-  cur.eat_word("const", item);
+  cur.eat(Kw::Const, item);
   // A negative impl, unless the `!` is the never type itself (`impl ! {}`).
   if (cur.at_punct('!') && !cur.at_group(Delim::Brace, 1)) cur.bump_into(item);
   KELVO_CHECK(add_type(cur, item));
-  if (cur.eat_word("for", item)) KELVO_CHECK(add_type(cur, item));
+  if (cur.eat(Kw::For, item)) KELVO_CHECK(add_type(cur, item));
   KELVO_CHECK(parse_opt_where(cur, item));
   KELVO_TRY(Node body, parse_item_list(cur, SyntaxKind::AssocItemList));
   item.add(std::move(body));
@@ -64,8 +64,8 @@ Result<Node> parse_impl(Cursor& cur, Node item) {
 
 Result<Node> parse_type_alias(Cursor& cur, Node item) {
   item.kind = SyntaxKind::TypeAlias;
-  cur.eat_word("default", item);
-  KELVO_CHECK(cur.expect_word("type", item));
+  cur.eat(Kw::Default, item);
+  KELVO_CHECK(cur.expect(Kw::Type, item));
   KELVO_TRY(Node name, parse_name(cur));
   item.add(std::move(name));
   KELVO_CHECK(parse_opt_generics(cur, item));
@@ -81,13 +81,13 @@ Result<Node> parse_type_alias(Cursor& cur, Node item) {
 
 Result<Node> parse_const_or_static(Cursor& cur, Node item) {
   item.kind = SyntaxKind::Const;
-  cur.eat_word("default", item);
-  if (!cur.eat_word("unsafe", item)) cur.eat_word("safe", item);
-  if (cur.eat_word("static", item)) {
+  cur.eat(Kw::Default, item);
+  if (!cur.eat(Kw::Unsafe, item)) cur.eat(Kw::Safe, item);
+  if (cur.eat(Kw::Static, item)) {
     item.kind = SyntaxKind::Static;
-    cur.eat_word("mut", item);
+    cur.eat(Kw::Mut, item);
   } else {
-    KELVO_CHECK(cur.expect_word("const", item));
+    KELVO_CHECK(cur.expect(Kw::Const, item));
   }
   KELVO_TRY(Node name, item.kind == SyntaxKind::Const ? parse_name_or_underscore(cur) : parse_name(cur));
   item.add(std::move(name));

@@ -25,7 +25,7 @@ Result<Node> parse_qualified_self(Cursor& cur) {
   cur.bump_into(q);
   KELVO_TRY(Node self_ty, parse_type(cur));
   q.add(std::move(self_ty));
-  if (cur.eat_word("as", q)) {
+  if (cur.eat(Kw::As, q)) {
     Node trait(SyntaxKind::PathType);
     KELVO_TRY(Node path, parse_path(cur, PathStyle::Type));
     trait.add(std::move(path));
@@ -47,17 +47,17 @@ Result<Node> parse_path_segment(Cursor& cur, PathStyle style) {
   KELVO_TRY(Node name, parse_name_ref(cur));
   seg.add(std::move(name));
   if (style == PathStyle::Mod) return seg;
-  bool turbofish = cur.at_op("::") && cur.at_punct('<', 2);
+  bool turbofish = cur.at(Op::PathSep) && cur.at_punct('<', 2);
   // `<=` after a type is a comparison (`x as u8 <= y`), never generic arguments.
   bool angle = cur.at_punct('<') && !(cur.at().spacing == Spacing::Joint && cur.at_punct('=', 1));
   if (turbofish || (style == PathStyle::Type && angle)) {
-    if (turbofish) cur.bump_op("::", seg);
+    if (turbofish) cur.bump(Op::PathSep, seg);
     KELVO_TRY(Node args, parse_generic_args(cur));
     seg.add(std::move(args));
   } else if (style == PathStyle::Type && cur.at_group(Delim::Paren)) {
     KELVO_TRY(Node args, parse_parenthesized_args(cur));
     seg.add(std::move(args));
-    if (cur.at_op("->")) {
+    if (cur.at(Op::RArrow)) {
       KELVO_TRY(Node ret, parse_ret_type(cur, false));
       seg.add(std::move(ret));
     }
@@ -88,11 +88,11 @@ bool at_assoc_constraint(const Cursor& cur) {
     const Token& eq = c.at();
     return !(eq.spacing == Spacing::Joint && (c.at_punct('=', 1) || c.at_punct('>', 1)));
   }
-  return c.at_punct(':') && !c.at_op("::");
+  return c.at_punct(':') && !c.at(Op::PathSep);
 }
 
 bool at_const_arg_start(const Cursor& cur) {
-  return cur.at_literal() || cur.at_word("true") || cur.at_word("false") || cur.at_group(Delim::Brace) ||
+  return cur.at_literal() || cur.at(Kw::True) || cur.at(Kw::False) || cur.at_group(Delim::Brace) ||
          (cur.at_punct('-') && cur.at_literal(1));
 }
 
@@ -161,17 +161,17 @@ bool at_path_sep(const Cursor& cur, std::size_t n) {
   return cur.at_punct(':', n) && cur.at(n).spacing == Spacing::Joint && cur.at_punct(':', n + 1);
 }
 
-bool at_underscore(const Cursor& cur, std::size_t n) { return cur.at_word("_", n) || cur.at_punct('_', n); }
+bool at_underscore(const Cursor& cur, std::size_t n) { return cur.at(Kw::Underscore, n) || cur.at_punct('_', n); }
 
 bool is_path_segment_ident(const Token& t) {
   return t.is_ident() && (t.raw || !is_keyword(t.text) || is_segment_keyword(t.text)) && !(t.text == "_" && !t.raw);
 }
 
 bool at_path_start(const Cursor& cur) {
-  return is_path_segment_ident(cur.at()) || cur.at_op("::") || cur.at_punct('<') || cur.at_group(Delim::None);
+  return is_path_segment_ident(cur.at()) || cur.at(Op::PathSep) || cur.at_punct('<') || cur.at_group(Delim::None);
 }
 
-bool at_path_sep_segment(const Cursor& cur) { return cur.at_op("::") && is_path_segment_ident(cur.at(2)); }
+bool at_path_sep_segment(const Cursor& cur) { return cur.at(Op::PathSep) && is_path_segment_ident(cur.at(2)); }
 
 Result<Token> parse_ident(Cursor& cur) {
   const Token& t = cur.at();
@@ -237,15 +237,15 @@ Result<Node> parse_path(Cursor& cur, PathStyle style) {
   if (cur.at_punct('<') && style != PathStyle::Mod) {
     KELVO_TRY(Node q, parse_qualified_self(cur));
     path.add(std::move(q));
-    KELVO_CHECK(cur.expect_op("::", path));
+    KELVO_CHECK(cur.expect(Op::PathSep, path));
   } else {
-    cur.eat_op("::", path);
+    cur.eat(Op::PathSep, path);
   }
   for (;;) {
     KELVO_TRY(Node seg, parse_path_segment(cur, style));
     path.add(std::move(seg));
     if (!at_path_sep_segment(cur)) break;
-    cur.bump_op("::", path);
+    cur.bump(Op::PathSep, path);
   }
   return path;
 }
@@ -264,7 +264,7 @@ Result<Node> parse_const_arg(Cursor& cur) {
     return arg;
   }
   cur.eat_punct('-', arg);
-  if (!cur.at_literal() && !cur.at_word("true") && !cur.at_word("false")) return cur.error("expected literal");
+  if (!cur.at_literal() && !cur.at(Kw::True) && !cur.at(Kw::False)) return cur.error("expected literal");
   cur.bump_into(arg);
   return arg;
 }

@@ -6,16 +6,16 @@ namespace {
 
 Result<Node> parse_pat_single(Cursor& cur);
 
-bool at_range_op(const Cursor& cur) { return cur.at_op(".."); }
+bool at_range_op(const Cursor& cur) { return cur.at(Op::DotDot); }
 
 void bump_range_op(Cursor& cur, Node& node) {
-  if (cur.at_op("..=")) cur.bump_op("..=", node);
-  else if (cur.at_op("...")) cur.bump_op("...", node);
-  else cur.bump_op("..", node);
+  if (cur.at(Op::DotDotEq)) cur.bump(Op::DotDotEq, node);
+  else if (cur.at(Op::DotDotDot)) cur.bump(Op::DotDotDot, node);
+  else cur.bump(Op::DotDot, node);
 }
 
 bool at_literal_start(const Cursor& cur) {
-  return cur.at_literal() || cur.at_word("true") || cur.at_word("false") || (cur.at_punct('-') && cur.at_literal(1));
+  return cur.at_literal() || cur.at(Kw::True) || cur.at(Kw::False) || (cur.at_punct('-') && cur.at_literal(1));
 }
 
 // A range bound can start here (the end of `a..`, `..=b`).
@@ -26,7 +26,7 @@ bool at_range_bound_start(const Cursor& cur) {
 Result<Node> parse_literal_pat(Cursor& cur) {
   Node lit(SyntaxKind::LiteralPat);
   cur.eat_punct('-', lit);
-  if (!cur.at_literal() && !cur.at_word("true") && !cur.at_word("false")) return cur.error("expected literal");
+  if (!cur.at_literal() && !cur.at(Kw::True) && !cur.at(Kw::False)) return cur.error("expected literal");
   cur.bump_into(lit);
   return lit;
 }
@@ -43,7 +43,7 @@ Result<Node> parse_range_bound(Cursor& cur) {
 Result<Node> finish_range(Cursor& cur, std::optional<Node> start) {
   Node range(SyntaxKind::RangePat);
   if (start) range.add(std::move(*start));
-  bool needs_end = cur.at_op("..=") || cur.at_op("...");  // only `a..` may stand open
+  bool needs_end = cur.at(Op::DotDotEq) || cur.at(Op::DotDotDot);  // only `a..` may stand open
   bump_range_op(cur, range);
   if (needs_end || at_range_bound_start(cur)) {
     KELVO_TRY(Node end, parse_range_bound(cur));
@@ -55,8 +55,8 @@ Result<Node> finish_range(Cursor& cur, std::optional<Node> start) {
 // [`ref`] [`mut`] Name [`@` pattern]
 Result<Node> parse_ident_pat(Cursor& cur) {
   Node pat(SyntaxKind::IdentPat);
-  cur.eat_word("ref", pat);
-  cur.eat_word("mut", pat);
+  cur.eat(Kw::Ref, pat);
+  cur.eat(Kw::Mut, pat);
   KELVO_TRY(Node name, parse_name(cur));
   pat.add(std::move(name));
   if (cur.eat_punct('@', pat)) {
@@ -96,7 +96,7 @@ Result<Node> parse_record_pat_field(Cursor& inner) {
     field.add(std::move(pat));
     return field;
   }
-  inner.eat_word("box", field);
+  inner.eat(Kw::Box, field);
   KELVO_TRY(Node pat, parse_ident_pat(inner));
   field.add(std::move(pat));
   return field;
@@ -107,9 +107,9 @@ Result<Node> parse_record_pat(Cursor& cur, Node path) {
   pat.add(std::move(path));
   Node list(SyntaxKind::RecordPatFieldList);
   KELVO_CHECK(parse_group_list(cur, list, [](Cursor& inner) -> Result<Node> {
-    if (inner.at_op("..") && !inner.at_op("..=")) {
+    if (inner.at(Op::DotDot) && !inner.at(Op::DotDotEq)) {
       Node rest(SyntaxKind::RestPat);
-      inner.bump_op("..", rest);
+      inner.bump(Op::DotDot, rest);
       return rest;
     }
     return parse_record_pat_field(inner);
@@ -144,7 +144,7 @@ bool at_binding(const Cursor& cur) {
   if (!t.is_ident() || (!t.raw && is_keyword(t.text))) return false;
   Cursor c = cur;
   c.bump();
-  if (c.at_op("::") || c.at_group(Delim::Paren) || c.at_group(Delim::Brace) || at_range_op(c)) return false;
+  if (c.at(Op::PathSep) || c.at_group(Delim::Paren) || c.at_group(Delim::Brace) || at_range_op(c)) return false;
   if (c.at_punct('!') && c.at(1).is_open()) return false;
   return true;
 }
@@ -172,31 +172,31 @@ Result<Node> parse_pat_single(Cursor& cur) {
     return w;
   }
   if (at_range_op(cur)) {
-    if (cur.at_op("..=") || cur.at_op("...")) return finish_range(cur, std::nullopt);
+    if (cur.at(Op::DotDotEq) || cur.at(Op::DotDotDot)) return finish_range(cur, std::nullopt);
     Cursor c = cur;
     Node scratch;
-    c.bump_op("..", scratch);
+    c.bump(Op::DotDot, scratch);
     if (c.at_literal() || (c.at_punct('-') && c.at_literal(1))) return finish_range(cur, std::nullopt);
     Node rest(SyntaxKind::RestPat);
-    cur.bump_op("..", rest);
+    cur.bump(Op::DotDot, rest);
     return rest;
   }
   if (t.is_punct('&')) {
     Node r(SyntaxKind::RefPat);
     cur.bump_into(r);
-    cur.eat_word("mut", r);
+    cur.eat(Kw::Mut, r);
     KELVO_TRY(Node inner, parse_pat_single(cur));
     r.add(std::move(inner));
     return r;
   }
-  if (cur.at_word("box")) {
+  if (cur.at(Kw::Box)) {
     Node b(SyntaxKind::BoxPat);
     cur.bump_into(b);
     KELVO_TRY(Node inner, parse_pat_single(cur));
     b.add(std::move(inner));
     return b;
   }
-  if (cur.at_word("const") && cur.at_group(Delim::Brace, 1)) {
+  if (cur.at(Kw::Const) && cur.at_group(Delim::Brace, 1)) {
     Node c(SyntaxKind::ConstBlockPat);
     cur.bump_into(c);
     KELVO_TRY(Node block, parse_block(cur));
@@ -208,7 +208,7 @@ Result<Node> parse_pat_single(Cursor& cur) {
     if (at_range_op(cur)) return finish_range(cur, std::move(lit));
     return lit;
   }
-  if (cur.at_word("ref") || cur.at_word("mut") || at_binding(cur)) return parse_ident_pat(cur);
+  if (cur.at(Kw::Ref) || cur.at(Kw::Mut) || at_binding(cur)) return parse_ident_pat(cur);
   if (at_path_start(cur)) return parse_path_pat(cur);
   return cur.error("expected pattern");
 }

@@ -40,10 +40,10 @@ Result<Node> parse_let_stmt(Cursor& cur, std::vector<Node> attrs) {
     KELVO_TRY(Node ty, parse_type(cur));
     n.add(std::move(ty));
   }
-  if (cur.at_punct('=') && !cur.at_op("==")) {
+  if (cur.at_punct('=') && !cur.at(Op::EqEq)) {
     n.add(cur.bump());
     KELVO_TRY(Node init, expr::parse_expr_with(cur, Restrictions{}));
-    if (cur.at_word("else")) {
+    if (cur.at(Kw::Else)) {
       KELVO_CHECK(check_let_else_init(init));
       n.add(std::move(init));
       n.add(cur.bump());
@@ -98,7 +98,7 @@ Result<Node> parse_stmt(Cursor& cur) {
     empty.add(cur.bump());
     return empty;
   }
-  if (cur.at_word("let")) return parse_let_stmt(cur, std::move(attrs));
+  if (cur.at(Kw::Let)) return parse_let_stmt(cur, std::move(attrs));
   if (at_item_start(cur)) {
     cur = start;
     return parse_item(cur);

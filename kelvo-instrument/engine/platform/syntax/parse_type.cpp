@@ -26,19 +26,19 @@ Status continue_bounds(Cursor& cur, Node& list) {
 
 // The modifiers and trait path of one bound (inside its parentheses, if any).
 Status parse_trait_bound(Cursor& cur, Node& bound) {
-  if (cur.at_word("for")) {
+  if (cur.at(Kw::For)) {
     KELVO_TRY(Node binder, parse_for_binder(cur));
     bound.add(std::move(binder));
   }
   if (cur.at_punct('~')) {
     cur.bump_into(bound);
-    KELVO_CHECK(cur.expect_word("const", bound));
+    KELVO_CHECK(cur.expect(Kw::Const, bound));
   } else {
-    cur.eat_word("const", bound);
+    cur.eat(Kw::Const, bound);
   }
-  cur.eat_word("async", bound);
+  cur.eat(Kw::Async, bound);
   if (!cur.eat_punct('?', bound)) cur.eat_punct('!', bound);
-  if (cur.at_word("for")) {
+  if (cur.at(Kw::For)) {
     KELVO_TRY(Node binder, parse_for_binder(cur));
     bound.add(std::move(binder));
   }
@@ -52,7 +52,7 @@ Result<Node> parse_type_bound(Cursor& cur) {
   if (at_lifetime(cur)) {
     KELVO_TRY(Node lt, parse_lifetime(cur));
     bound.add(std::move(lt));
-  } else if (cur.at_word("use") && cur.at_punct('<', 1)) {
+  } else if (cur.at(Kw::Use) && cur.at_punct('<', 1)) {
     cur.bump_into(bound);
     Node args(SyntaxKind::UseBoundGenericArgs);
     KELVO_CHECK(parse_angle_list(cur, args, [&] {  // lifetimes and type parameters
@@ -108,16 +108,16 @@ Result<Node> parse_slice_type(Cursor& cur) {
 Result<Node> parse_fn_ptr_type(Cursor& cur, std::optional<Node> binder) {
   Node n(SyntaxKind::FnPtrType);
   if (binder) n.add(std::move(*binder));
-  cur.eat_word("unsafe", n);
-  if (cur.at_word("extern")) {
+  cur.eat(Kw::Unsafe, n);
+  if (cur.at(Kw::Extern)) {
     KELVO_TRY(Node abi, parse_abi(cur));
     n.add(std::move(abi));
   }
-  KELVO_CHECK(cur.expect_word("fn", n));
+  KELVO_CHECK(cur.expect(Kw::Fn, n));
   if (!cur.at_group(Delim::Paren)) return cur.error("expected parentheses");
   KELVO_TRY(Node params, parse_param_list(cur, true));
   n.add(std::move(params));
-  if (cur.at_op("->")) {
+  if (cur.at(Op::RArrow)) {
     KELVO_TRY(Node ret, parse_ret_type(cur, false));
     n.add(std::move(ret));
   }
@@ -153,7 +153,7 @@ Result<Node> parse_path_like_type(Cursor& cur, bool allow_bounds) {
 }
 
 // `dyn` starts a trait object unless it is a path segment (`dyn::x`, from edition 2015).
-bool at_dyn(const Cursor& cur) { return cur.at_word("dyn") && !at_path_sep(cur, 1); }
+bool at_dyn(const Cursor& cur) { return cur.at(Kw::Dyn) && !at_path_sep(cur, 1); }
 
 // `impl` or `dyn` and their bounds; the list may be missing (rustc refuses that after parsing).
 Result<Node> parse_keyword_bounds(Cursor& cur, SyntaxKind kind, bool allow_bounds) {
@@ -185,7 +185,7 @@ Result<Node> parse_type_impl(Cursor& cur, bool allow_bounds) {
       KELVO_TRY(Node lt, parse_lifetime(cur));
       n.add(std::move(lt));
     }
-    cur.eat_word("mut", n);
+    cur.eat(Kw::Mut, n);
     KELVO_TRY(Node inner, parse_type_impl(cur, false));
     n.add(std::move(inner));
     return n;
@@ -193,24 +193,24 @@ Result<Node> parse_type_impl(Cursor& cur, bool allow_bounds) {
   if (t.is_punct('*')) {
     Node n(SyntaxKind::PtrType);
     cur.bump_into(n);
-    if (!cur.eat_word("const", n) && !cur.eat_word("mut", n)) return cur.error("expected `mut` or `const`");
+    if (!cur.eat(Kw::Const, n) && !cur.eat(Kw::Mut, n)) return cur.error("expected `mut` or `const`");
     KELVO_TRY(Node inner, parse_type_impl(cur, false));
     n.add(std::move(inner));
     return n;
   }
   if (t.is_punct('!')) return single_token(SyntaxKind::NeverType, cur);
   if (at_underscore(cur)) return single_token(SyntaxKind::InferType, cur);
-  if (cur.at_word("fn") || cur.at_word("unsafe") || cur.at_word("extern")) return parse_fn_ptr_type(cur, std::nullopt);
-  if (cur.at_word("for")) {
+  if (cur.at(Kw::Fn) || cur.at(Kw::Unsafe) || cur.at(Kw::Extern)) return parse_fn_ptr_type(cur, std::nullopt);
+  if (cur.at(Kw::For)) {
     KELVO_TRY(Node binder, parse_for_binder(cur));
-    if (cur.at_word("fn") || cur.at_word("unsafe") || cur.at_word("extern"))
+    if (cur.at(Kw::Fn) || cur.at(Kw::Unsafe) || cur.at(Kw::Extern))
       return parse_fn_ptr_type(cur, std::move(binder));
     Node bound(SyntaxKind::TypeBound);
     bound.add(std::move(binder));
     KELVO_CHECK(parse_trait_bound(cur, bound));
     return finish_trait_object(cur, std::move(bound), Node(SyntaxKind::DynTraitType), allow_bounds);
   }
-  if (cur.at_word("impl")) return parse_keyword_bounds(cur, SyntaxKind::ImplTraitType, allow_bounds);
+  if (cur.at(Kw::Impl)) return parse_keyword_bounds(cur, SyntaxKind::ImplTraitType, allow_bounds);
   if (at_dyn(cur)) return parse_keyword_bounds(cur, SyntaxKind::DynTraitType, allow_bounds);
   if (t.is_punct('?') && allow_bounds) {
     KELVO_TRY(Node bound, parse_type_bound(cur));
@@ -227,8 +227,8 @@ Result<Node> parse_type_no_bounds(Cursor& cur) { return parse_type_impl(cur, fal
 
 bool at_type_bound_start(const Cursor& cur) {
   return at_lifetime(cur) || cur.at_punct('?') || cur.at_punct('~') || cur.at_group(Delim::Paren) ||
-         cur.at_word("for") || cur.at_word("const") || cur.at_word("async") ||
-         (cur.at_word("use") && cur.at_punct('<', 1)) || is_path_segment_ident(cur.at()) || cur.at_op("::") ||
+         cur.at(Kw::For) || cur.at(Kw::Const) || cur.at(Kw::Async) ||
+         (cur.at(Kw::Use) && cur.at_punct('<', 1)) || is_path_segment_ident(cur.at()) || cur.at(Op::PathSep) ||
          cur.at_group(Delim::None);
 }
 
@@ -242,7 +242,7 @@ Result<Node> parse_type_bound_list(Cursor& cur, bool single) {
 
 Result<Node> parse_ret_type(Cursor& cur, bool allow_bounds) {
   Node ret(SyntaxKind::RetType);
-  KELVO_CHECK(cur.expect_op("->", ret));
+  KELVO_CHECK(cur.expect(Op::RArrow, ret));
   KELVO_TRY(Node ty, parse_type_impl(cur, allow_bounds));
   ret.add(std::move(ty));
   return ret;

@@ -55,11 +55,11 @@ void Level::to_tokens(TokenStream& out) const {
     if (path_) path_->print(out);
     return;
   }
-  out.puncts("::", kCallSite);
+  out.puncts(Op::PathSep, kCallSite);
   out.ident("kelvo", kCallSite);
-  out.puncts("::", kCallSite);
+  out.puncts(Op::PathSep, kCallSite);
   out.ident("Level", kCallSite);
-  out.puncts("::", kCallSite);
+  out.puncts(Op::PathSep, kCallSite);
   out.ident(kFixed[static_cast<std::size_t>(kind_)].constant, kCallSite);
 }
 

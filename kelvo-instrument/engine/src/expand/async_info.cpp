@@ -22,10 +22,10 @@ const Node* first_expr(const Node& n) {
   return nullptr;
 }
 
-bool is_async_block(const Node& e) { return e.kind == SyntaxKind::BlockExpr && e.word("async"); }
+bool is_async_block(const Node& e) { return e.kind == SyntaxKind::BlockExpr && e.word(Kw::Async); }
 bool is_async_fn(const Node& n) {
   const Node* sig = n.kind == SyntaxKind::Fn ? n.child(SyntaxKind::Signature) : nullptr;
-  return sig && sig->word("async");
+  return sig && sig->word(Kw::Async);
 }
 
 // The path text of a call's callee, when the callee is a path expression.
@@ -89,7 +89,7 @@ void print_replacing(const Node& n, const Node* target, const TokenStream& repla
 std::optional<AsyncInfo> AsyncInfo::from_fn(const Node& fn) {
   const Node* sig = fn.child(SyntaxKind::Signature);
   const Node* body = fn.child(SyntaxKind::Block);
-  if (!sig || !body || sig->word("async")) return std::nullopt;
+  if (!sig || !body || sig->word(Kw::Async)) return std::nullopt;
 
   // The returned expression: the last expression statement, `;` or not.
   std::size_t index = body->children.size();

@@ -41,8 +41,8 @@ Result<TokenStream> instrument_precise(InstrumentArgs args, const TokenStream& i
   KELVO_TRY(Node fn, syntax::parse_fn_item(item));
   const Node* signature = fn.child(SyntaxKind::Signature);
   // A `default fn` has no place in the function model: it is left to the loose read.
-  if (!signature || fn.word("default")) return Error("expected `fn`", fn.span());
-  if (signature->word("const")) return const_fn_refusal();
+  if (!signature || fn.word(Kw::Default)) return Error("expected `fn`", fn.span());
+  if (signature->word(Kw::Const)) return const_fn_refusal();
   std::string name = name_text(*signature);
   if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn)) {
     return gen_async(std::move(*info), std::move(args), name);
