@@ -16,12 +16,11 @@ bool joint(const Token& t) { return t.is_punct() && t.spacing == Spacing::Joint;
 
 // Words after which `(` or `[` opens an operand, not a call or an index.
 bool is_operand_keyword(const Token& t) {
-  static constexpr std::string_view kWords[] = {"if", "while", "match", "in", "return", "let", "mut", "for",
-                                                "as", "else", "move", "break", "where", "dyn", "impl", "unsafe",
-                                                "async", "await", "yield", "ref", "static", "const", "type"};
-  if (!t.is_ident() || t.raw) return false;
-  for (auto w : kWords)
-    if (t.text == w) return true;
+  static constexpr Kw kWords[] = {Kw::If,    Kw::While, Kw::Match, Kw::In,     Kw::Return, Kw::Let,   Kw::Mut,  Kw::For,
+                                  Kw::As,    Kw::Else,  Kw::Move,  Kw::Break,  Kw::Where,  Kw::Dyn,   Kw::Impl, Kw::Unsafe,
+                                  Kw::Async, Kw::Await, Kw::Yield, Kw::Ref,    Kw::Static, Kw::Const, Kw::Type};
+  for (Kw k : kWords)
+    if (t.is(k)) return true;
   return false;
 }
 

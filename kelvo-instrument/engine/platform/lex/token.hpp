@@ -40,9 +40,7 @@ struct Token {
   bool is_open() const { return kind == TokKind::Open; }
   bool is_close() const { return kind == TokKind::Close; }
   bool is_punct(char c) const { return kind == TokKind::Punct && text.size() == 1 && text[0] == c; }
-  // An identifier (not raw) with exactly this text; keywords are identifiers here, as in the compiler.
-  bool is_word(std::string_view w) const { return kind == TokKind::Ident && !raw && text == w; }
-  // The keyword `k` (a raw identifier is never one).
+  // The keyword `k`; keywords are identifiers here, as in the compiler, and a raw identifier is never one.
   bool is(Kw k) const { return kw == k; }
   bool is_open(Delim d) const { return kind == TokKind::Open && delim == d; }
 
@@ -77,8 +75,7 @@ class TokenStream {
   void ident(std::string_view text, SpanId span, bool raw = false);
   void punct(char c, Spacing spacing, SpanId span);
   // Punctuation of several characters (`::`, `=>`): all but the last are joint.
-  void puncts(std::string_view chars, SpanId span);
-  void puncts(Op op, SpanId span) { puncts(spelling(op), span); }
+  void puncts(Op op, SpanId span);
   void literal(std::string_view text, SpanId span);
   // A string literal whose value is `value`, written in the ordinary escaped form.
   void string_literal(std::string_view value, SpanId span);

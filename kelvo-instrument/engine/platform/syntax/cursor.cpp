@@ -35,15 +35,13 @@ const Token& Cursor::at(std::size_t n) const {
   return t ? *t : placeholder();
 }
 
-bool Cursor::at_op(std::string_view op) const { return at_puncts(op); }
-
-bool Cursor::at_puncts(std::string_view op) const {
+bool Cursor::at_puncts(std::string_view chars) const {
   std::size_t i = pos_;
-  for (std::size_t k = 0; k < op.size(); ++k, ++i) {
+  for (std::size_t k = 0; k < chars.size(); ++k, ++i) {
     if (i >= end_) return false;
     const Token& t = (*ts_)[i];
-    if (!t.is_punct(op[k])) return false;
-    if (k + 1 < op.size() && t.spacing != Spacing::Joint) return false;
+    if (!t.is_punct(chars[k])) return false;
+    if (k + 1 < chars.size() && t.spacing != Spacing::Joint) return false;
   }
   return true;
 }
@@ -67,11 +65,9 @@ TokenStream Cursor::bump_tree() {
   return out;
 }
 
-void Cursor::bump_op(std::string_view op, Node& node) {
-  for (std::size_t k = 0; k < op.size(); ++k) node.add(bump());
+void Cursor::bump_puncts(std::string_view chars, Node& node) {
+  for (std::size_t k = 0; k < chars.size(); ++k) node.add(bump());
 }
-
-void Cursor::bump(Op op, Node& node) { bump_op(spelling(op), node); }
 
 bool Cursor::eat(Kw k, Node& node) {
   if (!at(k)) return false;
@@ -95,37 +91,15 @@ Status Cursor::expect(Op op, Node& node) {
   return error("expected `" + std::string(spelling(op)) + "`");
 }
 
-bool Cursor::eat_word(std::string_view w, Node& node) {
-  if (!at_word(w)) return false;
-  node.add(bump());
-  return true;
-}
-
 bool Cursor::eat_punct(char c, Node& node) {
   if (!at_punct(c)) return false;
   node.add(bump());
   return true;
 }
 
-bool Cursor::eat_op(std::string_view op, Node& node) {
-  if (!at_op(op)) return false;
-  bump_op(op, node);
-  return true;
-}
-
 Status Cursor::expect_punct(char c, Node& node) {
   if (eat_punct(c, node)) return ok_status();
   return error(std::string("expected `") + c + "`");
-}
-
-Status Cursor::expect_op(std::string_view op, Node& node) {
-  if (eat_op(op, node)) return ok_status();
-  return error("expected `" + std::string(op) + "`");
-}
-
-Status Cursor::expect_word(std::string_view w, Node& node) {
-  if (eat_word(w, node)) return ok_status();
-  return error("expected `" + std::string(w) + "`");
 }
 
 Cursor Cursor::enter_group(Node& node) {

@@ -51,16 +51,14 @@ class Cursor {
   // The first token of the n-th token tree, or a placeholder that matches nothing.
   const Token& at(std::size_t n = 0) const;
 
-  bool at_word(std::string_view w, std::size_t n = 0) const { return at(n).is_word(w); }
   bool at(Kw k, std::size_t n = 0) const { return at(n).is(k); }
   bool at_ident(std::size_t n = 0) const { return at(n).is_ident(); }
   bool at_punct(char c, std::size_t n = 0) const { return at(n).is_punct(c); }
   bool at_literal(std::size_t n = 0) const { return at(n).is_literal(); }
   bool at_group(Delim d, std::size_t n = 0) const { return at(n).is_open(d); }
   // A multi-character operator (`::`, `->`, `..=`): consecutive punctuation, all but the last joint.
-  bool at_op(std::string_view op) const;
   bool at(Op op) const { return at_puncts(spelling(op)); }
-  // Consecutive punctuation of these characters, all but the last joint (the operator table of expressions).
+  // The same for any characters (the operator table of expressions).
   bool at_puncts(std::string_view chars) const;
 
   // The span of the current token, or the enclosing scope's span at the end.
@@ -72,22 +70,18 @@ class Cursor {
   Token bump();
   // Consumes the whole current token tree and returns its tokens.
   TokenStream bump_tree();
-  // Consumes an operator of several characters into `node` (at_op must hold).
-  void bump_op(std::string_view op, Node& node);
-  void bump(Op op, Node& node);
+  // Consumes an operator of several characters into `node` (at must hold).
+  void bump(Op op, Node& node) { bump_puncts(spelling(op), node); }
+  void bump_puncts(std::string_view chars, Node& node);
   // Consumes the current token into `node`.
   void bump_into(Node& node) { node.add(bump()); }
 
-  // Consumes the current token when it is the word `w` (into `node`); returns whether it did.
-  bool eat_word(std::string_view w, Node& node);
+  // Consumes the current token when it is the keyword `k` (into `node`); returns whether it did.
   bool eat(Kw k, Node& node);
   bool eat_punct(char c, Node& node);
-  bool eat_op(std::string_view op, Node& node);
   bool eat(Op op, Node& node);
   // Like eat_punct, but fails with "expected `c`" at the current position.
   Status expect_punct(char c, Node& node);
-  Status expect_op(std::string_view op, Node& node);
-  Status expect_word(std::string_view w, Node& node);
   // Like eat, but fails with "expected `as`" (the keyword's or operator's spelling) at the current position.
   Status expect(Kw k, Node& node);
   Status expect(Op op, Node& node);
@@ -145,7 +139,6 @@ class Lookahead {
     if (!matched) tried_.emplace_back(display);
     return matched;
   }
-  bool peek_word(std::string_view w, std::string_view display) { return check(cur_.at_word(w), display); }
   bool peek(Kw k, std::string_view display) { return check(cur_.at(k), display); }
   bool peek_punct(char c, std::string_view display) { return check(cur_.at_punct(c), display); }
   Error error() const;

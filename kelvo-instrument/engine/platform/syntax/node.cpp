@@ -109,12 +109,6 @@ const Node* Node::nth_node(std::size_t n) const {
   return nullptr;
 }
 
-const Token* Node::word(std::string_view w) const {
-  for (const auto& c : children)
-    if (c.is_token() && c.token().is_word(w)) return &c.token();
-  return nullptr;
-}
-
 const Token* Node::word(Kw k) const {
   for (const auto& c : children)
     if (c.is_token() && c.token().is(k)) return &c.token();

@@ -157,7 +157,7 @@ Result<Node> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node l
     if (cur.at(Op::LArrow)) return cur.error("unexpected token: `<-`");
     SpanId op_span = cur.span();
     Node bin = wrap(SyntaxKind::BinExpr, std::move(lhs));
-    cur.bump_op(op->text, bin);
+    cur.bump_puncts(op->text, bin);
     Restrictions operand = rhs;
     operand.allow_let = r.allow_let && (op->prec == kAnd || op->prec == kOr);
     KELVO_TRY(Node right, parse_right_operand(cur, operand, op->prec));

@@ -189,7 +189,7 @@ Result<Node> parse_word_atom(Cursor& cur, Restrictions r) {
   if (w == "yield") return parse_jump(cur, r, SyntaxKind::YieldExpr);
   if (w == "become") return parse_jump(cur, r, SyntaxKind::BecomeExpr);
   if (w == "do" && cur.at(Kw::Yeet, 1)) return parse_jump(cur, r, SyntaxKind::YeetExpr);
-  if (w == "self" || w == "Self" || w == "super" || w == "crate" || !is_keyword(w)) return parse_path_expr(cur, r);
+  if (w == "self" || w == "Self" || w == "super" || w == "crate" || !is_keyword(t.kw)) return parse_path_expr(cur, r);
   return cur.error("expected expression, found keyword `" + w + "`");
 }
 
@@ -232,16 +232,16 @@ bool can_begin_expr(const Cursor& cur, Restrictions r) {
     case TokKind::Close: return false;
     case TokKind::Punct:
       // Not a compound operator that starts with a prefix operator's character (`!=`, `-=`, `<=`, `<<=`).
-      if (cur.at_op(t.text + "=") || cur.at(Op::ShlEq)) return false;
+      if (cur.at_puncts(t.text + "=") || cur.at(Op::ShlEq)) return false;
       return t.is_punct('-') || t.is_punct('!') || t.is_punct('*') || t.is_punct('&') || t.is_punct('|') ||
              t.is_punct('<') || t.is_punct('#') || t.is_punct('\'') || cur.at(Op::DotDot) || cur.at(Op::PathSep);
     case TokKind::Ident: break;
   }
-  if (t.raw || !is_keyword(t.text)) return t.text != "_";
-  for (std::string_view w : {"async", "do", "break", "const", "continue", "false", "for", "if", "let", "loop",
-                             "match", "move", "return", "true", "try", "unsafe", "while", "yield", "static",
-                             "become", "self", "Self", "super", "crate"})
-    if (t.text == w) return true;
+  if (!is_keyword(t.kw)) return t.text != "_";
+  for (Kw k : {Kw::Async, Kw::Do, Kw::Break, Kw::Const, Kw::Continue, Kw::False, Kw::For, Kw::If, Kw::Let, Kw::Loop,
+               Kw::Match, Kw::Move, Kw::Return, Kw::True, Kw::Try, Kw::Unsafe, Kw::While, Kw::Yield, Kw::Static,
+               Kw::Become, Kw::SelfValue, Kw::SelfType, Kw::Super, Kw::Crate})
+    if (t.is(k)) return true;
   return false;
 }
 

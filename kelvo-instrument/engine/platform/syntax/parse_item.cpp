@@ -219,7 +219,7 @@ std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n) {
     if (cur.at_punct('|', n + 1) || next == "move" || next == "async") return std::nullopt;  // a static closure
     return SyntaxKind::Static;
   }
-  if ((w == "union" || w == "macro") && cur.at_ident(n + 1) && (cur.at(n + 1).raw || !is_keyword(next)))
+  if ((w == "union" || w == "macro") && cur.at_ident(n + 1) && !is_keyword(cur.at(n + 1).kw))
     return w == "union" ? SyntaxKind::Union : SyntaxKind::MacroDef;
   return std::nullopt;
 }

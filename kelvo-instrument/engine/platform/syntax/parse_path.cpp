@@ -6,8 +6,8 @@ namespace {
 
 // Keywords that may stand as a path segment; `try` and `dyn` are ordinary names in
 // edition 2015 code (`try!(e)`, `dyn::f()`), and rustc reads `dyn::x` as a path in any edition.
-bool is_segment_keyword(std::string_view w) {
-  return w == "self" || w == "super" || w == "crate" || w == "Self" || w == "try" || w == "dyn";
+bool is_segment_keyword(Kw k) {
+  return k == Kw::SelfValue || k == Kw::Super || k == Kw::Crate || k == Kw::SelfType || k == Kw::Try || k == Kw::Dyn;
 }
 
 Error ident_error(const Cursor& cur) {
@@ -67,7 +67,7 @@ Result<Node> parse_path_segment(Cursor& cur, PathStyle style) {
 
 // An associated item constraint starts here: `Name =`, `Name:` or `Name<...> =`.
 bool at_assoc_constraint(const Cursor& cur) {
-  if (!cur.at_ident() || is_keyword(cur.at().text)) return false;
+  if (!cur.at_ident() || is_keyword(keyword_of(cur.at().text))) return false;
   Cursor c = cur;
   c.bump();
   if (c.at_punct('<')) {
@@ -164,7 +164,7 @@ bool at_path_sep(const Cursor& cur, std::size_t n) {
 bool at_underscore(const Cursor& cur, std::size_t n) { return cur.at(Kw::Underscore, n) || cur.at_punct('_', n); }
 
 bool is_path_segment_ident(const Token& t) {
-  return t.is_ident() && (t.raw || !is_keyword(t.text) || is_segment_keyword(t.text)) && !(t.text == "_" && !t.raw);
+  return t.is_ident() && (!is_keyword(t.kw) || is_segment_keyword(t.kw)) && !t.is(Kw::Underscore);
 }
 
 bool at_path_start(const Cursor& cur) {
@@ -175,7 +175,7 @@ bool at_path_sep_segment(const Cursor& cur) { return cur.at(Op::PathSep) && is_p
 
 Result<Token> parse_ident(Cursor& cur) {
   const Token& t = cur.at();
-  if (cur.eof() || !t.is_ident() || (!t.raw && (is_keyword(t.text) || t.text == "_"))) return ident_error(cur);
+  if (cur.eof() || !t.is_ident() || (is_keyword(t.kw) || t.is(Kw::Underscore))) return ident_error(cur);
   return cur.bump();
 }
 

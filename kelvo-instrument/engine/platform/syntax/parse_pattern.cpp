@@ -141,7 +141,7 @@ Result<Node> parse_path_pat(Cursor& cur) {
 // A lone identifier binds a name, unless what follows makes it a path.
 bool at_binding(const Cursor& cur) {
   const Token& t = cur.at();
-  if (!t.is_ident() || (!t.raw && is_keyword(t.text))) return false;
+  if (!t.is_ident() || is_keyword(t.kw)) return false;
   Cursor c = cur;
   c.bump();
   if (c.at(Op::PathSep) || c.at_group(Delim::Paren) || c.at_group(Delim::Brace) || at_range_op(c)) return false;

@@ -45,7 +45,7 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 // A plain identifier (a keyword does not start a level path).
 bool at_plain_ident(const Cursor& cur) {
   const Token& t = cur.at();
-  return t.is_ident() && (t.raw || !syntax::is_keyword(t.text));
+  return t.is_ident() && !is_keyword(t.kw);
 }
 
 }  // namespace
