@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/lex/lexer.hpp"
 #include "src/expand/quote.hpp"
@@ -64,6 +69,33 @@ TEST(Punctuation, TheTableIsTheLexersSet) {
   for (std::size_t i = 0; i < all.size(); ++i) EXPECT_TRUE((*lexed)[i].is_punct(all[i])) << all[i];
   for (char c : std::string_view("()[]{}\"_a0 \\`\0", 14)) EXPECT_FALSE(is_punct_char(c)) << c;
   EXPECT_TRUE(is_punct_char('\''));
+}
+
+// The shim's decoder checks punctuation with a literal of its own: it must be the table's set.
+// Any string literal of the shim's sources made of punctuation alone (8 or more) is taken for one.
+TEST(Punctuation, TheShimsSetIsTheTables) {
+  std::string table(vocab::kPunctChars);
+  std::sort(table.begin(), table.end());
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KELVO_SOURCE_DIR) / "kelvo-instrument/src")) {
+    if (e.path().extension() != ".rs") continue;
+    std::ifstream in(e.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string src = text.str();
+    for (std::size_t i = src.find('"'); i != std::string::npos; i = src.find('"', i + 1)) {
+      std::string lit;
+      std::size_t j = i + 1;
+      for (; j < src.size() && src[j] != '"'; ++j) lit += src[j] == '\\' && j + 1 < src.size() ? src[++j] : src[j];
+      if (lit.size() >= 8 && std::all_of(lit.begin(), lit.end(), is_punct_char)) found.push_back(lit);
+      i = j;
+    }
+  }
+  ASSERT_FALSE(found.empty()) << "no punctuation set in kelvo-instrument/src";
+  for (std::string set : found) {
+    std::sort(set.begin(), set.end());
+    EXPECT_EQ(set, table);
+  }
 }
 
 }  // namespace
