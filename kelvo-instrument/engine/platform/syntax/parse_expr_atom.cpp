@@ -168,29 +168,30 @@ bool at_closure_after(const Cursor& cur, std::size_t n) {
 Result<Node> parse_word_atom(Cursor& cur, Restrictions r) {
   const Token& t = cur.at();
   if (t.raw) return parse_path_expr(cur, r);
-  const std::string& w = t.text;
-  if (w == "true" || w == "false") return keyword_node(SyntaxKind::LiteralExpr, cur);
-  if (w == "if") return parse_if(cur);
-  if (w == "match") return parse_match(cur);
-  if (w == "for" && cur.at_punct('<', 1)) return parse_closure(cur, r);
-  if (w == "loop" || w == "while" || w == "for") return parse_loop_like(cur, std::nullopt);
-  if (w == "move" || w == "static") return parse_closure(cur, r);
-  if (w == "try" && cur.at_punct('!', 1)) return parse_path_expr(cur, r);  // the 2015 edition's `try!` macro
-  if (w == "unsafe" || w == "async" || w == "const" || w == "try") {
+  const Kw w = t.kw;
+  if (w == Kw::True || w == Kw::False) return keyword_node(SyntaxKind::LiteralExpr, cur);
+  if (w == Kw::If) return parse_if(cur);
+  if (w == Kw::Match) return parse_match(cur);
+  if (w == Kw::For && cur.at_punct('<', 1)) return parse_closure(cur, r);
+  if (w == Kw::Loop || w == Kw::While || w == Kw::For) return parse_loop_like(cur, std::nullopt);
+  if (w == Kw::Move || w == Kw::Static) return parse_closure(cur, r);
+  if (w == Kw::Try && cur.at_punct('!', 1)) return parse_path_expr(cur, r);  // the 2015 edition's `try!` macro
+  if (w == Kw::Unsafe || w == Kw::Async || w == Kw::Const || w == Kw::Try) {
     if (at_closure_after(cur, 1)) return parse_closure(cur, r);
     Node e(SyntaxKind::BlockExpr);
     e.add(cur.bump());
-    if (w == "async") cur.eat(Kw::Move, e);
+    if (w == Kw::Async) cur.eat(Kw::Move, e);
     return finish_block_expr(cur, std::move(e));
   }
-  if (w == "return") return parse_jump(cur, r, SyntaxKind::ReturnExpr);
-  if (w == "break") return parse_jump(cur, r, SyntaxKind::BreakExpr);
-  if (w == "continue") return parse_jump(cur, r, SyntaxKind::ContinueExpr);
-  if (w == "yield") return parse_jump(cur, r, SyntaxKind::YieldExpr);
-  if (w == "become") return parse_jump(cur, r, SyntaxKind::BecomeExpr);
-  if (w == "do" && cur.at(Kw::Yeet, 1)) return parse_jump(cur, r, SyntaxKind::YeetExpr);
-  if (w == "self" || w == "Self" || w == "super" || w == "crate" || !is_keyword(t.kw)) return parse_path_expr(cur, r);
-  return cur.error("expected expression, found keyword `" + w + "`");
+  if (w == Kw::Return) return parse_jump(cur, r, SyntaxKind::ReturnExpr);
+  if (w == Kw::Break) return parse_jump(cur, r, SyntaxKind::BreakExpr);
+  if (w == Kw::Continue) return parse_jump(cur, r, SyntaxKind::ContinueExpr);
+  if (w == Kw::Yield) return parse_jump(cur, r, SyntaxKind::YieldExpr);
+  if (w == Kw::Become) return parse_jump(cur, r, SyntaxKind::BecomeExpr);
+  if (w == Kw::Do && cur.at(Kw::Yeet, 1)) return parse_jump(cur, r, SyntaxKind::YeetExpr);
+  if (w == Kw::SelfValue || w == Kw::SelfType || w == Kw::Super || w == Kw::Crate || !is_keyword(w))
+    return parse_path_expr(cur, r);
+  return cur.error("expected expression, found keyword `" + t.text + "`");
 }
 
 }  // namespace

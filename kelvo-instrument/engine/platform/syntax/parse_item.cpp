@@ -5,12 +5,7 @@
 namespace kelvo::syntax {
 namespace {
 
-std::string_view word_at(const Cursor& cur, std::size_t n) {
-  const Token& t = cur.at(n);
-  return t.is_ident() && !t.raw ? std::string_view(t.text) : std::string_view();
-}
-
-bool is_one_of(std::string_view w, std::initializer_list<std::string_view> set) {
+bool is_one_of(Kw w, std::initializer_list<Kw> set) {
   for (auto s : set)
     if (w == s) return true;
   return false;
@@ -31,8 +26,8 @@ bool at_visibility_restriction(const Cursor& cur) {
   if (ts[open].partner < 2) return false;
   const Token& first = ts[open + 1];
   if (!first.is_ident() || first.raw) return false;
-  if (first.text == "in") return true;
-  return ts[open].partner == 2 && (first.text == "crate" || first.text == "self" || first.text == "super");
+  if (first.is(Kw::In)) return true;
+  return ts[open].partner == 2 && (first.is(Kw::Crate) || first.is(Kw::SelfValue) || first.is(Kw::Super));
 }
 
 // An invisible group that a declarative macro made of a visibility (`$v:vis`): empty, or `pub ...`.
@@ -168,59 +163,60 @@ Result<Node> parse_fn(Cursor& cur, Node item) {
 }  // namespace
 
 std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n) {
-  std::string_view w = word_at(cur, n);
-  if (w == "macro_rules" && cur.at_punct('!', n + 1) && cur.at_ident(n + 2)) return SyntaxKind::MacroRules;
-  if (w == "default" &&
-      is_one_of(word_at(cur, n + 1), {"fn", "const", "async", "unsafe", "impl", "type", "extern", "safe"}))
-    w = word_at(cur, ++n);
+  Kw w = cur.at(n).kw;
+  if (w == Kw::MacroRules && cur.at_punct('!', n + 1) && cur.at_ident(n + 2)) return SyntaxKind::MacroRules;
+  if (w == Kw::Default &&
+      is_one_of(cur.at(n + 1).kw, {Kw::Fn, Kw::Const, Kw::Async, Kw::Unsafe, Kw::Impl, Kw::Type, Kw::Extern, Kw::Safe}))
+    w = cur.at(++n).kw;
   for (;;) {
-    std::string_view next = word_at(cur, n + 1);
-    if (w == "const") {
-      if (is_one_of(next, {"fn", "async", "unsafe", "extern", "safe"})) {
-        w = word_at(cur, ++n);
+    Kw next = cur.at(n + 1).kw;
+    if (w == Kw::Const) {
+      if (is_one_of(next, {Kw::Fn, Kw::Async, Kw::Unsafe, Kw::Extern, Kw::Safe})) {
+        w = cur.at(++n).kw;
         continue;
       }
       // A const block, or a const closure.
-      if (cur.at_group(Delim::Brace, n + 1) || cur.at_punct('|', n + 1) || next == "move") return std::nullopt;
+      if (cur.at_group(Delim::Brace, n + 1) || cur.at_punct('|', n + 1) || next == Kw::Move) return std::nullopt;
       return SyntaxKind::Const;
     }
-    if (w == "async" || w == "safe") {
-      if (!is_one_of(next, {"fn", "unsafe", "extern", "static", "safe"})) return std::nullopt;
-      w = word_at(cur, ++n);
+    if (w == Kw::Async || w == Kw::Safe) {
+      if (!is_one_of(next, {Kw::Fn, Kw::Unsafe, Kw::Extern, Kw::Static, Kw::Safe})) return std::nullopt;
+      w = cur.at(++n).kw;
       continue;
     }
-    if (w == "unsafe") {
-      if (!is_one_of(next, {"fn", "extern", "impl", "trait", "auto", "mod", "static", "safe"})) return std::nullopt;
-      w = word_at(cur, ++n);
+    if (w == Kw::Unsafe) {
+      if (!is_one_of(next, {Kw::Fn, Kw::Extern, Kw::Impl, Kw::Trait, Kw::Auto, Kw::Mod, Kw::Static, Kw::Safe}))
+        return std::nullopt;
+      w = cur.at(++n).kw;
       continue;
     }
-    if (w == "extern") {
-      if (next == "crate") return SyntaxKind::ExternCrate;
+    if (w == Kw::Extern) {
+      if (next == Kw::Crate) return SyntaxKind::ExternCrate;
       std::size_t m = n + 1;
       if (cur.at_literal(m)) ++m;
       if (cur.at_group(Delim::Brace, m)) return SyntaxKind::ExternBlock;
       n = m;
-      w = word_at(cur, n);
-      if (w != "fn" && w != "unsafe" && w != "safe") return std::nullopt;
+      w = cur.at(n).kw;
+      if (w != Kw::Fn && w != Kw::Unsafe && w != Kw::Safe) return std::nullopt;
       continue;
     }
     break;
   }
-  std::string_view next = word_at(cur, n + 1);
-  if (w == "fn") return SyntaxKind::Fn;
-  if (w == "use") return SyntaxKind::Use;
-  if (w == "mod") return SyntaxKind::Module;
-  if (w == "struct") return SyntaxKind::Struct;
-  if (w == "enum") return SyntaxKind::Enum;
-  if (w == "type") return SyntaxKind::TypeAlias;
-  if (w == "trait" || (w == "auto" && next == "trait")) return SyntaxKind::Trait;
-  if (w == "impl") return SyntaxKind::Impl;
-  if (w == "static") {
-    if (cur.at_punct('|', n + 1) || next == "move" || next == "async") return std::nullopt;  // a static closure
+  Kw next = cur.at(n + 1).kw;
+  if (w == Kw::Fn) return SyntaxKind::Fn;
+  if (w == Kw::Use) return SyntaxKind::Use;
+  if (w == Kw::Mod) return SyntaxKind::Module;
+  if (w == Kw::Struct) return SyntaxKind::Struct;
+  if (w == Kw::Enum) return SyntaxKind::Enum;
+  if (w == Kw::Type) return SyntaxKind::TypeAlias;
+  if (w == Kw::Trait || (w == Kw::Auto && next == Kw::Trait)) return SyntaxKind::Trait;
+  if (w == Kw::Impl) return SyntaxKind::Impl;
+  if (w == Kw::Static) {
+    if (cur.at_punct('|', n + 1) || next == Kw::Move || next == Kw::Async) return std::nullopt;  // a static closure
     return SyntaxKind::Static;
   }
-  if ((w == "union" || w == "macro") && cur.at_ident(n + 1) && !is_keyword(cur.at(n + 1).kw))
-    return w == "union" ? SyntaxKind::Union : SyntaxKind::MacroDef;
+  if ((w == Kw::Union || w == Kw::Macro) && cur.at_ident(n + 1) && !is_keyword(cur.at(n + 1).kw))
+    return w == Kw::Union ? SyntaxKind::Union : SyntaxKind::MacroDef;
   return std::nullopt;
 }
 
