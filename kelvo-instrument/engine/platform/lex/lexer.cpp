@@ -61,9 +61,7 @@ std::string debug_escaped(char32_t c) {
   return s;
 }
 
-bool is_reserved_raw_name(std::string_view name) {
-  return name == "crate" || name == "self" || name == "super" || name == "Self" || name == "_";
-}
+bool is_reserved_raw_name(std::string_view name) { return !has_raw_form(keyword_of(name)); }
 
 // What a quoted literal is, for checking its contents.
 enum class QuoteKind { Char, Byte, Str, ByteStr, CStr };

@@ -56,6 +56,13 @@ Kw keyword_of(std::string_view text);
 // Strict and reserved keywords, by edition 2021: refused where a name is expected.
 constexpr bool is_keyword(Kw k) { return k != Kw::None && vocab::kKeywords[static_cast<std::size_t>(k)].cls != KwClass::Weak; }
 
+// Whether `r#` and the keyword's spelling is an identifier (every text but a few keywords).
+constexpr bool has_raw_form(Kw k) {
+#define KELVO_NO_RAW(id) if (k == Kw::id) return false;
+#include "platform/lex/token_kind.def"
+  return true;
+}
+
 // A character a punctuation token can be.
 constexpr bool is_punct_char(char c) {
   for (const char* p = vocab::kPunctChars; *p; ++p)
