@@ -40,10 +40,11 @@ inline constexpr std::string_view kOps[] = {
 #include "platform/lex/token_kind.def"
 };
 
-inline constexpr char kPunctChars[] = {
+inline constexpr char kPunctList[] = {
 #define KELVO_PUNCT(c) c,
 #include "platform/lex/token_kind.def"
     '\0'};
+inline constexpr std::string_view kPunctChars = kPunctList;
 
 }  // namespace vocab
 
@@ -64,10 +65,6 @@ constexpr bool has_raw_form(Kw k) {
 }
 
 // A character a punctuation token can be.
-constexpr bool is_punct_char(char c) {
-  for (const char* p = vocab::kPunctChars; *p; ++p)
-    if (*p == c) return true;
-  return false;
-}
+constexpr bool is_punct_char(char c) { return vocab::kPunctChars.find(c) != std::string_view::npos; }
 
 }  // namespace kelvo

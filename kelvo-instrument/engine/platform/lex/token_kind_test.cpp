@@ -61,8 +61,8 @@ TEST(Keyword, IdentifiersAreClassifiedWhereTheyAreMade) {
 // The table's characters are what the lexer makes punctuation of, one token each.
 TEST(Punctuation, TheTableIsTheLexersSet) {
   std::string all;
-  for (const char* p = vocab::kPunctChars; *p; ++p)
-    if (*p != '\'') all += *p;
+  for (char c : vocab::kPunctChars)
+    if (c != '\'') all += c;
   Result<TokenStream> lexed = lex_tokens(all);
   ASSERT_TRUE(lexed.ok());
   ASSERT_EQ(lexed->size(), all.size());
@@ -111,7 +111,7 @@ TEST(Vocabulary, TheShimsConstantsAreTheTables) {
   for (const std::string& lit : string_literals(src, 0, src.size()))
     if (lit.size() >= 8 && std::all_of(lit.begin(), lit.end(), is_punct_char)) {
       ++sets;
-      EXPECT_EQ(sorted(lit), sorted(vocab::kPunctChars)) << lit;
+      EXPECT_EQ(sorted(lit), sorted(std::string(vocab::kPunctChars))) << lit;
     }
   EXPECT_GT(sets, 0u) << "no punctuation set in kelvo-instrument/src";
 
