@@ -6,43 +6,42 @@
 namespace kelvo {
 namespace {
 
-struct Entry {
-  std::string_view text;
-  Kw kw;
-};
+// An open-addressing hash table of the keywords: every identifier the lexer
+// makes is looked up, and the common case (not a keyword) ends at an empty slot.
+constexpr std::size_t kSlots = 256;
 
-constexpr std::size_t kCount = std::size(vocab::kKeywords) - 1;
-
-// The table sorted by spelling, for binary search.
-constexpr std::array<Entry, kCount> kSorted = [] {
-  std::array<Entry, kCount> a{};
-  for (std::size_t i = 0; i < kCount; ++i) a[i] = {vocab::kKeywords[i + 1].text, static_cast<Kw>(i + 1)};
-  std::sort(a.begin(), a.end(), [](const Entry& x, const Entry& y) { return x.text < y.text; });
-  return a;
-}();
+// First and middle characters and the length tell the keywords apart without a collision today;
+// a new keyword that collides costs a probe, not a wrong answer.
+constexpr std::size_t slot_of(std::string_view t) {
+  return ((static_cast<unsigned char>(t[0]) * 5u) ^ (static_cast<unsigned char>(t[t.size() / 2]) * 13u) ^ t.size()) %
+         kSlots;
+}
 
 constexpr std::size_t kLongest = [] {
   std::size_t n = 0;
-  for (const Entry& e : kSorted) n = std::max(n, e.text.size());
+  for (const vocab::KwEntry& e : vocab::kKeywords) n = std::max(n, e.text.size());
   return n;
 }();
 
-// The first characters of keywords: most identifiers fail this test or the length test.
-constexpr std::array<bool, 128> kFirst = [] {
-  std::array<bool, 128> a{};
-  for (const Entry& e : kSorted) a[static_cast<unsigned char>(e.text[0])] = true;
+constexpr std::array<Kw, kSlots> kTable = [] {
+  std::array<Kw, kSlots> a{};
+  for (std::size_t k = 1; k < std::size(vocab::kKeywords); ++k) {
+    std::size_t i = slot_of(vocab::kKeywords[k].text);
+    while (a[i] != Kw::None) i = (i + 1) % kSlots;
+    a[i] = static_cast<Kw>(k);
+  }
   return a;
 }();
+static_assert(std::size(vocab::kKeywords) < kSlots / 2, "keep the keyword table sparse");
 
 }  // namespace
 
 Kw keyword_of(std::string_view text) {
   if (text.empty() || text.size() > kLongest) return Kw::None;
-  auto first = static_cast<unsigned char>(text[0]);
-  if (first >= kFirst.size() || !kFirst[first]) return Kw::None;
-  auto it = std::lower_bound(kSorted.begin(), kSorted.end(), text,
-                             [](const Entry& e, std::string_view t) { return e.text < t; });
-  return it != kSorted.end() && it->text == text ? it->kw : Kw::None;
+  for (std::size_t i = slot_of(text);; i = (i + 1) % kSlots) {
+    const Kw k = kTable[i];
+    if (k == Kw::None || spelling(k) == text) return k;
+  }
 }
 
 }  // namespace kelvo
