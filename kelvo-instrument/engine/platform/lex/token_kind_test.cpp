@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/lex/lexer.hpp"
-#include "src/expand/quote.hpp"
 
 namespace kelvo {
 namespace {
@@ -37,7 +36,7 @@ TEST(Keyword, EverySpellingAndNothingNearIt) {
   EXPECT_EQ(keyword_of("macro_rules_and_more"), Kw::None);
 }
 
-// Every maker of identifiers gives them their code: the lexer, the streams, the templates.
+// Every maker of identifiers gives them their code: the lexer and the streams (the templates' test is theirs).
 TEST(Keyword, IdentifiersAreClassifiedWhereTheyAreMade) {
   Result<TokenStream> lexed = lex_tokens("fn r#fn union self_ x");
   ASSERT_TRUE(lexed.ok());
@@ -51,11 +50,9 @@ TEST(Keyword, IdentifiersAreClassifiedWhereTheyAreMade) {
   made.ident("async", 1);
   made.ident("async", 1, true);
   made.punct('!', Spacing::Alone, 1);
-  made.append(quote("move || $x", 2, {}));
   EXPECT_EQ(made[0].kw, Kw::Async);
   EXPECT_EQ(made[1].kw, Kw::None);
   EXPECT_EQ(made[2].kw, Kw::None);
-  EXPECT_EQ(made[3].kw, Kw::Move);
 }
 
 // The table's characters are what the lexer makes punctuation of, one token each.
