@@ -36,16 +36,20 @@ fn main() {
         ))
     });
     let out = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_default());
-    for dir in ENGINE_DIRS {
-        println!("cargo:rerun-if-changed={}", root.join(dir).display());
+    // A crate's own C++ beside the engine, in its `cpp/` folder: the test twin's
+    // test-only entry, kept out of the engine that the shim links.
+    let own = manifest.join("cpp");
+    let own = own.is_dir().then(|| own);
+    for dir in ENGINE_DIRS.iter().map(|d| root.join(d)).chain(own.clone()) {
+        println!("cargo:rerun-if-changed={}", dir.display());
     }
     println!("cargo:rerun-if-env-changed=CXX");
     println!("cargo:rerun-if-env-changed=CXXFLAGS");
     println!("cargo:rerun-if-env-changed=AR");
 
     let mut sources = Vec::new();
-    for dir in ENGINE_DIRS {
-        collect_sources(&root.join(dir), &mut sources);
+    for dir in ENGINE_DIRS.iter().map(|d| root.join(d)).chain(own) {
+        collect_sources(&dir, &mut sources);
     }
     sources.sort();
     let cxx = env::var("CXX")

@@ -15,6 +15,13 @@ trap 'rm -f "$log"' EXIT
 # The corpus packages feed the parser's round-trip test as well as the corpus check.
 [ -x tools/check-corpus.sh ] && tools/check-corpus.sh --install
 
+# The lexer's Unicode tables are checked against the character database they are generated from.
+if [ ! -f /usr/share/unicode/DerivedAge.txt ]; then
+  step "Installing the Unicode character database for the lexer's tables"
+  { apt-get update >/dev/null && apt-get install -y unicode-data >/dev/null; } ||
+    echo "unicode-data cannot be installed: the check of the lexer's Unicode tables is skipped" >&2
+fi
+
 # The flame graph test renders the README's SVG in headless Chromium.
 if ! command -v chromium >/dev/null; then
   step "Installing Chromium for the flame graph test"
@@ -38,6 +45,11 @@ if command -v clang++ >/dev/null; then
   cmake --build build-fuzz -j "$jobs" >/dev/null
   for fuzzer in build-fuzz/*_fuzzer; do
     echo "$(basename "$fuzzer")"
+    # Inputs that once crashed or took seconds replay first; a replay that hangs fails at the timeout.
+    regressions=fuzz/regressions/$(basename "$fuzzer")
+    if [ -d "$regressions" ]; then
+      "$fuzzer" -timeout=20 "$regressions"/* > "$log.fuzz" 2>&1 || { tail -n 40 "$log.fuzz" >&2; echo "$(basename "$fuzzer"): a regression input failed" >&2; exit 1; }
+    fi
     corpus=$(mktemp -d)
     status=0
     # A fixed seed: every run replays (a prefix of) the same inputs; set KELVO_FUZZ_SEED=0 for a random one.
@@ -50,6 +62,9 @@ fi
 
 step "Rust workspace tests (the doctests of the documentation among them)"
 cargo test --offline --workspace 2>&1 | tee -a "$log"
+
+step "No test-only entry in the engine the macro crate links (nm)"
+tools/check-engine-symbols.sh
 
 step "Rust documentation, warnings as errors"
 RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace

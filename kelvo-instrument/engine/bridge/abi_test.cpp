@@ -7,6 +7,7 @@
 
 #include "bridge/buffer_codec.hpp"
 #include "platform/lex/render.hpp"
+#include "tests/echo/cpp/bridge_echo.h"
 
 namespace kelvo::bridge {
 namespace {

@@ -26,7 +26,7 @@ extern "C" {
     );
 }
 
-// The echo modes of bridge/abi.h.
+// The echo modes of cpp/bridge_echo.h.
 macro_rules! echo_in_mode {
     ($attr:ident, $engine:ident, $mode:expr) => {
         unsafe extern "C" fn $engine(

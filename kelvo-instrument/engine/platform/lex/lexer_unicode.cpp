@@ -1,5 +1,5 @@
 // Unicode character classes the lexer needs, as sorted tables of ranges
-// (generated from the Unicode 14 character database).
+// (generated from the Unicode 14 character database by tools/unicode_tables.py).
 #include "platform/lex/lexer_unicode.hpp"
 
 #include <algorithm>

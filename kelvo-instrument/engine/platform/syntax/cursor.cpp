@@ -54,6 +54,7 @@ Error Cursor::error(std::string_view message) const {
 Token Cursor::bump() {
   Token t = (*ts_)[pos_];
   ++pos_;  // callers never bump an Open: groups are entered or taken whole
+  ++state_->steps;
   return t;
 }
 
@@ -61,6 +62,7 @@ TokenStream Cursor::bump_tree() {
   TokenStream out;
   std::size_t e = ts_->tree_end(pos_);
   out.append_range(*ts_, pos_, e);
+  state_->steps += e - pos_;
   pos_ = e;
   return out;
 }
@@ -106,6 +108,7 @@ Cursor Cursor::enter_group(Node& node) {
   const Token& open = (*ts_)[pos_];
   std::size_t close = pos_ + open.partner;
   node.add(open);
+  ++state_->steps;
   Cursor inner(ts_, state_, pos_ + 1, close, (*ts_)[close].span);
   pos_ = close + 1;
   return inner;

@@ -23,9 +23,12 @@ namespace kelvo::syntax {
 // Shared by every cursor of one parse: the nesting depth guard and step counter.
 struct ParseState {
   static constexpr int kMaxDepth = 256;  // far above real code, far below the stack's limit
-  // Guarded steps allowed per token: trying an alternative is cheap, but alternatives
-  // tried inside alternatives take time exponential in their nesting.
-  static constexpr std::size_t kStepsPerToken = 200;
+  // Steps allowed per token: trying an alternative is cheap, but alternatives tried
+  // inside alternatives take time exponential in their nesting. A step is a guarded
+  // level or a token consumed (a raw token tree costs its length), so the budget
+  // bounds the parse's work, not only its count of nested attempts. Real code takes
+  // at most 2 steps per token (every file of the corpus), so this leaves wide room.
+  static constexpr std::size_t kStepsPerToken = 64;
   int depth = 0;
   std::size_t steps = 0;
   std::size_t max_steps = 0;  // from the longest stream a cursor of this parse covers

@@ -18,6 +18,7 @@ Result<Node> parse_token_tree(Cursor& cur) {
   std::size_t end = cur.stream().tree_end(begin);
   tt.children.reserve(end - begin);
   for (std::size_t i = begin; i < end; ++i) tt.add(cur.stream()[i]);
+  cur.state().steps += end - begin;
   cur.reset(end);
   return tt;
 }

@@ -4,10 +4,10 @@
 
 #include "src/expand/gen_block.hpp"
 #include "src/expand/gen_function.hpp"
+#include "src/expand/maybe_item_fn.hpp"
 #include "src/expand/path_to_string.hpp"
 #include "src/expand/quote.hpp"
 #include "src/expand/syntax_parts.hpp"
-#include "src/lib/maybe_item_fn.hpp"
 
 namespace kelvo {
 namespace {

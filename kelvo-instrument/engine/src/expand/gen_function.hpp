@@ -8,7 +8,7 @@
 #include "platform/lex/token.hpp"
 #include "platform/syntax/node.hpp"
 #include "src/attr/instrument_args.hpp"
-#include "src/lib/maybe_item_fn.hpp"
+#include "src/expand/maybe_item_fn.hpp"
 
 namespace kelvo {
 

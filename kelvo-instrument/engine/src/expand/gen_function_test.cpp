@@ -1,7 +1,7 @@
 #include "src/expand/gen_function.hpp"
 
 #include "src/expand/expand_test_support.hpp"
-#include "src/lib/maybe_item_fn.hpp"
+#include "src/expand/maybe_item_fn.hpp"
 
 namespace kelvo {
 namespace {

@@ -9,7 +9,7 @@
 #include "src/attr/instrument_args.hpp"
 #include "src/expand/async_info.hpp"
 #include "src/expand/gen_function.hpp"
-#include "src/lib/maybe_item_fn.hpp"
+#include "src/expand/maybe_item_fn.hpp"
 
 namespace kelvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/lib/maybe_item_fn.hpp"
+#include "src/expand/maybe_item_fn.hpp"
 
 #include <gtest/gtest.h>
 
