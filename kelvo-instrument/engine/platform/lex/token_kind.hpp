@@ -2,6 +2,7 @@
 // punctuation set and the operators of several characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -55,7 +56,9 @@ constexpr std::string_view spelling(Op op) { return vocab::kOps[static_cast<std:
 Kw keyword_of(std::string_view text);
 
 // Strict and reserved keywords, by edition 2021: refused where a name is expected.
-constexpr bool is_keyword(Kw k) { return k != Kw::None && vocab::kKeywords[static_cast<std::size_t>(k)].cls != KwClass::Weak; }
+constexpr bool is_keyword(Kw k) {
+  return k != Kw::None && vocab::kKeywords[static_cast<std::size_t>(k)].cls != KwClass::Weak;
+}
 
 // Whether `r#` and the keyword's spelling is an identifier (every text but a few keywords).
 constexpr bool has_raw_form(Kw k) {

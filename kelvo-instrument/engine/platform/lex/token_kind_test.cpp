@@ -71,7 +71,8 @@ TEST(Punctuation, TheTableIsTheLexersSet) {
 // The shim's sources, as one text.
 std::string shim_sources() {
   std::string all;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KELVO_SOURCE_DIR) / "kelvo-instrument/src")) {
+  const std::filesystem::path dir = std::filesystem::path(KELVO_SOURCE_DIR) / "kelvo-instrument/src";
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
     if (e.path().extension() != ".rs") continue;
     std::ifstream in(e.path());
     std::stringstream text;
