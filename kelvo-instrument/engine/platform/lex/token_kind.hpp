@@ -2,6 +2,7 @@
 // punctuation set and the operators of several characters.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -46,6 +47,12 @@ inline constexpr char kPunctList[] = {
 #include "platform/lex/token_kind.def"
     '\0'};
 inline constexpr std::string_view kPunctChars = kPunctList;
+// The same set by character code: the lexer asks it of almost every character it does not skip.
+inline constexpr std::array<bool, 256> kIsPunct = [] {
+  std::array<bool, 256> a{};
+  for (char c : kPunctChars) a[static_cast<unsigned char>(c)] = true;
+  return a;
+}();
 
 }  // namespace vocab
 
@@ -68,6 +75,6 @@ constexpr bool has_raw_form(Kw k) {
 }
 
 // A character a punctuation token can be.
-constexpr bool is_punct_char(char c) { return vocab::kPunctChars.find(c) != std::string_view::npos; }
+constexpr bool is_punct_char(char c) { return vocab::kIsPunct[static_cast<unsigned char>(c)]; }
 
 }  // namespace kelvo
