@@ -190,16 +190,26 @@ def profile(n):
     inclusive = costs(run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", biggest], capture=True))
     exclusive = costs(run(["callgrind_annotate", "--threshold=100", biggest], capture=True))
 
-    def incl(symbol):
-        return max((c for name, _, c in inclusive if name == symbol), default=0)
+    def incl(*symbols):
+        """The largest inclusive cost of each symbol (C++ ones without their parameters), summed."""
+        return sum(max((c for name, _, c in inclusive if name == s or name.startswith(s + "(")), default=0)
+                   for s in symbols)
 
+    pm = "<proc_macro::TokenStream as core::"
     macro = incl("<rustc_expand::proc_macro::AttrProcMacro as rustc_expand::base::AttrProcMacro>::expand")
     ours = sum(c for _, obj, c in exclusive if os.path.basename(obj).startswith("libkelvo_instrument"))
     rows = [
         ("the macro's calls, in all", macro),
         ("  input to the engine's buffer (shim)", incl("kelvo_instrument::bridge::Input::new")),
+        ("    input trees listed by rustc", incl(pm + "iter::traits::collect::IntoIterator>::into_iter")),
         ("  the engine (C++)", incl("kelvo_instrument::bridge::Input::run")),
+        ("    input decoded", incl("kelvo::bridge::decode_input")),
+        ("    answer encoded", incl("kelvo::bridge::encode_output")),
         ("  answer to compiler tokens (shim + rustc)", incl("kelvo_instrument::bridge::Input::tokens_from")),
+        ("    text lexed by rustc", incl(pm + "str::traits::FromStr>::from_str")),
+        ("    trees and streams joined by rustc",
+         incl(pm + "iter::traits::collect::FromIterator<proc_macro::TokenTree>>::from_iter",
+              pm + "iter::traits::collect::FromIterator<proc_macro::TokenStream>>::from_iter")),
         ("our library's own instructions", ours),
     ]
     print(f"\none rustc run of {n} instrumented functions under callgrind (dev profile, as users build it)")

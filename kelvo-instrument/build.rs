@@ -13,6 +13,9 @@ use std::thread;
 use std::time::SystemTime;
 
 const ENGINE_DIRS: [&str; 3] = ["platform", "src", "bridge"];
+// More parts buy no wall time for their CPU time: on 15 cores, 8 parts built
+// the crate as fast as 15 for a third less CPU, and fewer were slower.
+const MAX_PARTS: usize = 8;
 // -O1: the engine's share of an expansion is as fast as at -O2 (within the
 // noise of bench/run.sh), for about 40% less compile time; -Os is slower at both.
 const CXX_FLAGS: [&str; 6] = ["-std=c++20", "-O1", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
@@ -245,21 +248,22 @@ fn compiler(cxx: &str) -> Command {
 }
 
 // The engine is compiled as a unity build: its sources grouped into as many
-// parts as jobs, each part one generated .cpp that includes its sources, since
-// most of a file's compile time is the standard headers every file shares.
-// Parts are balanced by source size; a part whose list is unchanged keeps its
-// file (and so its object) from the last build.
+// parts as jobs, up to `MAX_PARTS`, each part one generated .cpp that includes
+// its sources, since most of a file's compile time is the standard headers
+// and instantiations every part repeats. Parts are balanced by their
+// statements (`;`), which follow compile time better than size does (the
+// Unicode tables are large but cheap); a part whose list is unchanged keeps
+// its file (and so its object) from the last build.
 fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) -> Vec<PathBuf> {
-    let parts = jobs.min(sources.len()).max(1);
-    let mut by_size: Vec<(u64, &PathBuf)> = sources
-        .iter()
-        .map(|s| (fs::metadata(s).map_or(0, |m| m.len()), s))
-        .collect();
-    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); parts];
-    for (size, src) in by_size {
+    let parts = jobs.min(MAX_PARTS).min(sources.len()).max(1);
+    let statements =
+        |s: &PathBuf| fs::read(s).map_or(0, |b| b.iter().filter(|&&c| c == b';').count());
+    let mut by_cost: Vec<(usize, &PathBuf)> = sources.iter().map(|s| (statements(s), s)).collect();
+    by_cost.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let mut groups: Vec<(usize, Vec<&PathBuf>)> = vec![(0, Vec::new()); parts];
+    for (cost, src) in by_cost {
         let lightest = (0..parts).min_by_key(|&i| (groups[i].0, i)).unwrap_or(0);
-        groups[lightest].0 += size;
+        groups[lightest].0 += cost;
         groups[lightest].1.push(src);
     }
     groups

@@ -170,45 +170,70 @@ impl Input {
     }
 }
 
+// The shim is built unoptimised in users' dev builds, where every call and
+// `?` costs: the reader indexes its buffer directly and answers `None` past
+// the end, which `end` turns into the one error it can be.
 struct Reader<'a> {
     buf: &'a [u8],
     pos: usize,
 }
 
+fn end() -> String {
+    "unexpected end".to_string()
+}
+
 impl<'a> Reader<'a> {
-    fn u8(&mut self) -> Result<u8, String> {
-        let b = *self.buf.get(self.pos).ok_or("unexpected end")?;
-        self.pos += 1;
-        Ok(b)
-    }
-
-    fn bytes(&mut self, n: usize) -> Result<&'a [u8], String> {
-        if self.buf.len() - self.pos < n {
-            return Err("unexpected end".to_string());
+    fn u8(&mut self) -> Option<u8> {
+        if self.pos >= self.buf.len() {
+            return None;
         }
-        let b = &self.buf[self.pos..self.pos + n];
-        self.pos += n;
-        Ok(b)
+        self.pos += 1;
+        Some(self.buf[self.pos - 1])
     }
 
-    fn u32(&mut self) -> Result<u32, String> {
-        let b = self.bytes(4)?;
-        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
+    fn u32(&mut self) -> Option<u32> {
+        let p = self.pos;
+        if self.buf.len() - p < 4 {
+            return None;
+        }
+        self.pos = p + 4;
+        let b = self.buf;
+        Some(
+            b[p] as u32
+                | (b[p + 1] as u32) << 8
+                | (b[p + 2] as u32) << 16
+                | (b[p + 3] as u32) << 24,
+        )
     }
 
     fn text(&mut self) -> Result<&'a str, String> {
-        let len = self.u32()? as usize;
-        std::str::from_utf8(self.bytes(len)?).map_err(|_| "text is not UTF-8".to_string())
+        let len = match self.u32() {
+            Some(len) => len as usize,
+            None => return Err(end()),
+        };
+        if self.buf.len() - self.pos < len {
+            return Err(end());
+        }
+        let bytes = &self.buf[self.pos..self.pos + len];
+        self.pos += len;
+        match std::str::from_utf8(bytes) {
+            Ok(text) => Ok(text),
+            Err(_) => Err("text is not UTF-8".to_string()),
+        }
     }
 
     fn span(&mut self, kept: &[Kept]) -> Result<Span, String> {
-        let id = self.u32()? as usize;
+        let id = match self.u32() {
+            Some(id) => id as usize,
+            None => return Err(end()),
+        };
         if id == 0 {
             return Ok(Span::call_site());
         }
-        kept.get(id - 1)
-            .map(Kept::span)
-            .ok_or_else(|| format!("span id {} out of range", id))
+        if id > kept.len() {
+            return Err(format!("span id {} out of range", id));
+        }
+        Ok(kept[id - 1].span())
     }
 }
 
@@ -266,28 +291,32 @@ fn decode(buf: &[u8], kept: &[Kept]) -> Result<TokenStream, String> {
 fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> {
     let mut stack: Vec<Frame> = Vec::new();
     let mut top = Trees::default();
-    while r.pos < r.buf.len() {
-        let tree = match r.u8()? {
+    while let Some(tag) = r.u8() {
+        let tree = match tag {
             TAG_IDENT => {
-                let raw = match r.u8()? {
-                    0 => false,
-                    1 => true,
-                    _ => return Err("bad raw flag".to_string()),
+                let raw = match r.u8() {
+                    Some(0) => false,
+                    Some(1) => true,
+                    Some(_) => return Err("bad raw flag".to_string()),
+                    None => return Err(end()),
                 };
                 let text = r.text()?;
                 TokenTree::Ident(make_ident(text, raw, r.span(kept)?)?)
             }
             TAG_PUNCT => {
-                let c = r.u8()? as char;
-                let spacing = match r.u8()? {
-                    0 => Spacing::Alone,
-                    1 => Spacing::Joint,
-                    _ => return Err("bad spacing".to_string()),
+                let (c, spacing) = match (r.u8(), r.u8()) {
+                    (Some(c), Some(0)) => (c, Spacing::Alone),
+                    (Some(c), Some(1)) => (c, Spacing::Joint),
+                    (Some(_), Some(_)) => return Err("bad spacing".to_string()),
+                    _ => return Err(end()),
                 };
-                if !"=<>!~+-*/%^&|@.,;:#$?'".contains(c) {
-                    return Err(format!("`{}` is not punctuation", c.escape_default()));
+                if !is_punct_char(c) {
+                    return Err(format!(
+                        "`{}` is not punctuation",
+                        (c as char).escape_default()
+                    ));
                 }
-                let mut punct = Punct::new(c, spacing);
+                let mut punct = Punct::new(c as char, spacing);
                 punct.set_span(r.span(kept)?);
                 TokenTree::Punct(punct)
             }
@@ -321,7 +350,7 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
             }
             TAG_CONTENTS_REF => {
                 let delimiter = read_delimiter(r)?;
-                let index = r.u32()? as usize;
+                let index = r.u32().ok_or_else(end)? as usize;
                 let span = r.span(kept)?;
                 r.span(kept)?; // the close span, as for a rebuilt group
                 let stream = match kept.get(index) {
@@ -340,7 +369,7 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                 TokenTree::Group(group)
             }
             TAG_TREE_REF => {
-                let index = r.u32()? as usize;
+                let index = r.u32().ok_or_else(end)? as usize;
                 match kept.get(index) {
                     Some(Kept::Tree(tree)) => tree.clone(),
                     _ => return Err(format!("bad tree reference {}", index)),
@@ -360,33 +389,62 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
 }
 
 fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
-    match r.u8()? {
-        0 => Ok(Delimiter::Parenthesis),
-        1 => Ok(Delimiter::Brace),
-        2 => Ok(Delimiter::Bracket),
-        3 => Ok(Delimiter::None),
-        _ => Err("bad delimiter".to_string()),
+    match r.u8() {
+        Some(0) => Ok(Delimiter::Parenthesis),
+        Some(1) => Ok(Delimiter::Brace),
+        Some(2) => Ok(Delimiter::Bracket),
+        Some(3) => Ok(Delimiter::None),
+        Some(_) => Err("bad delimiter".to_string()),
+        None => Err(end()),
     }
+}
+
+// The characters `Punct::new` takes (it panics on any other).
+const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
+
+fn is_punct_char(c: u8) -> bool {
+    let mut i = 0;
+    while i < PUNCT_CHARS.len() {
+        if PUNCT_CHARS[i] == c {
+            return true;
+        }
+        i += 1;
+    }
+    false
+}
+
+// For ASCII `text`, whether it is an identifier (a letter or `_`, then
+// letters, digits and `_`); `None` for other text. One loop of plain
+// comparisons, as the byte methods of `u8` and `str` are calls in a dev build.
+fn ascii_ident(text: &[u8]) -> Option<bool> {
+    let mut plain = !text.is_empty();
+    let mut i = 0;
+    while i < text.len() {
+        let c = text[i];
+        if c >= 0x80 {
+            return None;
+        }
+        let letter = (b'a' <= c && c <= b'z') || (b'A' <= c && c <= b'Z') || c == b'_';
+        plain = plain && (letter || (i > 0 && b'0' <= c && c <= b'9'));
+        i += 1;
+    }
+    Some(plain)
 }
 
 // `Ident::new` panics on text that is not an identifier, so ASCII text is
 // checked here, and other text goes through the compiler's lexer, which
 // answers with an error instead.
 fn make_ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    let source = if raw {
-        format!("r#{}", text)
-    } else {
-        text.to_string()
+    let not_ident = || {
+        format!(
+            "`{}{}` is not an identifier",
+            if raw { "r#" } else { "" },
+            text
+        )
     };
-    let not_ident = || format!("`{}` is not an identifier", source);
-    if text.is_ascii() {
-        let mut chars = text.chars();
-        let plain = chars
-            .next()
-            .map_or(false, |c| c == '_' || c.is_ascii_alphabetic())
-            && chars.all(|c| c == '_' || c.is_ascii_alphanumeric());
-        let never_raw = matches!(text, "_" | "crate" | "self" | "super" | "Self");
-        if !plain || (raw && never_raw) {
+    if let Some(plain) = ascii_ident(text.as_bytes()) {
+        let never_raw = raw && matches!(text, "_" | "crate" | "self" | "super" | "Self");
+        if !plain || never_raw {
             return Err(not_ident());
         }
         return Ok(if raw {
@@ -395,6 +453,11 @@ fn make_ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
             Ident::new(text, span)
         });
     }
+    let source = if raw {
+        format!("r#{}", text)
+    } else {
+        text.to_string()
+    };
     let stream = source.parse::<TokenStream>().map_err(|_| not_ident())?;
     let mut trees = stream.into_iter();
     match (trees.next(), trees.next()) {

@@ -22,7 +22,9 @@ class Writer {
  public:
   void u8(std::uint8_t v) { b_.push_back(v); }
   void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    const std::uint8_t le[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    b_.insert(b_.end(), le, le + 4);
   }
   void text(std::string_view s) {
     u32(static_cast<std::uint32_t>(s.size()));
@@ -81,10 +83,11 @@ class Reader {
     for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b_[pos_++]) << (8 * i);
     return v;
   }
-  Result<std::string> text() {
+  // A view into the buffer, which outlives the reader.
+  Result<std::string_view> text() {
     KELVO_TRY(std::uint32_t len, u32());
     if (b_.size() - pos_ < len) return error("text runs past the end");
-    std::string s(reinterpret_cast<const char*>(b_.data() + pos_), len);
+    std::string_view s(reinterpret_cast<const char*>(b_.data() + pos_), len);
     pos_ += len;
     return s;
   }
@@ -113,7 +116,7 @@ Result<OutputRecord> read_record(Reader& r, Direction dir) {
     case Tag::Ident: {
       KELVO_TRY(std::uint8_t raw, r.u8());
       if (raw > 1) return r.error("bad raw flag");
-      KELVO_TRY(std::string text, r.text());
+      KELVO_TRY(std::string_view text, r.text());
       if (text.empty()) return r.error("empty identifier");
       t = Token::ident(text, kCallSite, raw == 1);
       break;
@@ -127,7 +130,7 @@ Result<OutputRecord> read_record(Reader& r, Direction dir) {
       break;
     }
     case Tag::Literal: {
-      KELVO_TRY(std::string text, r.text());
+      KELVO_TRY(std::string_view text, r.text());
       if (text.empty()) return r.error("empty literal");
       t = Token::literal(text, kCallSite);
       break;
@@ -153,7 +156,8 @@ Result<OutputRecord> read_record(Reader& r, Direction dir) {
     case Tag::Text: {
       if (dir == Direction::Input) return r.error("text in input");
       rec.kind = OutputRecord::Kind::Text;
-      KELVO_TRY(rec.text, r.text());
+      KELVO_TRY(std::string_view text, r.text());
+      rec.text = text;
       return rec;
     }
     case Tag::TreeRef: {
