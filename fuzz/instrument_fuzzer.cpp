@@ -36,7 +36,7 @@ namespace {
   std::abort();
 }
 
-constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+constexpr std::string_view kPunctChars = vocab::kPunctChars;
 
 // A token the engine made itself (its text is no input token's) must be one the lexer would make
 // from that text: generated literals are escaped right, generated identifiers are identifiers.
@@ -73,7 +73,7 @@ void check_output(const TokenStream& in_args, const TokenStream& in_item, const 
         open.pop_back();
         break;
       case TokKind::Punct:
-        if (t.text.size() != 1 || kPunctChars.find(t.text[0]) == std::string_view::npos) {
+        if (t.text.size() != 1 || !is_punct_char(t.text[0])) {
           fail("punctuation that is not one Rust punctuation character", out);
         }
         break;

@@ -1,67 +1,82 @@
 #!/usr/bin/env bash
-# Compares what two builds of kelvo-expand print, byte for byte: `--json` (every token of the
-# expansion with its span) and `--parse` over the expansion fixtures (tests/expand/*.rs) and
-# the corpus files (the .rs files of the corpus packages), each corpus file also with
-# `#[instrument]` put before every function that starts a line, so that the macro runs on
-# real code. For a change that must not change the output: build the old tree and the new
-# one, then compare them.
+# Runs two builds of kelvo-expand over the same inputs and reports every input on which
+# their output differs: the readable expansion, `--json` (tokens with spans) and
+# `--parse`, each with its standard error and exit status. The inputs are every `.rs`
+# file of this repository (the expansion fixtures, the lexer fixtures, the crates'
+# own sources) and of the corpus packages that are installed (see check-corpus.sh); each
+# file from outside the repository also goes in with `#[instrument]` put before every
+# function that starts a line, so that the macro runs on real code.
 #
-# Usage: tools/compare-expansions.sh BEFORE_BINARY AFTER_BINARY
-# Prints each file whose outputs differ (with the first lines of the difference) and a count;
-# exits 1 when any differs.
+# Usage: tools/compare-expansions.sh BEFORE_KELVO_EXPAND AFTER_KELVO_EXPAND [FILE...]
+#        (FILE... in place of the default inputs; KELVO_CORPUS_PACKAGES names the package list)
+# Exit status: 0 when every output is the same, 1 when some differ, 2 on bad usage.
 set -euo pipefail
 
+[ $# -ge 2 ] || { sed -n '2,12p' "$0" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -eq 2 ] && [ -x "$1" ] && [ -x "$2" ] || { sed -n 's/^# \{0,1\}//; 2,10p' "$0" >&2; exit 2; }
-before=$1
-after=$2
-list=${KELVO_CORPUS_PACKAGES:-$root/../shared/corpus-packages.txt}
+before=$(realpath "$1")
+after=$(realpath "$2")
+shift 2
+for b in "$before" "$after"; do [ -x "$b" ] || { echo "not an executable: $b" >&2; exit 2; }; done
 
+list=$(mktemp)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-files=("$root"/tests/expand/*.rs)
-if [ -f "$list" ]; then
-  while IFS= read -r p; do
-    while IFS= read -r f; do [ -f "$f" ] && files+=("$f"); done < <(dpkg -L "$p" 2>/dev/null | grep '\.rs$' | sort)
-  done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | awk '{print $1}')
+trap 'rm -rf "$list" "$work"' EXIT
+if [ $# -gt 0 ]; then
+  printf '%s\0' "$@" > "$list"
+else
+  git -C "$root" ls-files -z '*.rs' | sed -z "s|^|$root/|" > "$list"
+  packages=${KELVO_CORPUS_PACKAGES:-$root/../shared/corpus-packages.txt}
+  if [ -f "$packages" ]; then
+    sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$packages" | awk '{print $1}' | while read -r p; do
+      if dpkg -s "$p" >/dev/null 2>&1; then
+        dpkg -L "$p" | grep '\.rs$' | while IFS= read -r f; do [ -f "$f" ] && printf '%s\0' "$f"; done
+      else
+        echo "corpus package $p is not installed: skipped (tools/check-corpus.sh --install)" >&2
+      fi
+    done >> "$list"
+  fi
 fi
 
-# One file's outputs by one binary, into a directory; what stdout and the exit status say.
-run() {
-  local bin=$1 file=$2 out=$3
-  local mode
-  for mode in json parse; do
-    { "$bin" "--$mode" "$file" 2>&1 && echo "status 0" || echo "status $?"; } > "$out.$mode"
+# One input: every mode through both binaries; a line per mode that differs.
+compare_input() {
+  local f=$1 label=$2 i=$3 mode
+  for mode in readable --json --parse; do
+    local args=("$f")
+    [ "$mode" = readable ] || args=("$mode" "$f")
+    "$before" "${args[@]}" > "$work/$i.b" 2>&1 && echo "exit 0" >> "$work/$i.b" || echo "exit $?" >> "$work/$i.b"
+    "$after" "${args[@]}" > "$work/$i.a" 2>&1 && echo "exit 0" >> "$work/$i.a" || echo "exit $?" >> "$work/$i.a"
+    if ! cmp -s "$work/$i.b" "$work/$i.a"; then
+      echo "differs: $mode $label"
+      diff "$work/$i.b" "$work/$i.a" | head -n 6 | sed 's/^/    /'
+    fi
   done
+  rm -f "$work/$i.b" "$work/$i.a"
+  echo "input: $label" >> "$work/$i.count"
 }
 
-compared=0
-differ=0
-for f in "${files[@]}"; do
-  inputs=("$f")
+# One file: as it is and, from outside the repository, instrumented.
+compare_one() {
+  local f=$1 i
+  i=$(printf '%s' "$f" | cksum | cut -d' ' -f1)
+  compare_input "$f" "$f" "$i"
   case $f in
-    "$root"/tests/*) ;;
+    "$root"/*) ;;
     *)
-      instrumented=$work/instrumented.rs
-      sed -E 's/^([[:space:]]*)((pub(\([a-z]+\))? )?(async )?(unsafe )?fn [A-Za-z_])/\1#[instrument] \2/' "$f" > "$instrumented"
-      inputs+=("$instrumented")
+      sed -E 's/^([[:space:]]*)((pub(\([a-z]+\))? )?(async )?(unsafe )?fn [A-Za-z_])/\1#[instrument] \2/' "$f" \
+        > "$work/$i.instrumented.rs"
+      compare_input "$work/$i.instrumented.rs" "$f (instrumented)" "$i"
+      rm -f "$work/$i.instrumented.rs"
       ;;
   esac
-  for input in "${inputs[@]}"; do
-    run "$before" "$input" "$work/before"
-    run "$after" "$input" "$work/after"
-    compared=$((compared + 1))
-    for kind in json parse; do
-      if ! cmp -s "$work/before.$kind" "$work/after.$kind"; then
-        differ=$((differ + 1))
-        label=$f
-        [ "$input" = "$f" ] || label="$f, instrumented"
-        echo "differs ($kind): $label"
-        diff "$work/before.$kind" "$work/after.$kind" | head -n 6 || true
-      fi
-    done
-  done
-done
-echo "compared $compared inputs (${#files[@]} files): $differ outputs differ"
-[ "$differ" -eq 0 ]
+}
+export -f compare_input compare_one
+export before after work root
+
+files=$(tr -cd '\0' < "$list" | wc -c)
+xargs -0 -n 1 -P "${KELVO_JOBS:-4}" bash -c 'compare_one "$1"' _ < "$list" > "$work/report"
+inputs=$(cat "$work"/*.count 2>/dev/null | wc -l)
+differing=$(grep -c '^differs: ' "$work/report" || true)
+cat "$work/report"
+echo "compare-expansions: $files files, $inputs inputs, 3 modes each, $differing outputs differ"
+[ "$differing" -eq 0 ]

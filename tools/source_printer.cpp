@@ -16,12 +16,11 @@ bool joint(const Token& t) { return t.is_punct() && t.spacing == Spacing::Joint;
 
 // Words after which `(` or `[` opens an operand, not a call or an index.
 bool is_operand_keyword(const Token& t) {
-  static constexpr std::string_view kWords[] = {"if", "while", "match", "in", "return", "let", "mut", "for",
-                                                "as", "else", "move", "break", "where", "dyn", "impl", "unsafe",
-                                                "async", "await", "yield", "ref", "static", "const", "type"};
-  if (!t.is_ident() || t.raw) return false;
-  for (auto w : kWords)
-    if (t.text == w) return true;
+  static constexpr Kw kWords[] = {Kw::If,    Kw::While, Kw::Match, Kw::In,     Kw::Return, Kw::Let,   Kw::Mut,  Kw::For,
+                                  Kw::As,    Kw::Else,  Kw::Move,  Kw::Break,  Kw::Where,  Kw::Dyn,   Kw::Impl, Kw::Unsafe,
+                                  Kw::Async, Kw::Await, Kw::Yield, Kw::Ref,    Kw::Static, Kw::Const, Kw::Type};
+  for (Kw k : kWords)
+    if (t.is(k)) return true;
   return false;
 }
 
@@ -29,12 +28,12 @@ bool is_operand_keyword(const Token& t) {
 bool is_name(const Token& t) { return t.is_ident() && !is_operand_keyword(t); }
 
 // Words whose `<` after them opens generics: `impl<T>`, `for<'a>`.
-bool takes_generics(const Token& t) { return t.is_word("impl") || t.is_word("for"); }
+bool takes_generics(const Token& t) { return t.is(Kw::Impl) || t.is(Kw::For); }
 
 // Words after which a name and then `<` declares generics: `fn f<T>`, `struct S<T>`.
 bool declares_generics(const Token& t) {
-  return t.is_word("fn") || t.is_word("struct") || t.is_word("enum") || t.is_word("union") ||
-         t.is_word("trait") || t.is_word("type");
+  return t.is(Kw::Fn) || t.is(Kw::Struct) || t.is(Kw::Enum) || t.is(Kw::Union) ||
+         t.is(Kw::Trait) || t.is(Kw::Type);
 }
 
 // Type names are capitalized; `N < M` of constants is taken for generics too, which only
@@ -228,7 +227,7 @@ void SourcePrinter::print(const Token& t, const Token* next) {
   } else if (block_close) {
     // `})`, `},`, `};`, `}.x`, `}?`, `} else` stay on the line.
     bool glued = next && (next->is_punct(',') || next->is_punct(';') || next->is_punct('.') ||
-                          next->is_punct('?') || next->is_close() || next->is_word("else"));
+                          next->is_punct('?') || next->is_close() || next->is(Kw::Else));
     if (!glued) newline();
   } else if (closed_attr) {
     newline();  // the end of an attribute `#[..]` or `#![..]`

@@ -18,10 +18,6 @@ Error malformed(std::string_view what) {
   return Error("malformed token buffer: " + std::string(what), kCallSite);
 }
 
-bool is_punct_char(std::uint8_t c) {
-  return c != 0 && std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 class Writer {
  public:
   void u8(std::uint8_t v) { b_.push_back(v); }
@@ -127,7 +123,7 @@ Result<OutputRecord> read_record(Reader& r, Direction dir) {
     }
     case Tag::Punct: {
       KELVO_TRY(std::uint8_t c, r.u8());
-      if (!is_punct_char(c)) return r.error("bad punctuation character");
+      if (!is_punct_char(static_cast<char>(c))) return r.error("bad punctuation character");
       KELVO_TRY(std::uint8_t spacing, r.u8());
       if (spacing > 1) return r.error("bad spacing");
       t = Token::punct(static_cast<char>(c), spacing == 1 ? Spacing::Joint : Spacing::Alone, kCallSite);

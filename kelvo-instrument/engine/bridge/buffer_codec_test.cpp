@@ -39,7 +39,7 @@ TokenStream item_fixture() {
   ts.ident("a", 0);
   ts.ident("str", 0);
   ts.close(0);
-  ts.puncts("->", 0);
+  ts.puncts(Op::RArrow, 0);
   ts.ident("usize", 0);
   ts.open(Delim::Brace, 0);
   ts.open(Delim::None, 0);

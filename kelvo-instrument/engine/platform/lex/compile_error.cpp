@@ -5,9 +5,9 @@ namespace kelvo {
 TokenStream to_compile_error(const Error& error) {
   TokenStream out;
   for (const Diagnostic& d : error.messages()) {
-    out.puncts("::", d.start);
+    out.puncts(Op::PathSep, d.start);
     out.ident("core", d.start);
-    out.puncts("::", d.start);
+    out.puncts(Op::PathSep, d.start);
     out.ident("compile_error", d.start);
     out.punct('!', Spacing::Alone, d.start);
     out.open(Delim::Brace, d.end);

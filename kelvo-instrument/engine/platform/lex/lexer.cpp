@@ -30,15 +30,8 @@ bool is_whitespace(char32_t c) {
   }
 }
 
-// The characters that are punctuation tokens (delimiters and `'` are not).
-bool is_punct_char(char32_t c) {
-  switch (c) {
-    case ';': case ',': case '.': case '@': case '#': case '~': case '?': case ':': case '$': case '=':
-    case '!': case '<': case '>': case '-': case '&': case '|': case '+': case '*': case '/': case '^':
-    case '%': return true;
-    default: return false;
-  }
-}
+// The characters that lex as one punctuation token each: `'` starts a lifetime or a character instead.
+bool is_punct_start(char32_t c) { return c < 0x80 && c != '\'' && is_punct_char(static_cast<char>(c)); }
 
 // A character as Rust's debug escaping writes it (`\n`, `\'`, `\u{301}`, or itself).
 void append_debug_escaped(std::string& out, char32_t c) {
@@ -68,9 +61,7 @@ std::string debug_escaped(char32_t c) {
   return s;
 }
 
-bool is_reserved_raw_name(std::string_view name) {
-  return name == "crate" || name == "self" || name == "super" || name == "Self" || name == "_";
-}
+bool is_reserved_raw_name(std::string_view name) { return !has_raw_form(keyword_of(name)); }
 
 // What a quoted literal is, for checking its contents.
 enum class QuoteKind { Char, Byte, Str, ByteStr, CStr };
@@ -313,11 +304,11 @@ class Lexer {
       case '"': return quoted_literal(i, i, QuoteKind::Str);
       default: break;
     }
-    if (is_punct_char(c)) {
+    if (is_punct_start(c)) {
       // Joint when the next token is punctuation too; a comment in between counts as space.
       char32_t n = at(i + 1);
       bool comment = n == '/' && (at(i + 2) == '/' || at(i + 2) == '*');
-      Spacing sp = is_punct_char(n) && !comment ? Spacing::Joint : Spacing::Alone;
+      Spacing sp = is_punct_start(n) && !comment ? Spacing::Joint : Spacing::Alone;
       out_.tokens.punct(static_cast<char>(c), sp, span_at(i));
       return i + 1;
     }

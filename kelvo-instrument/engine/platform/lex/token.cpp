@@ -10,6 +10,7 @@ Token Token::ident(std::string_view text, SpanId span, bool raw) {
   t.raw = raw;
   t.span = span;
   t.text = text;
+  if (!raw) t.kw = keyword_of(text);
   return t;
 }
 
@@ -56,7 +57,8 @@ void TokenStream::ident(std::string_view text, SpanId span, bool raw) { toks_.pu
 
 void TokenStream::punct(char c, Spacing spacing, SpanId span) { toks_.push_back(Token::punct(c, spacing, span)); }
 
-void TokenStream::puncts(std::string_view chars, SpanId span) {
+void TokenStream::puncts(Op op, SpanId span) {
+  std::string_view chars = spelling(op);
   for (std::size_t i = 0; i < chars.size(); ++i)
     punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
 }

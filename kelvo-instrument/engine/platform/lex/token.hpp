@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/lex/token_kind.hpp"
+
 namespace kelvo {
 
 using SpanId = std::uint32_t;
@@ -29,6 +31,7 @@ struct Token {
   bool raw = false;                 // Ident only: written as r#text
   SpanId span = kCallSite;          // Open: the group's span; Close: the closing delimiter's
   std::uint32_t partner = 0;        // Open: offset forward to its Close; Close: offset back to its Open
+  Kw kw = Kw::None;                 // Ident only: the keyword it is, set when it is made
   std::string text;                 // Ident (without r#), Punct (one character), Literal (source text)
 
   bool is_ident() const { return kind == TokKind::Ident; }
@@ -37,8 +40,8 @@ struct Token {
   bool is_open() const { return kind == TokKind::Open; }
   bool is_close() const { return kind == TokKind::Close; }
   bool is_punct(char c) const { return kind == TokKind::Punct && text.size() == 1 && text[0] == c; }
-  // An identifier (not raw) with exactly this text; keywords are identifiers here, as in the compiler.
-  bool is_word(std::string_view w) const { return kind == TokKind::Ident && !raw && text == w; }
+  // The keyword `k`; keywords are identifiers here, as in the compiler, and a raw identifier is never one.
+  bool is(Kw k) const { return kw == k; }
   bool is_open(Delim d) const { return kind == TokKind::Open && delim == d; }
   // The same token but perhaps for its span (and the partner offset, which follows from the stream).
   bool same_but_span(const Token& o) const {
@@ -52,6 +55,9 @@ struct Token {
   static Token open(Delim d, SpanId span);
   static Token close(Delim d, SpanId span);
 };
+
+// The code fits in the padding after `partner`: a token is no bigger for carrying it.
+static_assert(sizeof(Token) == 16 + sizeof(std::string));
 
 // An ordered sequence of token trees, kept balanced: every Open has its Close.
 // Build it only through the member functions, which keep the partner offsets.
@@ -74,7 +80,7 @@ class TokenStream {
   void ident(std::string_view text, SpanId span, bool raw = false);
   void punct(char c, Spacing spacing, SpanId span);
   // Punctuation of several characters (`::`, `=>`): all but the last are joint.
-  void puncts(std::string_view chars, SpanId span);
+  void puncts(Op op, SpanId span);
   void literal(std::string_view text, SpanId span);
   // A string literal whose value is `value`, written in the ordinary escaped form.
   void string_literal(std::string_view value, SpanId span);

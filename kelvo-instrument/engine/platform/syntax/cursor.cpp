@@ -36,14 +36,14 @@ const Token& Cursor::at(std::size_t n) const {
   return t ? *t : placeholder();
 }
 
-bool Cursor::at_op(std::string_view op) const {
+bool Cursor::at_puncts(std::string_view chars) const {
   if (!look()) return false;
   std::size_t i = pos_;
-  for (std::size_t k = 0; k < op.size(); ++k, ++i) {
+  for (std::size_t k = 0; k < chars.size(); ++k, ++i) {
     if (i >= end_) return false;
     const Token& t = (*ts_)[i];
-    if (!t.is_punct(op[k])) return false;
-    if (k + 1 < op.size() && t.spacing != Spacing::Joint) return false;
+    if (!t.is_punct(chars[k])) return false;
+    if (k + 1 < chars.size() && t.spacing != Spacing::Joint) return false;
   }
   return true;
 }
@@ -68,14 +68,30 @@ void Cursor::bump_tree() {
   pos_ = e;
 }
 
-void Cursor::bump_op(std::string_view op) {
-  for (std::size_t k = 0; k < op.size(); ++k) bump();
+void Cursor::bump_puncts(std::string_view chars) {
+  for (std::size_t k = 0; k < chars.size(); ++k) bump();
 }
 
-bool Cursor::eat_word(std::string_view w) {
-  if (!at_word(w)) return false;
+bool Cursor::eat(Kw k) {
+  if (!at(k)) return false;
   bump();
   return true;
+}
+
+bool Cursor::eat(Op op) {
+  if (!at(op)) return false;
+  bump(op);
+  return true;
+}
+
+Status Cursor::expect(Kw k) {
+  if (eat(k)) return ok_status();
+  return error("expected `" + std::string(spelling(k)) + "`");
+}
+
+Status Cursor::expect(Op op) {
+  if (eat(op)) return ok_status();
+  return error("expected `" + std::string(spelling(op)) + "`");
 }
 
 bool Cursor::eat_punct(char c) {
@@ -84,25 +100,9 @@ bool Cursor::eat_punct(char c) {
   return true;
 }
 
-bool Cursor::eat_op(std::string_view op) {
-  if (!at_op(op)) return false;
-  bump_op(op);
-  return true;
-}
-
 Status Cursor::expect_punct(char c) {
   if (eat_punct(c)) return ok_status();
   return error(std::string("expected `") + c + "`");
-}
-
-Status Cursor::expect_op(std::string_view op) {
-  if (eat_op(op)) return ok_status();
-  return error("expected `" + std::string(op) + "`");
-}
-
-Status Cursor::expect_word(std::string_view w) {
-  if (eat_word(w)) return ok_status();
-  return error("expected `" + std::string(w) + "`");
 }
 
 Cursor Cursor::enter_group() {

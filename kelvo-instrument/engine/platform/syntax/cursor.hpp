@@ -84,13 +84,15 @@ class Cursor {
   // The first token of the n-th token tree, or a placeholder that matches nothing.
   const Token& at(std::size_t n = 0) const;
 
-  bool at_word(std::string_view w, std::size_t n = 0) const { return at(n).is_word(w); }
+  bool at(Kw k, std::size_t n = 0) const { return at(n).is(k); }
   bool at_ident(std::size_t n = 0) const { return at(n).is_ident(); }
   bool at_punct(char c, std::size_t n = 0) const { return at(n).is_punct(c); }
   bool at_literal(std::size_t n = 0) const { return at(n).is_literal(); }
   bool at_group(Delim d, std::size_t n = 0) const { return at(n).is_open(d); }
   // A multi-character operator (`::`, `->`, `..=`): consecutive punctuation, all but the last joint.
-  bool at_op(std::string_view op) const;
+  bool at(Op op) const { return at_puncts(spelling(op)); }
+  // The same for any characters (the operator table of expressions).
+  bool at_puncts(std::string_view chars) const;
 
   // The span of the current token, or the enclosing scope's span at the end.
   SpanId span() const { return eof() ? end_span_ : (*ts_)[pos_].span; }
@@ -101,17 +103,19 @@ class Cursor {
   const Token& bump();
   // Consumes the whole current token tree.
   void bump_tree();
-  // Consumes an operator of several characters (at_op must hold).
-  void bump_op(std::string_view op);
+  // Consumes an operator of several characters (at must hold).
+  void bump(Op op) { bump_puncts(spelling(op)); }
+  void bump_puncts(std::string_view chars);
 
-  // Consumes the current token when it is the word `w`; returns whether it did.
-  bool eat_word(std::string_view w);
+  // Consumes the current token when it is the keyword `k`; returns whether it did.
+  bool eat(Kw k);
   bool eat_punct(char c);
-  bool eat_op(std::string_view op);
+  bool eat(Op op);
   // Like eat_punct, but fails with "expected `c`" at the current position.
   Status expect_punct(char c);
-  Status expect_op(std::string_view op);
-  Status expect_word(std::string_view w);
+  // Like eat, but fails with "expected `as`" (the keyword's or operator's spelling) at the current position.
+  Status expect(Kw k);
+  Status expect(Op op);
 
   // Group entry. The cursor stands on an Open token: the returned cursor covers
   // the inside, and this cursor moves past the group (so a node completed by it
@@ -211,7 +215,7 @@ class Lookahead {
     if (!matched) tried_.emplace_back(display);
     return matched;
   }
-  bool peek_word(std::string_view w, std::string_view display) { return check(cur_.at_word(w), display); }
+  bool peek(Kw k, std::string_view display) { return check(cur_.at(k), display); }
   bool peek_punct(char c, std::string_view display) { return check(cur_.at_punct(c), display); }
   Error error() const;
 

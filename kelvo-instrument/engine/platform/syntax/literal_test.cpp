@@ -86,14 +86,5 @@ TEST(Literal, IntegerValues) {
   }
 }
 
-TEST(Keyword, StrictAndReservedButNotWeak) {
-  for (std::string_view k : {"fn", "match", "self", "Self", "async", "await", "dyn", "try", "yield", "abstract",
-                             "become", "box", "do", "final", "macro", "override", "priv", "typeof", "unsized",
-                             "virtual", "crate", "super", "true", "false"})
-    EXPECT_TRUE(is_keyword(k)) << k;
-  for (std::string_view w : {"union", "auto", "default", "macro_rules", "safe", "raw", "x", "_", "Fn", "gen"})
-    EXPECT_FALSE(is_keyword(w)) << w;
-}
-
 }  // namespace
 }  // namespace kelvo::syntax

@@ -62,9 +62,9 @@ const Node* Node::nth_node(std::size_t n) const {
   return nullptr;
 }
 
-const Token* Node::word(std::string_view w) const {
+const Token* Node::word(Kw k) const {
   for (const auto& c : children)
-    if (c.is_token() && c.token().is_word(w)) return &c.token();
+    if (c.is_token() && c.token().is(k)) return &c.token();
   return nullptr;
 }
 

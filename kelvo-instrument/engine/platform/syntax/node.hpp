@@ -87,8 +87,8 @@ struct Node {
   // The first child node whatever its kind, or null; the n-th child node.
   const Node* first_node() const;
   const Node* nth_node(std::size_t n) const;
-  // The first direct child token that is the identifier (keyword) `w`, or null.
-  const Token* word(std::string_view w) const;
+  // The first direct child token that is the keyword `k`, or null.
+  const Token* word(Kw k) const;
   // The first direct child token that is the punctuation character `c`, or null.
   const Token* punct(char c) const;
   // The first token of the subtree, or null for a node without tokens.

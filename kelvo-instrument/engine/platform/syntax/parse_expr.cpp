@@ -45,11 +45,11 @@ constexpr std::array<BinOp, 32> kBinOps = {{
 
 // The binary operator at the cursor, if any (`as` included, with the cast's strength).
 std::optional<BinOp> peek_binop(const Cursor& cur) {
-  if (cur.at_word("as")) return BinOp{"as", kCast};
+  if (cur.at(Kw::As)) return BinOp{"as", kCast};
   const Token& t = cur.at();
-  if (!t.is_punct() || cur.at_op("=>")) return std::nullopt;  // `=>` ends a match arm's pattern
+  if (!t.is_punct() || cur.at(Op::FatArrow)) return std::nullopt;  // `=>` ends a match arm's pattern
   for (const BinOp& op : kBinOps)
-    if (op.text[0] == t.text[0] && cur.at_op(op.text)) return op;
+    if (op.text[0] == t.text[0] && cur.at_puncts(op.text)) return op;
   return std::nullopt;
 }
 
@@ -64,7 +64,7 @@ Result<NodeId> parse_cast_type(Cursor& cur) {
   auto path = parse_path(probe, PathStyle::Mod);
   if (path.ok() && probe.at_punct('<')) {
     std::string name = render(probe.tree().tokens(*path));
-    bool shift = probe.at_op("<<");
+    bool shift = probe.at(Op::Shl);
     return probe.error("`" + std::string(shift ? "<<" : "<") + "` is interpreted as a start of generic arguments for `" +
                        name + "`, not a " + (shift ? "shift" : "comparison"));
   }
@@ -78,8 +78,8 @@ Result<NodeId> parse_prefix(Cursor& cur, Restrictions r);
 const char* postfix_after_cast(const Cursor& cur) {
   if (cur.at_punct('?')) return "`?`";
   if (cur.at_group(Delim::Bracket)) return "indexing";
-  if (!cur.at_punct('.') || cur.at_op("..")) return nullptr;
-  if (cur.at_word("await", 1)) return "`.await`";
+  if (!cur.at_punct('.') || cur.at(Op::DotDot)) return nullptr;
+  if (cur.at(Kw::Await, 1)) return "`.await`";
   bool call = cur.at_ident(1) && (cur.at_group(Delim::Paren, 2) || cur.at_punct(':', 2));
   return call ? "a method call" : "a field access";
 }
@@ -116,9 +116,9 @@ Status parse_range_end(Cursor& cur, Restrictions r, bool inclusive) {
 
 // At `..` or `..=` (the obsolete `...` is refused as rustc does), in `range`.
 Result<NodeId> parse_range_op(Cursor& cur, Restrictions r, Open range) {
-  if (cur.at_op("...")) return cur.error("unexpected token: `...`");
-  bool inclusive = cur.eat_op("..=");
-  if (!inclusive) cur.bump_op("..");
+  if (cur.at(Op::DotDotDot)) return cur.error("unexpected token: `...`");
+  bool inclusive = cur.eat(Op::DotDotEq);
+  if (!inclusive) cur.bump(Op::DotDot);
   KELVO_CHECK(parse_range_end(cur, r, inclusive));
   return cur.complete(range);
 }
@@ -157,10 +157,10 @@ Result<NodeId> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node
       continue;
     }
     if (op->prec == kRange) return parse_range_op(cur, r, cur.open_before(lhs, SyntaxKind::RangeExpr));
-    if (cur.at_op("<-")) return cur.error("unexpected token: `<-`");
+    if (cur.at(Op::LArrow)) return cur.error("unexpected token: `<-`");
     SpanId op_span = cur.span();
     Open bin = cur.open_before(lhs, SyntaxKind::BinExpr);
-    cur.bump_op(op->text);
+    cur.bump_puncts(op->text);
     Restrictions operand = rhs;
     operand.allow_let = r.allow_let && (op->prec == kAnd || op->prec == kOr);
     KELVO_TRY(NodeId right, parse_right_operand(cur, operand, op->prec));
@@ -176,7 +176,7 @@ Result<NodeId> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node
 }
 
 Result<NodeId> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
-  if (cur.at_op("..")) {
+  if (cur.at(Op::DotDot)) {
     DepthGuard guard(cur);  // `.. .. ..` nests without passing through parse_prefix
     if (!guard.ok()) return DepthGuard::too_deep(cur);
     return parse_range_op(cur, r, cur.open(SyntaxKind::RangeExpr));
@@ -189,11 +189,11 @@ Result<NodeId> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
 Result<NodeId> parse_ref(Cursor& cur, Restrictions r) {
   Open e = cur.open(SyntaxKind::RefExpr);
   cur.bump();
-  if (cur.at_word("raw") && (cur.at_word("const", 1) || cur.at_word("mut", 1))) {
+  if (cur.at(Kw::Raw) && (cur.at(Kw::Const, 1) || cur.at(Kw::Mut, 1))) {
     cur.bump();
     cur.bump();
   } else {
-    cur.eat_word("mut");
+    cur.eat(Kw::Mut);
   }
   KELVO_CHECK(parse_prefix(cur, r));
   return cur.complete(e);
@@ -221,8 +221,8 @@ Result<NodeId> parse_prefix_operand(Cursor& cur, Restrictions r) {
     return cur.complete(pre);
   }
   if (cur.at_punct('&')) return parse_ref(cur, operand);
-  if (cur.at_op("..")) return parse_range_op(cur, operand, cur.open(SyntaxKind::RangeExpr));  // `&..`, `-..a`
-  if (cur.at_word("let")) {
+  if (cur.at(Op::DotDot)) return parse_range_op(cur, operand, cur.open(SyntaxKind::RangeExpr));  // `&..`, `-..a`
+  if (cur.at(Kw::Let)) {
     if (!r.allow_let) return cur.error("expected expression, found `let` statement");
     return parse_let(cur);
   }

@@ -37,8 +37,8 @@ Result<NodeId> parse_record(Cursor& cur, NodeId path) {
   Open fields = cur.open(SyntaxKind::RecordExprFieldList);
   Cursor in = cur.enter_group();
   while (!in.eof()) {
-    if (in.at_op("..")) {
-      in.bump_op("..");
+    if (in.at(Op::DotDot)) {
+      in.bump(Op::DotDot);
       if (!in.eof()) {
         KELVO_CHECK(parse_expr_with(in, {}));
       }
@@ -81,7 +81,7 @@ Result<NodeId> parse_path_expr(Cursor& cur, Restrictions r) {
 // Closure parameters `|a, b: T|` or `||`.
 Result<NodeId> parse_closure_params(Cursor& cur) {
   Open params = cur.open(SyntaxKind::ParamList);
-  if (cur.eat_op("||")) return cur.complete(params);
+  if (cur.eat(Op::OrOr)) return cur.complete(params);
   KELVO_CHECK(cur.expect_punct('|'));
   while (!cur.eat_punct('|')) {
     Open param = cur.open(SyntaxKind::Param);
@@ -97,10 +97,10 @@ Result<NodeId> parse_closure_params(Cursor& cur) {
 // `for<'a> const static async move |params| -> T { body }`, every prefix optional.
 Result<NodeId> parse_closure(Cursor& cur, Restrictions r) {
   Open c = cur.open(SyntaxKind::ClosureExpr);
-  if (cur.at_word("for")) KELVO_CHECK(parse_for_binder(cur));
-  for (std::string_view w : {"const", "static", "async", "move"}) cur.eat_word(w);
+  if (cur.at(Kw::For)) KELVO_CHECK(parse_for_binder(cur));
+  for (Kw k : {Kw::Const, Kw::Static, Kw::Async, Kw::Move}) cur.eat(k);
   KELVO_CHECK(parse_closure_params(cur));
-  if (cur.at_op("->")) {
+  if (cur.at(Op::RArrow)) {
     KELVO_CHECK(parse_ret_type(cur, true));  // `|| -> dyn A + B { .. }`: the block ends the type
     // With a declared return type the body is a block.
     if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
@@ -117,7 +117,7 @@ Result<NodeId> parse_closure(Cursor& cur, Restrictions r) {
 Result<NodeId> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
   Open n = cur.open(k);
   cur.bump();
-  if (k == SyntaxKind::YeetExpr) KELVO_CHECK(cur.expect_word("yeet"));
+  if (k == SyntaxKind::YeetExpr) KELVO_CHECK(cur.expect(Kw::Yeet));
   if ((k == SyntaxKind::BreakExpr || k == SyntaxKind::ContinueExpr) && at_lifetime(cur) && !at_label(cur))
     KELVO_CHECK(parse_lifetime(cur));
   if (k == SyntaxKind::ContinueExpr) return cur.complete(n);
@@ -136,7 +136,7 @@ Result<NodeId> parse_jump(Cursor& cur, Restrictions r, SyntaxKind k) {
 bool at_closure_after(const Cursor& cur, std::size_t n) {
   const Token& t = cur.at(n);
   if (t.is_punct('|')) return true;
-  if (t.is_word("move") || t.is_word("async") || t.is_word("static")) return at_closure_after(cur, n + 1);
+  if (t.is(Kw::Move) || t.is(Kw::Async) || t.is(Kw::Static)) return at_closure_after(cur, n + 1);
   return false;
 }
 
@@ -144,29 +144,30 @@ bool at_closure_after(const Cursor& cur, std::size_t n) {
 Result<NodeId> parse_word_atom(Cursor& cur, Restrictions r) {
   const Token& t = cur.at();
   if (t.raw) return parse_path_expr(cur, r);
-  const std::string& w = t.text;
-  if (w == "true" || w == "false") return cur.bump_node(SyntaxKind::LiteralExpr);
-  if (w == "if") return parse_if(cur);
-  if (w == "match") return parse_match(cur);
-  if (w == "for" && cur.at_punct('<', 1)) return parse_closure(cur, r);
-  if (w == "loop" || w == "while" || w == "for") return parse_loop_like(cur, cur.open(SyntaxKind::LoopExpr));
-  if (w == "move" || w == "static") return parse_closure(cur, r);
-  if (w == "try" && cur.at_punct('!', 1)) return parse_path_expr(cur, r);  // the 2015 edition's `try!` macro
-  if (w == "unsafe" || w == "async" || w == "const" || w == "try") {
+  const Kw w = t.kw;
+  if (w == Kw::True || w == Kw::False) return cur.bump_node(SyntaxKind::LiteralExpr);
+  if (w == Kw::If) return parse_if(cur);
+  if (w == Kw::Match) return parse_match(cur);
+  if (w == Kw::For && cur.at_punct('<', 1)) return parse_closure(cur, r);
+  if (w == Kw::Loop || w == Kw::While || w == Kw::For) return parse_loop_like(cur, cur.open(SyntaxKind::LoopExpr));
+  if (w == Kw::Move || w == Kw::Static) return parse_closure(cur, r);
+  if (w == Kw::Try && cur.at_punct('!', 1)) return parse_path_expr(cur, r);  // the 2015 edition's `try!` macro
+  if (w == Kw::Unsafe || w == Kw::Async || w == Kw::Const || w == Kw::Try) {
     if (at_closure_after(cur, 1)) return parse_closure(cur, r);
     Open e = cur.open(SyntaxKind::BlockExpr);
     cur.bump();
-    if (w == "async") cur.eat_word("move");
+    if (w == Kw::Async) cur.eat(Kw::Move);
     return finish_block_expr(cur, e);
   }
-  if (w == "return") return parse_jump(cur, r, SyntaxKind::ReturnExpr);
-  if (w == "break") return parse_jump(cur, r, SyntaxKind::BreakExpr);
-  if (w == "continue") return parse_jump(cur, r, SyntaxKind::ContinueExpr);
-  if (w == "yield") return parse_jump(cur, r, SyntaxKind::YieldExpr);
-  if (w == "become") return parse_jump(cur, r, SyntaxKind::BecomeExpr);
-  if (w == "do" && cur.at_word("yeet", 1)) return parse_jump(cur, r, SyntaxKind::YeetExpr);
-  if (w == "self" || w == "Self" || w == "super" || w == "crate" || !is_keyword(w)) return parse_path_expr(cur, r);
-  return cur.error("expected expression, found keyword `" + w + "`");
+  if (w == Kw::Return) return parse_jump(cur, r, SyntaxKind::ReturnExpr);
+  if (w == Kw::Break) return parse_jump(cur, r, SyntaxKind::BreakExpr);
+  if (w == Kw::Continue) return parse_jump(cur, r, SyntaxKind::ContinueExpr);
+  if (w == Kw::Yield) return parse_jump(cur, r, SyntaxKind::YieldExpr);
+  if (w == Kw::Become) return parse_jump(cur, r, SyntaxKind::BecomeExpr);
+  if (w == Kw::Do && cur.at(Kw::Yeet, 1)) return parse_jump(cur, r, SyntaxKind::YeetExpr);
+  if (w == Kw::SelfValue || w == Kw::SelfType || w == Kw::Super || w == Kw::Crate || !is_keyword(w))
+    return parse_path_expr(cur, r);
+  return cur.error("expected expression, found keyword `" + t.text + "`");
 }
 
 }  // namespace
@@ -184,7 +185,7 @@ Result<NodeId> parse_atom(Cursor& cur, Restrictions r) {
   if (at_underscore(cur)) return cur.bump_node(SyntaxKind::UnderscoreExpr);
   if (at_label(cur)) return parse_labeled(cur);
   if (t.is_ident()) return parse_word_atom(cur, r);
-  if (cur.at_op("::") || t.is_punct('<')) return parse_path_expr(cur, r);
+  if (cur.at(Op::PathSep) || t.is_punct('<')) return parse_path_expr(cur, r);
   return cur.error("expected expression");
 }
 
@@ -194,7 +195,7 @@ bool at_label(const Cursor& cur) {
 }
 
 bool at_macro_bang(const Cursor& cur) {
-  if (!cur.at_punct('!') || cur.at_op("!=")) return false;
+  if (!cur.at_punct('!') || cur.at(Op::Ne)) return false;
   const Token& body = cur.at(1);
   return body.is_open(Delim::Paren) || body.is_open(Delim::Brace) || body.is_open(Delim::Bracket);
 }
@@ -208,16 +209,16 @@ bool can_begin_expr(const Cursor& cur, Restrictions r) {
     case TokKind::Close: return false;
     case TokKind::Punct:
       // Not a compound operator that starts with a prefix operator's character (`!=`, `-=`, `<=`, `<<=`).
-      if (cur.at_op(t.text + "=") || cur.at_op("<<=")) return false;
+      if (cur.at_puncts(t.text + "=") || cur.at(Op::ShlEq)) return false;
       return t.is_punct('-') || t.is_punct('!') || t.is_punct('*') || t.is_punct('&') || t.is_punct('|') ||
-             t.is_punct('<') || t.is_punct('#') || t.is_punct('\'') || cur.at_op("..") || cur.at_op("::");
+             t.is_punct('<') || t.is_punct('#') || t.is_punct('\'') || cur.at(Op::DotDot) || cur.at(Op::PathSep);
     case TokKind::Ident: break;
   }
-  if (t.raw || !is_keyword(t.text)) return t.text != "_";
-  for (std::string_view w : {"async", "do", "break", "const", "continue", "false", "for", "if", "let", "loop",
-                             "match", "move", "return", "true", "try", "unsafe", "while", "yield", "static",
-                             "become", "self", "Self", "super", "crate"})
-    if (t.text == w) return true;
+  if (!is_keyword(t.kw)) return t.text != "_";
+  for (Kw k : {Kw::Async, Kw::Do, Kw::Break, Kw::Const, Kw::Continue, Kw::False, Kw::For, Kw::If, Kw::Let, Kw::Loop,
+               Kw::Match, Kw::Move, Kw::Return, Kw::True, Kw::Try, Kw::Unsafe, Kw::While, Kw::Yield, Kw::Static,
+               Kw::Become, Kw::SelfValue, Kw::SelfType, Kw::Super, Kw::Crate})
+    if (t.is(k)) return true;
   return false;
 }
 

@@ -13,13 +13,13 @@ Result<NodeId> parse_arm(Cursor& cur) {
   Open arm = cur.open(SyntaxKind::MatchArm);
   KELVO_CHECK(parse_outer_attrs(cur));
   KELVO_CHECK(parse_pattern(cur));
-  if (cur.at_word("if")) {
+  if (cur.at(Kw::If)) {
     Open guard = cur.open(SyntaxKind::MatchGuard);
     cur.bump();
     KELVO_CHECK(parse_expr_with(cur, Restrictions{.allow_let = true}));
     cur.complete(guard);
   }
-  KELVO_CHECK(cur.expect_op("=>"));
+  KELVO_CHECK(cur.expect(Op::FatArrow));
   KELVO_TRY(NodeId body, parse_expr_with(cur, Restrictions{.stmt = true}));
   bool block_like = is_block_like(cur.tree(), body);
   if (!cur.eat_punct(',') && !block_like && !cur.eof()) return cur.error("expected `,`");
@@ -40,8 +40,8 @@ Result<NodeId> parse_if(Cursor& cur) {
   cur.bump();
   KELVO_CHECK(parse_expr_with(cur, kCondition));
   KELVO_CHECK(parse_block(cur));
-  if (!cur.eat_word("else")) return cur.complete(n);
-  if (cur.at_word("if")) {
+  if (!cur.eat(Kw::Else)) return cur.complete(n);
+  if (cur.at(Kw::If)) {
     KELVO_CHECK(parse_if(cur));
     return cur.complete(n);
   }
@@ -65,21 +65,21 @@ Result<NodeId> parse_labeled(Cursor& cur) {
   KELVO_CHECK(parse_lifetime(cur));
   cur.bump();  // the `:` that at_label saw
   cur.complete(label);
-  if (cur.at_word("loop") || cur.at_word("while") || cur.at_word("for")) return parse_loop_like(cur, e);
+  if (cur.at(Kw::Loop) || cur.at(Kw::While) || cur.at(Kw::For)) return parse_loop_like(cur, e);
   if (!cur.at_group(Delim::Brace)) return cur.error("expected `while`, `for`, `loop` or `{` after a label");
   return finish_block_expr(cur, e);
 }
 
 Result<NodeId> parse_loop_like(Cursor& cur, Open n) {
-  n.kind = cur.at_word("loop") ? SyntaxKind::LoopExpr
-           : cur.at_word("while") ? SyntaxKind::WhileExpr
+  n.kind = cur.at(Kw::Loop) ? SyntaxKind::LoopExpr
+           : cur.at(Kw::While) ? SyntaxKind::WhileExpr
                                   : SyntaxKind::ForExpr;
   cur.bump();
   if (n.kind == SyntaxKind::WhileExpr) {
     KELVO_CHECK(parse_expr_with(cur, kCondition));
   } else if (n.kind == SyntaxKind::ForExpr) {
     KELVO_CHECK(parse_pattern(cur));
-    KELVO_CHECK(cur.expect_word("in"));
+    KELVO_CHECK(cur.expect(Kw::In));
     KELVO_CHECK(parse_expr_with(cur, Restrictions{.no_struct = true}));
   }
   KELVO_CHECK(parse_block(cur));
@@ -94,7 +94,7 @@ bool is_block_like(const SyntaxTree& t, NodeId e) {
       case SyntaxKind::WhileExpr: case SyntaxKind::ForExpr:
         return true;
       case SyntaxKind::BlockExpr:
-        return !t.word(e, "async");  // an async block is an ordinary operand
+        return !t.word(e, Kw::Async);  // an async block is an ordinary operand
       case SyntaxKind::GroupExpr: {  // a macro's `$b:block` is still a block
         std::vector<NodeId> inside = t.children(e);
         if (inside.empty()) return false;

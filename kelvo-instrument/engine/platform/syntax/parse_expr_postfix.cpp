@@ -25,7 +25,7 @@ Result<NodeId> parse_arg_list(Cursor& cur) {
 Result<NodeId> parse_dot(Cursor& cur, NodeId e, ChainHeight& chain) {
   Open n = cur.open_before(e, SyntaxKind::FieldExpr);
   cur.bump();  // `.`
-  if (cur.at_word("await")) {
+  if (cur.at(Kw::Await)) {
     n.kind = SyntaxKind::AwaitExpr;
     cur.bump();
     return cur.complete(n);
@@ -53,8 +53,8 @@ Result<NodeId> parse_dot(Cursor& cur, NodeId e, ChainHeight& chain) {
   Open name_ref = cur.open(SyntaxKind::NameRef);
   KELVO_CHECK(parse_ident(cur));
   cur.complete(name_ref);
-  if (cur.at_op("::") && cur.at_punct('<', 2)) {  // `::` is two token trees
-    cur.bump_op("::");
+  if (cur.at(Op::PathSep) && cur.at_punct('<', 2)) {  // `::` is two token trees
+    cur.bump(Op::PathSep);
     KELVO_TRY(NodeId args, parse_generic_args(cur));
     if (!chain.operand(cur.tree(), args)) return DepthGuard::too_deep(cur);
     if (!cur.at_group(Delim::Paren)) return Error("field expressions cannot have generic arguments", name_span);
@@ -85,7 +85,7 @@ Result<NodeId> parse_postfix(Cursor& cur, Restrictions r, NodeId e) {
   ChainHeight chain;
   const SyntaxTree& t = cur.tree();
   while (true) {
-    bool dot = cur.at_punct('.') && !cur.at_op("..");
+    bool dot = cur.at_punct('.') && !cur.at(Op::DotDot);
     bool postfix = dot || cur.at_punct('?') ||
                    (!(r.stmt && is_block_like(t, e)) && (cur.at_group(Delim::Paren) || cur.at_group(Delim::Bracket)));
     if (!postfix) return e;

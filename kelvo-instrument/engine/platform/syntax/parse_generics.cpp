@@ -22,8 +22,8 @@ Result<NodeId> parse_const_param(Cursor& cur, Open param) {
   KELVO_CHECK(cur.expect_punct(':'));
   KELVO_CHECK(parse_type(cur));
   if (!cur.eat_punct('=')) return cur.complete(param);
-  if (cur.at_group(Delim::Brace) || cur.at_literal() || cur.at_punct('-') || cur.at_word("true") ||
-      cur.at_word("false")) {
+  if (cur.at_group(Delim::Brace) || cur.at_literal() || cur.at_punct('-') || cur.at(Kw::True) ||
+      cur.at(Kw::False)) {
     KELVO_CHECK(parse_const_arg(cur));
   } else {
     // A named constant: a path, read as a type so that the closing `>` is not a comparison.
@@ -43,13 +43,13 @@ Result<NodeId> parse_generic_param(Cursor& cur) {
   Open param = cur.open(SyntaxKind::TypeParam);
   KELVO_CHECK(parse_outer_attrs(cur));
   if (at_lifetime(cur)) return parse_lifetime_param(cur, param);
-  if (cur.at_word("const")) return parse_const_param(cur, param);
+  if (cur.at(Kw::Const)) return parse_const_param(cur, param);
   return parse_type_param(cur, param);
 }
 
 Result<NodeId> parse_where_pred(Cursor& cur) {
   Open pred = cur.open(SyntaxKind::WherePred);
-  if (cur.at_word("for")) KELVO_CHECK(parse_for_binder(cur));
+  if (cur.at(Kw::For)) KELVO_CHECK(parse_for_binder(cur));
   if (at_lifetime(cur)) {
     KELVO_CHECK(parse_lifetime(cur));
   } else {
@@ -79,14 +79,14 @@ Status parse_opt_colon_bounds(Cursor& cur) {
 
 Result<NodeId> parse_for_binder(Cursor& cur) {
   Open binder = cur.open(SyntaxKind::ForBinder);
-  KELVO_CHECK(cur.expect_word("for"));
+  KELVO_CHECK(cur.expect(Kw::For));
   KELVO_CHECK(parse_generic_params(cur));
   return cur.complete(binder);
 }
 
 Result<NodeId> parse_where_clause(Cursor& cur) {
   Open clause = cur.open(SyntaxKind::WhereClause);
-  KELVO_CHECK(cur.expect_word("where"));
+  KELVO_CHECK(cur.expect(Kw::Where));
   while (!cur.eof() && !cur.at_group(Delim::Brace) && !cur.at_punct(';') && !cur.at_punct('=')) {
     KELVO_CHECK(parse_where_pred(cur));
     if (!cur.eat_punct(',')) break;

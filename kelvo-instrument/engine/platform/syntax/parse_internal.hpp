@@ -8,7 +8,7 @@ namespace kelvo::syntax {
 // `'` joint with an identifier: a lifetime or a label, at the n-th token tree; or an
 // invisible group holding just that (a declarative macro's `$l:lifetime`), one tree.
 bool at_lifetime(const Cursor& cur, std::size_t n = 0);
-// `::` at the n-th token tree (Cursor::at_op looks at the current position only).
+// `::` at the n-th token tree (Cursor::at(Op) looks at the current position only).
 bool at_path_sep(const Cursor& cur, std::size_t n);
 // `_`, whether the token stream made it an identifier or a punctuation character.
 bool at_underscore(const Cursor& cur, std::size_t n = 0);

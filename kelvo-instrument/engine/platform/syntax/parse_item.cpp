@@ -5,12 +5,7 @@
 namespace kelvo::syntax {
 namespace {
 
-std::string_view word_at(const Cursor& cur, std::size_t n) {
-  const Token& t = cur.at(n);
-  return t.is_ident() && !t.raw ? std::string_view(t.text) : std::string_view();
-}
-
-bool is_one_of(std::string_view w, std::initializer_list<std::string_view> set) {
+bool is_one_of(Kw w, std::initializer_list<Kw> set) {
   for (auto s : set)
     if (w == s) return true;
   return false;
@@ -31,8 +26,8 @@ bool at_visibility_restriction(const Cursor& cur) {
   if (ts[open].partner < 2) return false;
   const Token& first = ts[open + 1];
   if (!first.is_ident() || first.raw) return false;
-  if (first.text == "in") return true;
-  return ts[open].partner == 2 && (first.text == "crate" || first.text == "self" || first.text == "super");
+  if (first.is(Kw::In)) return true;
+  return ts[open].partner == 2 && (first.is(Kw::Crate) || first.is(Kw::SelfValue) || first.is(Kw::Super));
 }
 
 // An invisible group that a declarative macro made of a visibility (`$v:vis`): empty, or `pub ...`.
@@ -43,7 +38,7 @@ bool at_grouped_visibility(const Cursor& cur, std::size_t n = 0) {
   std::size_t o = static_cast<std::size_t>(open - ts.tokens().data());
   std::size_t close = o + open->partner;
   if (close == o + 1) return true;
-  if (!ts[o + 1].is_word("pub")) return false;
+  if (!ts[o + 1].is(Kw::Pub)) return false;
   std::size_t after = o + 2;  // nothing more, or one parenthesized restriction
   return after == close || (ts[after].is_open(Delim::Paren) && ts.tree_end(after) == close);
 }
@@ -65,7 +60,7 @@ bool at_grouped_item(const Cursor& cur, std::size_t n = 0) {
     if (!c.at_group(Delim::None) || at_grouped_visibility(c)) return false;
     c = c.enter_group();
     std::size_t k = skip_outer_attrs(c, 0);
-    if (c.at_word("pub", k)) return true;
+    if (c.at(Kw::Pub, k)) return true;
     if (c.at_group(Delim::None, k) && !at_grouped_visibility(c, k)) {
       skip_trees(c, k);
       continue;
@@ -77,15 +72,15 @@ bool at_grouped_item(const Cursor& cur, std::size_t n = 0) {
 }
 
 // `self` as a receiver: not the start of a path `self::x`.
-bool at_self_word(const Cursor& cur, std::size_t n) { return cur.at_word("self", n) && !at_path_sep(cur, n + 1); }
+bool at_self_word(const Cursor& cur, std::size_t n) { return cur.at(Kw::SelfValue, n) && !at_path_sep(cur, n + 1); }
 
 bool at_self_param(const Cursor& cur) {
   if (at_self_word(cur, 0)) return true;
-  if (cur.at_word("mut") && at_self_word(cur, 1)) return true;
+  if (cur.at(Kw::Mut) && at_self_word(cur, 1)) return true;
   if (!cur.at_punct('&')) return false;
   std::size_t n = 1;
   if (at_lifetime(cur, n)) n += cur.at_group(Delim::None, n) ? 1 : 2;
-  if (cur.at_word("mut", n)) ++n;
+  if (cur.at(Kw::Mut, n)) ++n;
   return at_self_word(cur, n);
 }
 
@@ -93,11 +88,11 @@ Result<NodeId> parse_self_param(Cursor& cur, Open param) {
   param.kind = SyntaxKind::SelfParam;
   if (cur.eat_punct('&')) {
     if (at_lifetime(cur)) KELVO_CHECK(parse_lifetime(cur));
-    cur.eat_word("mut");
+    cur.eat(Kw::Mut);
     cur.bump();  // `self`
     return cur.complete(param);
   }
-  cur.eat_word("mut");
+  cur.eat(Kw::Mut);
   cur.bump();  // `self`
   if (cur.eat_punct(':')) KELVO_CHECK(parse_type(cur));
   return cur.complete(param);
@@ -106,7 +101,7 @@ Result<NodeId> parse_self_param(Cursor& cur, Open param) {
 // `...` of a C-variadic function, after an optional `pattern :`.
 Result<NodeId> finish_variadic(Cursor& cur, Open param) {
   param.kind = SyntaxKind::VariadicParam;
-  cur.bump_op("...");
+  cur.bump(Op::DotDotDot);
   return cur.complete(param);
 }
 
@@ -118,12 +113,12 @@ bool at_named_fn_ptr_param(const Cursor& cur) {
 Result<NodeId> parse_param(Cursor& cur, bool fn_ptr) {
   Open param = cur.open(SyntaxKind::Param);
   KELVO_CHECK(parse_outer_attrs(cur));
-  if (cur.at_op("...")) return finish_variadic(cur, param);
+  if (cur.at(Op::DotDotDot)) return finish_variadic(cur, param);
   if (!fn_ptr && at_self_param(cur)) return parse_self_param(cur, param);
   if (!fn_ptr || at_named_fn_ptr_param(cur)) {
     KELVO_CHECK(parse_pattern_no_top_alt(cur));
     KELVO_CHECK(cur.expect_punct(':'));
-    if (cur.at_op("...")) return finish_variadic(cur, param);
+    if (cur.at(Op::DotDotDot)) return finish_variadic(cur, param);
   }
   KELVO_CHECK(parse_type(cur));
   return cur.complete(param);
@@ -145,7 +140,7 @@ Status parse_fn_body(Cursor& cur) {
 
 Result<NodeId> parse_fn(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Fn;
-  cur.eat_word("default");
+  cur.eat(Kw::Default);
   KELVO_CHECK(parse_signature(cur));
   KELVO_CHECK(parse_fn_body(cur));
   return cur.complete(item);
@@ -154,65 +149,66 @@ Result<NodeId> parse_fn(Cursor& cur, Open item) {
 }  // namespace
 
 std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n) {
-  std::string_view w = word_at(cur, n);
-  if (w == "macro_rules" && cur.at_punct('!', n + 1) && cur.at_ident(n + 2)) return SyntaxKind::MacroRules;
-  if (w == "default" &&
-      is_one_of(word_at(cur, n + 1), {"fn", "const", "async", "unsafe", "impl", "type", "extern", "safe"}))
-    w = word_at(cur, ++n);
+  Kw w = cur.at(n).kw;
+  if (w == Kw::MacroRules && cur.at_punct('!', n + 1) && cur.at_ident(n + 2)) return SyntaxKind::MacroRules;
+  if (w == Kw::Default &&
+      is_one_of(cur.at(n + 1).kw, {Kw::Fn, Kw::Const, Kw::Async, Kw::Unsafe, Kw::Impl, Kw::Type, Kw::Extern, Kw::Safe}))
+    w = cur.at(++n).kw;
   for (;;) {
-    std::string_view next = word_at(cur, n + 1);
-    if (w == "const") {
-      if (is_one_of(next, {"fn", "async", "unsafe", "extern", "safe"})) {
-        w = word_at(cur, ++n);
+    Kw next = cur.at(n + 1).kw;
+    if (w == Kw::Const) {
+      if (is_one_of(next, {Kw::Fn, Kw::Async, Kw::Unsafe, Kw::Extern, Kw::Safe})) {
+        w = cur.at(++n).kw;
         continue;
       }
       // A const block, or a const closure.
-      if (cur.at_group(Delim::Brace, n + 1) || cur.at_punct('|', n + 1) || next == "move") return std::nullopt;
+      if (cur.at_group(Delim::Brace, n + 1) || cur.at_punct('|', n + 1) || next == Kw::Move) return std::nullopt;
       return SyntaxKind::Const;
     }
-    if (w == "async" || w == "safe") {
-      if (!is_one_of(next, {"fn", "unsafe", "extern", "static", "safe"})) return std::nullopt;
-      w = word_at(cur, ++n);
+    if (w == Kw::Async || w == Kw::Safe) {
+      if (!is_one_of(next, {Kw::Fn, Kw::Unsafe, Kw::Extern, Kw::Static, Kw::Safe})) return std::nullopt;
+      w = cur.at(++n).kw;
       continue;
     }
-    if (w == "unsafe") {
-      if (!is_one_of(next, {"fn", "extern", "impl", "trait", "auto", "mod", "static", "safe"})) return std::nullopt;
-      w = word_at(cur, ++n);
+    if (w == Kw::Unsafe) {
+      if (!is_one_of(next, {Kw::Fn, Kw::Extern, Kw::Impl, Kw::Trait, Kw::Auto, Kw::Mod, Kw::Static, Kw::Safe}))
+        return std::nullopt;
+      w = cur.at(++n).kw;
       continue;
     }
-    if (w == "extern") {
-      if (next == "crate") return SyntaxKind::ExternCrate;
+    if (w == Kw::Extern) {
+      if (next == Kw::Crate) return SyntaxKind::ExternCrate;
       std::size_t m = n + 1;
       if (cur.at_literal(m)) ++m;
       if (cur.at_group(Delim::Brace, m)) return SyntaxKind::ExternBlock;
       n = m;
-      w = word_at(cur, n);
-      if (w != "fn" && w != "unsafe" && w != "safe") return std::nullopt;
+      w = cur.at(n).kw;
+      if (w != Kw::Fn && w != Kw::Unsafe && w != Kw::Safe) return std::nullopt;
       continue;
     }
     break;
   }
-  std::string_view next = word_at(cur, n + 1);
-  if (w == "fn") return SyntaxKind::Fn;
-  if (w == "use") return SyntaxKind::Use;
-  if (w == "mod") return SyntaxKind::Module;
-  if (w == "struct") return SyntaxKind::Struct;
-  if (w == "enum") return SyntaxKind::Enum;
-  if (w == "type") return SyntaxKind::TypeAlias;
-  if (w == "trait" || (w == "auto" && next == "trait")) return SyntaxKind::Trait;
-  if (w == "impl") return SyntaxKind::Impl;
-  if (w == "static") {
-    if (cur.at_punct('|', n + 1) || next == "move" || next == "async") return std::nullopt;  // a static closure
+  Kw next = cur.at(n + 1).kw;
+  if (w == Kw::Fn) return SyntaxKind::Fn;
+  if (w == Kw::Use) return SyntaxKind::Use;
+  if (w == Kw::Mod) return SyntaxKind::Module;
+  if (w == Kw::Struct) return SyntaxKind::Struct;
+  if (w == Kw::Enum) return SyntaxKind::Enum;
+  if (w == Kw::Type) return SyntaxKind::TypeAlias;
+  if (w == Kw::Trait || (w == Kw::Auto && next == Kw::Trait)) return SyntaxKind::Trait;
+  if (w == Kw::Impl) return SyntaxKind::Impl;
+  if (w == Kw::Static) {
+    if (cur.at_punct('|', n + 1) || next == Kw::Move || next == Kw::Async) return std::nullopt;  // a static closure
     return SyntaxKind::Static;
   }
-  if ((w == "union" || w == "macro") && cur.at_ident(n + 1) && (cur.at(n + 1).raw || !is_keyword(next)))
-    return w == "union" ? SyntaxKind::Union : SyntaxKind::MacroDef;
+  if ((w == Kw::Union || w == Kw::Macro) && cur.at_ident(n + 1) && !is_keyword(cur.at(n + 1).kw))
+    return w == Kw::Union ? SyntaxKind::Union : SyntaxKind::MacroDef;
   return std::nullopt;
 }
 
 bool at_item_start(const Cursor& cur) {
   std::size_t n = skip_outer_attrs(cur, 0);
-  if (cur.at_word("pub", n) || at_grouped_item(cur, n)) return true;
+  if (cur.at(Kw::Pub, n) || at_grouped_item(cur, n)) return true;
   if (at_grouped_visibility(cur, n)) ++n;
   return item_kind_at(cur, n).has_value();
 }
@@ -226,10 +222,10 @@ Result<NodeId> parse_visibility_or_error(Cursor& cur) {
     cur.dissolve(grouped);
     return cur.complete(vis);
   }
-  if (!cur.eat_word("pub")) return cur.complete(vis);
+  if (!cur.eat(Kw::Pub)) return cur.complete(vis);
   if (!at_visibility_restriction(cur)) return cur.complete(vis);
   Cursor inner = cur.enter_group();
-  if (inner.eat_word("in")) {
+  if (inner.eat(Kw::In)) {
     KELVO_CHECK(parse_path(inner, PathStyle::Mod));
   } else {
     inner.bump();
@@ -239,7 +235,7 @@ Result<NodeId> parse_visibility_or_error(Cursor& cur) {
 }
 
 std::optional<NodeId> opt_visibility(Cursor& cur) {
-  if (!cur.at_word("pub")) return std::nullopt;
+  if (!cur.at(Kw::Pub)) return std::nullopt;
   Cursor::Saved before = cur.save();
   auto vis = parse_visibility_or_error(cur);
   if (!vis) {
@@ -251,7 +247,7 @@ std::optional<NodeId> opt_visibility(Cursor& cur) {
 
 Result<NodeId> parse_abi(Cursor& cur) {
   Open abi = cur.open(SyntaxKind::Abi);
-  KELVO_CHECK(cur.expect_word("extern"));
+  KELVO_CHECK(cur.expect(Kw::Extern));
   if (cur.at_literal()) cur.bump();
   return cur.complete(abi);
 }
@@ -265,15 +261,15 @@ Result<NodeId> parse_param_list(Cursor& cur, bool fn_ptr) {
 
 Result<NodeId> parse_signature(Cursor& cur) {
   Open sig = cur.open(SyntaxKind::Signature);
-  cur.eat_word("const");
-  cur.eat_word("async");
-  if (!cur.eat_word("unsafe")) cur.eat_word("safe");
-  if (cur.at_word("extern")) KELVO_CHECK(parse_abi(cur));
-  KELVO_CHECK(cur.expect_word("fn"));
+  cur.eat(Kw::Const);
+  cur.eat(Kw::Async);
+  if (!cur.eat(Kw::Unsafe)) cur.eat(Kw::Safe);
+  if (cur.at(Kw::Extern)) KELVO_CHECK(parse_abi(cur));
+  KELVO_CHECK(cur.expect(Kw::Fn));
   KELVO_CHECK(parse_name(cur));
   KELVO_CHECK(parse_opt_generics(cur));
   KELVO_CHECK(parse_param_list(cur, false));
-  if (cur.at_op("->")) KELVO_CHECK(parse_ret_type(cur, true));
+  if (cur.at(Op::RArrow)) KELVO_CHECK(parse_ret_type(cur, true));
   KELVO_CHECK(parse_opt_where(cur));
   return cur.complete(sig);
 }
@@ -285,7 +281,7 @@ Status parse_opt_generics(Cursor& cur) {
 }
 
 Status parse_opt_where(Cursor& cur) {
-  if (!cur.at_word("where")) return ok_status();
+  if (!cur.at(Kw::Where)) return ok_status();
   KELVO_CHECK(parse_where_clause(cur));
   return ok_status();
 }
@@ -370,7 +366,7 @@ Status parse_fn_with_body(Cursor& cur) {
     return expect_end(inner);
   }
   KELVO_CHECK(parse_visibility_or_error(cur));
-  cur.eat_word("default");
+  cur.eat(Kw::Default);
   KELVO_CHECK(parse_signature(cur));
   if (cur.at_punct(';')) return cur.error("expected curly braces");
   return parse_fn_body(cur);

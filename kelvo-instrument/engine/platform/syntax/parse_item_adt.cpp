@@ -14,7 +14,7 @@ Status parse_attrs_and_visibility(Cursor& cur) {
 Result<NodeId> parse_record_field(Cursor& cur) {
   Open field = cur.open(SyntaxKind::RecordField);
   KELVO_CHECK(parse_attrs_and_visibility(cur));
-  cur.eat_word("unsafe");
+  cur.eat(Kw::Unsafe);
   KELVO_CHECK(parse_name(cur));
   KELVO_CHECK(cur.expect_punct(':'));
   KELVO_CHECK(parse_type(cur));
@@ -63,11 +63,11 @@ Result<NodeId> parse_variant(Cursor& cur) {
 }  // namespace
 
 Result<NodeId> parse_struct(Cursor& cur, Open item) {
-  item.kind = cur.at_word("union") ? SyntaxKind::Union : SyntaxKind::Struct;
+  item.kind = cur.at(Kw::Union) ? SyntaxKind::Union : SyntaxKind::Struct;
   cur.bump();
   KELVO_CHECK(parse_name(cur));
   KELVO_CHECK(parse_opt_generics(cur));
-  bool has_where = cur.at_word("where");
+  bool has_where = cur.at(Kw::Where);
   KELVO_CHECK(parse_opt_where(cur));
   if (cur.at_group(Delim::Brace)) {
     KELVO_CHECK(parse_record_fields(cur));

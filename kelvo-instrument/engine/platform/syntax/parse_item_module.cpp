@@ -7,7 +7,7 @@ namespace {
 // `as` (Name | `_`)
 Result<NodeId> parse_rename(Cursor& cur) {
   Open rename = cur.open(SyntaxKind::Rename);
-  KELVO_CHECK(cur.expect_word("as"));
+  KELVO_CHECK(cur.expect(Kw::As));
   KELVO_CHECK(parse_name_or_underscore(cur));
   return cur.complete(rename);
 }
@@ -36,15 +36,15 @@ Result<NodeId> parse_use_tree(Cursor& cur) {
     KELVO_CHECK(parse_use_tree_tail(cur));
     return cur.complete(tree);
   }
-  if (cur.at_op("::") && !is_path_segment_ident(cur.at(2))) {
-    cur.bump_op("::");
+  if (cur.at(Op::PathSep) && !is_path_segment_ident(cur.at(2))) {
+    cur.bump(Op::PathSep);
     KELVO_CHECK(parse_use_tree_tail(cur));
     return cur.complete(tree);
   }
   KELVO_CHECK(parse_path(cur, PathStyle::Mod));
-  if (cur.eat_op("::")) {
+  if (cur.eat(Op::PathSep)) {
     KELVO_CHECK(parse_use_tree_tail(cur));
-  } else if (cur.at_word("as")) {
+  } else if (cur.at(Kw::As)) {
     KELVO_CHECK(parse_rename(cur));
   }
   return cur.complete(tree);
@@ -54,8 +54,8 @@ Result<NodeId> parse_use_tree(Cursor& cur) {
 
 Result<NodeId> parse_module(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Module;
-  cur.eat_word("unsafe");
-  KELVO_CHECK(cur.expect_word("mod"));
+  cur.eat(Kw::Unsafe);
+  KELVO_CHECK(cur.expect(Kw::Mod));
   KELVO_CHECK(parse_name(cur));
   if (cur.eat_punct(';')) return cur.complete(item);
   if (!cur.at_group(Delim::Brace)) return cur.error("expected `;` or `{`");
@@ -65,10 +65,10 @@ Result<NodeId> parse_module(Cursor& cur, Open item) {
 
 Result<NodeId> parse_extern_crate(Cursor& cur, Open item) {
   item.kind = SyntaxKind::ExternCrate;
-  KELVO_CHECK(cur.expect_word("extern"));
-  KELVO_CHECK(cur.expect_word("crate"));
+  KELVO_CHECK(cur.expect(Kw::Extern));
+  KELVO_CHECK(cur.expect(Kw::Crate));
   KELVO_CHECK(parse_name_ref(cur));
-  if (cur.at_word("as")) {
+  if (cur.at(Kw::As)) {
     KELVO_CHECK(parse_rename(cur));
   }
   KELVO_CHECK(cur.expect_punct(';'));
@@ -77,7 +77,7 @@ Result<NodeId> parse_extern_crate(Cursor& cur, Open item) {
 
 Result<NodeId> parse_use(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Use;
-  KELVO_CHECK(cur.expect_word("use"));
+  KELVO_CHECK(cur.expect(Kw::Use));
   KELVO_CHECK(parse_use_tree(cur));
   KELVO_CHECK(cur.expect_punct(';'));
   return cur.complete(item);
@@ -85,7 +85,7 @@ Result<NodeId> parse_use(Cursor& cur, Open item) {
 
 Result<NodeId> parse_extern_block(Cursor& cur, Open item) {
   item.kind = SyntaxKind::ExternBlock;
-  cur.eat_word("unsafe");
+  cur.eat(Kw::Unsafe);
   KELVO_CHECK(parse_abi(cur));
   KELVO_CHECK(parse_item_list(cur, SyntaxKind::ExternItemList));
   return cur.complete(item);

@@ -76,7 +76,7 @@ TEST(ParseItem, FunctionShape) {
   EXPECT_EQ(child_kinds(*fn), "Attr Visibility Signature Block");
   const Node* sig = fn->child(SyntaxKind::Signature);
   EXPECT_EQ(child_kinds(*sig), "Abi Name GenericParamList ParamList RetType WhereClause");
-  EXPECT_TRUE(sig->word("async") && sig->word("unsafe"));
+  EXPECT_TRUE(sig->word(Kw::Async) && sig->word(Kw::Unsafe));
   EXPECT_EQ(render(sig->child(SyntaxKind::Abi)->tokens()), "extern \"C\"");
 
   // The visibility is always there; inherited, it has no tokens.
@@ -192,7 +192,7 @@ TEST(ParseFnItem, WholeStreamIsOneFunctionWithABody) {
   auto fn = test::whole(parse_fn_item(lx.tokens));
   ASSERT_TRUE(fn) << fn.error().message();
   EXPECT_EQ(child_kinds(*fn), "Attr Visibility Signature Block");
-  EXPECT_TRUE(fn->word("default"));
+  EXPECT_TRUE(fn->word(Kw::Default));
 }
 
 TEST(ParseIdent, KeywordsAndRawIdentifiers) {
@@ -369,9 +369,9 @@ TEST(ParseItem, AParserThatConsumesNothingStops) {
   TokenStream ts = test::lex_ok("fn f() {}").tokens;
   ParseState st;
   Cursor cur(ts, st);
-  for (std::size_t i = 0; i < ParseState::kMaxIdleSteps; ++i) ASSERT_TRUE(cur.at_word("fn"));
+  for (std::size_t i = 0; i < ParseState::kMaxIdleSteps; ++i) ASSERT_TRUE(cur.at(Kw::Fn));
   (void)cur.bump();
-  for (std::size_t i = 0; i < ParseState::kMaxIdleSteps; ++i) ASSERT_TRUE(cur.at_word("f"));
+  for (std::size_t i = 0; i < ParseState::kMaxIdleSteps; ++i) ASSERT_TRUE(cur.at_ident());
   EXPECT_FALSE(st.stuck);
   std::size_t looks = 0;
   while (!cur.eof()) {
@@ -380,7 +380,7 @@ TEST(ParseItem, AParserThatConsumesNothingStops) {
   }
   EXPECT_TRUE(st.stuck);
   EXPECT_LE(looks, 1u);
-  EXPECT_FALSE(cur.at_word("f"));
+  EXPECT_FALSE(cur.at_ident());
   Cursor inner = cur;
   EXPECT_TRUE(inner.eof());
   DepthGuard guard(cur);

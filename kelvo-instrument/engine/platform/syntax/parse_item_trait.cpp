@@ -7,7 +7,7 @@ namespace {
 // `impl<` opens generic parameters, not a qualified type `impl <T as Tr>::X`.
 bool at_impl_generics(const Cursor& cur) {
   if (!cur.at_punct('<')) return false;
-  if (cur.at_punct('>', 1) || cur.at_punct('#', 1) || at_lifetime(cur, 1) || cur.at_word("const", 1)) return true;
+  if (cur.at_punct('>', 1) || cur.at_punct('#', 1) || at_lifetime(cur, 1) || cur.at(Kw::Const, 1)) return true;
   return cur.at_ident(1) &&
          (cur.at_punct('>', 2) || cur.at_punct(',', 2) || cur.at_punct(':', 2) || cur.at_punct('=', 2));
 }
@@ -16,9 +16,9 @@ bool at_impl_generics(const Cursor& cur) {
 
 Result<NodeId> parse_trait(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Trait;
-  cur.eat_word("unsafe");
-  cur.eat_word("auto");
-  KELVO_CHECK(cur.expect_word("trait"));
+  cur.eat(Kw::Unsafe);
+  cur.eat(Kw::Auto);
+  KELVO_CHECK(cur.expect(Kw::Trait));
   KELVO_CHECK(parse_name(cur));
   KELVO_CHECK(parse_opt_generics(cur));
   if (cur.eat_punct('=')) {
@@ -38,15 +38,15 @@ Result<NodeId> parse_trait(Cursor& cur, Open item) {
 
 Result<NodeId> parse_impl(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Impl;
-  cur.eat_word("default");
-  cur.eat_word("unsafe");
-  KELVO_CHECK(cur.expect_word("impl"));
+  cur.eat(Kw::Default);
+  cur.eat(Kw::Unsafe);
+  KELVO_CHECK(cur.expect(Kw::Impl));
   if (at_impl_generics(cur)) KELVO_CHECK(parse_opt_generics(cur));
-  cur.eat_word("const");
+  cur.eat(Kw::Const);
   // A negative impl, unless the `!` is the never type itself (`impl ! {}`).
   if (cur.at_punct('!') && !cur.at_group(Delim::Brace, 1)) cur.bump();
   KELVO_CHECK(parse_type(cur));
-  if (cur.eat_word("for")) KELVO_CHECK(parse_type(cur));
+  if (cur.eat(Kw::For)) KELVO_CHECK(parse_type(cur));
   KELVO_CHECK(parse_opt_where(cur));
   KELVO_CHECK(parse_item_list(cur, SyntaxKind::AssocItemList));
   return cur.complete(item);
@@ -54,8 +54,8 @@ Result<NodeId> parse_impl(Cursor& cur, Open item) {
 
 Result<NodeId> parse_type_alias(Cursor& cur, Open item) {
   item.kind = SyntaxKind::TypeAlias;
-  cur.eat_word("default");
-  KELVO_CHECK(cur.expect_word("type"));
+  cur.eat(Kw::Default);
+  KELVO_CHECK(cur.expect(Kw::Type));
   KELVO_CHECK(parse_name(cur));
   KELVO_CHECK(parse_opt_generics(cur));
   KELVO_CHECK(parse_opt_colon_bounds(cur));
@@ -70,13 +70,13 @@ Result<NodeId> parse_type_alias(Cursor& cur, Open item) {
 
 Result<NodeId> parse_const_or_static(Cursor& cur, Open item) {
   item.kind = SyntaxKind::Const;
-  cur.eat_word("default");
-  if (!cur.eat_word("unsafe")) cur.eat_word("safe");
-  if (cur.eat_word("static")) {
+  cur.eat(Kw::Default);
+  if (!cur.eat(Kw::Unsafe)) cur.eat(Kw::Safe);
+  if (cur.eat(Kw::Static)) {
     item.kind = SyntaxKind::Static;
-    cur.eat_word("mut");
+    cur.eat(Kw::Mut);
   } else {
-    KELVO_CHECK(cur.expect_word("const"));
+    KELVO_CHECK(cur.expect(Kw::Const));
   }
   KELVO_CHECK(item.kind == SyntaxKind::Const ? parse_name_or_underscore(cur) : parse_name(cur));
   if (item.kind == SyntaxKind::Const) KELVO_CHECK(parse_opt_generics(cur));

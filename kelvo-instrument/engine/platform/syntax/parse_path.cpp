@@ -6,8 +6,8 @@ namespace {
 
 // Keywords that may stand as a path segment; `try` and `dyn` are ordinary names in
 // edition 2015 code (`try!(e)`, `dyn::f()`), and rustc reads `dyn::x` as a path in any edition.
-bool is_segment_keyword(std::string_view w) {
-  return w == "self" || w == "super" || w == "crate" || w == "Self" || w == "try" || w == "dyn";
+bool is_segment_keyword(Kw k) {
+  return k == Kw::SelfValue || k == Kw::Super || k == Kw::Crate || k == Kw::SelfType || k == Kw::Try || k == Kw::Dyn;
 }
 
 Error ident_error(const Cursor& cur) {
@@ -24,7 +24,7 @@ Result<NodeId> parse_qualified_self(Cursor& cur) {
   Open q = cur.open(SyntaxKind::QualifiedSelf);
   cur.bump();
   KELVO_CHECK(parse_type(cur));
-  if (cur.eat_word("as")) {
+  if (cur.eat(Kw::As)) {
     Open trait = cur.open(SyntaxKind::PathType);
     KELVO_CHECK(parse_path(cur, PathStyle::Type));
     cur.complete(trait);
@@ -44,22 +44,22 @@ Result<NodeId> parse_path_segment(Cursor& cur, PathStyle style) {
   Open seg = cur.open(SyntaxKind::PathSegment);
   KELVO_CHECK(parse_name_ref(cur));
   if (style == PathStyle::Mod) return cur.complete(seg);
-  bool turbofish = cur.at_op("::") && cur.at_punct('<', 2);
+  bool turbofish = cur.at(Op::PathSep) && cur.at_punct('<', 2);
   // `<=` after a type is a comparison (`x as u8 <= y`), never generic arguments.
   bool angle = cur.at_punct('<') && !(cur.at().spacing == Spacing::Joint && cur.at_punct('=', 1));
   if (turbofish || (style == PathStyle::Type && angle)) {
-    if (turbofish) cur.bump_op("::");
+    if (turbofish) cur.bump(Op::PathSep);
     KELVO_CHECK(parse_generic_args(cur));
   } else if (style == PathStyle::Type && cur.at_group(Delim::Paren)) {
     KELVO_CHECK(parse_parenthesized_args(cur));
-    if (cur.at_op("->")) KELVO_CHECK(parse_ret_type(cur, false));
+    if (cur.at(Op::RArrow)) KELVO_CHECK(parse_ret_type(cur, false));
   }
   return cur.complete(seg);
 }
 
 // An associated item constraint starts here: `Name =`, `Name:` or `Name<...> =`.
 bool at_assoc_constraint(const Cursor& cur) {
-  if (!cur.at_ident() || is_keyword(cur.at().text)) return false;
+  if (!cur.at_ident() || is_keyword(keyword_of(cur.at().text))) return false;
   Cursor c = cur;
   c.bump();
   if (c.at_punct('<')) {
@@ -80,11 +80,11 @@ bool at_assoc_constraint(const Cursor& cur) {
     const Token& eq = c.at();
     return !(eq.spacing == Spacing::Joint && (c.at_punct('=', 1) || c.at_punct('>', 1)));
   }
-  return c.at_punct(':') && !c.at_op("::");
+  return c.at_punct(':') && !c.at(Op::PathSep);
 }
 
 bool at_const_arg_start(const Cursor& cur) {
-  return cur.at_literal() || cur.at_word("true") || cur.at_word("false") || cur.at_group(Delim::Brace) ||
+  return cur.at_literal() || cur.at(Kw::True) || cur.at(Kw::False) || cur.at_group(Delim::Brace) ||
          (cur.at_punct('-') && cur.at_literal(1));
 }
 
@@ -141,21 +141,21 @@ bool at_path_sep(const Cursor& cur, std::size_t n) {
   return cur.at_punct(':', n) && cur.at(n).spacing == Spacing::Joint && cur.at_punct(':', n + 1);
 }
 
-bool at_underscore(const Cursor& cur, std::size_t n) { return cur.at_word("_", n) || cur.at_punct('_', n); }
+bool at_underscore(const Cursor& cur, std::size_t n) { return cur.at(Kw::Underscore, n) || cur.at_punct('_', n); }
 
 bool is_path_segment_ident(const Token& t) {
-  return t.is_ident() && (t.raw || !is_keyword(t.text) || is_segment_keyword(t.text)) && !(t.text == "_" && !t.raw);
+  return t.is_ident() && (!is_keyword(t.kw) || is_segment_keyword(t.kw)) && !t.is(Kw::Underscore);
 }
 
 bool at_path_start(const Cursor& cur) {
-  return is_path_segment_ident(cur.at()) || cur.at_op("::") || cur.at_punct('<') || cur.at_group(Delim::None);
+  return is_path_segment_ident(cur.at()) || cur.at(Op::PathSep) || cur.at_punct('<') || cur.at_group(Delim::None);
 }
 
-bool at_path_sep_segment(const Cursor& cur) { return cur.at_op("::") && is_path_segment_ident(cur.at(2)); }
+bool at_path_sep_segment(const Cursor& cur) { return cur.at(Op::PathSep) && is_path_segment_ident(cur.at(2)); }
 
 Result<Token> parse_ident(Cursor& cur) {
   const Token& t = cur.at();
-  if (cur.eof() || !t.is_ident() || (!t.raw && (is_keyword(t.text) || t.text == "_"))) return ident_error(cur);
+  if (cur.eof() || !t.is_ident() || (is_keyword(t.kw) || t.is(Kw::Underscore))) return ident_error(cur);
   return cur.bump();
 }
 
@@ -209,14 +209,14 @@ Result<NodeId> parse_path(Cursor& cur, PathStyle style) {
   }
   if (cur.at_punct('<') && style != PathStyle::Mod) {
     KELVO_CHECK(parse_qualified_self(cur));
-    KELVO_CHECK(cur.expect_op("::"));
+    KELVO_CHECK(cur.expect(Op::PathSep));
   } else {
-    cur.eat_op("::");
+    cur.eat(Op::PathSep);
   }
   for (;;) {
     KELVO_CHECK(parse_path_segment(cur, style));
     if (!at_path_sep_segment(cur)) break;
-    cur.bump_op("::");
+    cur.bump(Op::PathSep);
   }
   return cur.complete(path);
 }
@@ -234,7 +234,7 @@ Result<NodeId> parse_const_arg(Cursor& cur) {
     return cur.complete(arg);
   }
   cur.eat_punct('-');
-  if (!cur.at_literal() && !cur.at_word("true") && !cur.at_word("false")) return cur.error("expected literal");
+  if (!cur.at_literal() && !cur.at(Kw::True) && !cur.at(Kw::False)) return cur.error("expected literal");
   cur.bump();
   return cur.complete(arg);
 }

@@ -6,16 +6,16 @@ namespace {
 
 Result<NodeId> parse_pat_single(Cursor& cur);
 
-bool at_range_op(const Cursor& cur) { return cur.at_op(".."); }
+bool at_range_op(const Cursor& cur) { return cur.at(Op::DotDot); }
 
 void bump_range_op(Cursor& cur) {
-  if (cur.at_op("..=")) cur.bump_op("..=");
-  else if (cur.at_op("...")) cur.bump_op("...");
-  else cur.bump_op("..");
+  if (cur.at(Op::DotDotEq)) cur.bump(Op::DotDotEq);
+  else if (cur.at(Op::DotDotDot)) cur.bump(Op::DotDotDot);
+  else cur.bump(Op::DotDot);
 }
 
 bool at_literal_start(const Cursor& cur) {
-  return cur.at_literal() || cur.at_word("true") || cur.at_word("false") || (cur.at_punct('-') && cur.at_literal(1));
+  return cur.at_literal() || cur.at(Kw::True) || cur.at(Kw::False) || (cur.at_punct('-') && cur.at_literal(1));
 }
 
 // A range bound can start here (the end of `a..`, `..=b`).
@@ -26,7 +26,7 @@ bool at_range_bound_start(const Cursor& cur) {
 Result<NodeId> parse_literal_pat(Cursor& cur) {
   Open lit = cur.open(SyntaxKind::LiteralPat);
   cur.eat_punct('-');
-  if (!cur.at_literal() && !cur.at_word("true") && !cur.at_word("false")) return cur.error("expected literal");
+  if (!cur.at_literal() && !cur.at(Kw::True) && !cur.at(Kw::False)) return cur.error("expected literal");
   cur.bump();
   return cur.complete(lit);
 }
@@ -41,7 +41,7 @@ Result<NodeId> parse_range_bound(Cursor& cur) {
 // The range operator and the optional end, in `range` (opened before the start, if any).
 Result<NodeId> finish_range(Cursor& cur, Open range) {
   range.kind = SyntaxKind::RangePat;
-  bool needs_end = cur.at_op("..=") || cur.at_op("...");  // only `a..` may stand open
+  bool needs_end = cur.at(Op::DotDotEq) || cur.at(Op::DotDotDot);  // only `a..` may stand open
   bump_range_op(cur);
   if (needs_end || at_range_bound_start(cur)) KELVO_CHECK(parse_range_bound(cur));
   return cur.complete(range);
@@ -55,8 +55,8 @@ Result<NodeId> finish_range_after(Cursor& cur, NodeId start) {
 // [`ref`] [`mut`] Name [`@` pattern]
 Result<NodeId> parse_ident_pat(Cursor& cur) {
   Open pat = cur.open(SyntaxKind::IdentPat);
-  cur.eat_word("ref");
-  cur.eat_word("mut");
+  cur.eat(Kw::Ref);
+  cur.eat(Kw::Mut);
   KELVO_CHECK(parse_name(cur));
   if (cur.eat_punct('@')) KELVO_CHECK(parse_pat_single(cur));
   return cur.complete(pat);
@@ -90,7 +90,7 @@ Result<NodeId> parse_record_pat_field(Cursor& inner) {
     KELVO_CHECK(parse_pattern(inner));
     return inner.complete(field);
   }
-  inner.eat_word("box");
+  inner.eat(Kw::Box);
   KELVO_CHECK(parse_ident_pat(inner));
   return inner.complete(field);
 }
@@ -99,9 +99,9 @@ Result<NodeId> parse_record_pat(Cursor& cur, NodeId path) {
   Open pat = cur.open_before(path, SyntaxKind::RecordPat);
   Open list = cur.open(SyntaxKind::RecordPatFieldList);
   KELVO_CHECK(parse_group_list(cur, [](Cursor& inner) -> Result<NodeId> {
-    if (inner.at_op("..") && !inner.at_op("..=")) {
+    if (inner.at(Op::DotDot) && !inner.at(Op::DotDotEq)) {
       Open rest = inner.open(SyntaxKind::RestPat);
-      inner.bump_op("..");
+      inner.bump(Op::DotDot);
       return inner.complete(rest);
     }
     return parse_record_pat_field(inner);
@@ -126,10 +126,10 @@ Result<NodeId> parse_path_pat(Cursor& cur) {
 // A lone identifier binds a name, unless what follows makes it a path.
 bool at_binding(const Cursor& cur) {
   const Token& t = cur.at();
-  if (!t.is_ident() || (!t.raw && is_keyword(t.text))) return false;
+  if (!t.is_ident() || is_keyword(t.kw)) return false;
   Cursor c = cur;
   c.bump();
-  if (c.at_op("::") || c.at_group(Delim::Paren) || c.at_group(Delim::Brace) || at_range_op(c)) return false;
+  if (c.at(Op::PathSep) || c.at_group(Delim::Paren) || c.at_group(Delim::Brace) || at_range_op(c)) return false;
   if (c.at_punct('!') && c.at(1).is_open()) return false;
   return true;
 }
@@ -153,28 +153,28 @@ Result<NodeId> parse_pat_single(Cursor& cur) {
   }
   if (at_underscore(cur)) return cur.bump_node(SyntaxKind::WildcardPat);
   if (at_range_op(cur)) {
-    if (cur.at_op("..=") || cur.at_op("...")) return finish_range(cur, cur.open(SyntaxKind::RangePat));
+    if (cur.at(Op::DotDotEq) || cur.at(Op::DotDotDot)) return finish_range(cur, cur.open(SyntaxKind::RangePat));
     Cursor c = cur;
-    c.bump_op("..");
+    c.bump(Op::DotDot);
     if (c.at_literal() || (c.at_punct('-') && c.at_literal(1))) return finish_range(cur, cur.open(SyntaxKind::RangePat));
     Open rest = cur.open(SyntaxKind::RestPat);
-    cur.bump_op("..");
+    cur.bump(Op::DotDot);
     return cur.complete(rest);
   }
   if (t.is_punct('&')) {
     Open r = cur.open(SyntaxKind::RefPat);
     cur.bump();
-    cur.eat_word("mut");
+    cur.eat(Kw::Mut);
     KELVO_CHECK(parse_pat_single(cur));
     return cur.complete(r);
   }
-  if (cur.at_word("box")) {
+  if (cur.at(Kw::Box)) {
     Open b = cur.open(SyntaxKind::BoxPat);
     cur.bump();
     KELVO_CHECK(parse_pat_single(cur));
     return cur.complete(b);
   }
-  if (cur.at_word("const") && cur.at_group(Delim::Brace, 1)) {
+  if (cur.at(Kw::Const) && cur.at_group(Delim::Brace, 1)) {
     Open c = cur.open(SyntaxKind::ConstBlockPat);
     cur.bump();
     KELVO_CHECK(parse_block(cur));
@@ -185,7 +185,7 @@ Result<NodeId> parse_pat_single(Cursor& cur) {
     if (at_range_op(cur)) return finish_range_after(cur, lit);
     return lit;
   }
-  if (cur.at_word("ref") || cur.at_word("mut") || at_binding(cur)) return parse_ident_pat(cur);
+  if (cur.at(Kw::Ref) || cur.at(Kw::Mut) || at_binding(cur)) return parse_ident_pat(cur);
   if (at_path_start(cur)) return parse_path_pat(cur);
   return cur.error("expected pattern");
 }

@@ -72,7 +72,7 @@ TEST(ParsePattern, RecordFields) {
   std::vector<std::string> fields;
   for (const Node* f : list->children_of(SyntaxKind::RecordPatField)) fields.push_back(child_kinds(*f));
   EXPECT_EQ(fields, (std::vector<std::string>{"IdentPat", "NameRef IdentPat", "IdentPat", "IdentPat"}));
-  EXPECT_TRUE(list->children_of(SyntaxKind::RecordPatField)[3]->word("box"));
+  EXPECT_TRUE(list->children_of(SyntaxKind::RecordPatField)[3]->word(Kw::Box));
 }
 
 TEST(ParsePattern, NoTopAlternativeStopsAtBar) {

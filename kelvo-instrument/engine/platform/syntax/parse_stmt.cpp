@@ -29,10 +29,10 @@ Result<NodeId> parse_let_stmt(Cursor& cur, Open n) {
   if (cur.tree().kind(pat) == SyntaxKind::OrPat)
     return Error("`let` bindings require top-level or-patterns in parentheses", cur.tree().span(pat));
   if (cur.eat_punct(':')) KELVO_CHECK(parse_type(cur));
-  if (cur.at_punct('=') && !cur.at_op("==")) {
+  if (cur.at_punct('=') && !cur.at(Op::EqEq)) {
     cur.bump();
     KELVO_TRY(NodeId init, expr::parse_expr_with(cur, Restrictions{}));
-    if (cur.at_word("else")) {
+    if (cur.at(Kw::Else)) {
       KELVO_CHECK(check_let_else_init(cur.tree(), init));
       cur.bump();
       KELVO_CHECK(parse_block(cur));
@@ -85,7 +85,7 @@ Result<NodeId> parse_stmt(Cursor& cur) {
   KELVO_TRY(std::size_t attrs, parse_outer_attrs(cur));
   if (attrs && cur.eof()) return cur.error("expected statement after outer attribute");
   if (!attrs && cur.at_punct(';')) return cur.bump_node(SyntaxKind::EmptyStmt);
-  if (cur.at_word("let")) return parse_let_stmt(cur, stmt);
+  if (cur.at(Kw::Let)) return parse_let_stmt(cur, stmt);
   if (at_item_start(cur)) {
     cur.restore(start);
     return parse_item(cur);

@@ -19,16 +19,16 @@ Status continue_bounds(Cursor& cur) {
 
 // The modifiers and trait path of one bound (inside its parentheses, if any).
 Status parse_trait_bound(Cursor& cur) {
-  if (cur.at_word("for")) KELVO_CHECK(parse_for_binder(cur));
+  if (cur.at(Kw::For)) KELVO_CHECK(parse_for_binder(cur));
   if (cur.at_punct('~')) {
     cur.bump();
-    KELVO_CHECK(cur.expect_word("const"));
+    KELVO_CHECK(cur.expect(Kw::Const));
   } else {
-    cur.eat_word("const");
+    cur.eat(Kw::Const);
   }
-  cur.eat_word("async");
+  cur.eat(Kw::Async);
   if (!cur.eat_punct('?')) cur.eat_punct('!');
-  if (cur.at_word("for")) KELVO_CHECK(parse_for_binder(cur));
+  if (cur.at(Kw::For)) KELVO_CHECK(parse_for_binder(cur));
   KELVO_CHECK(parse_path(cur, PathStyle::Type));
   return ok_status();
 }
@@ -37,7 +37,7 @@ Result<NodeId> parse_type_bound(Cursor& cur) {
   Open bound = cur.open(SyntaxKind::TypeBound);
   if (at_lifetime(cur)) {
     KELVO_CHECK(parse_lifetime(cur));
-  } else if (cur.at_word("use") && cur.at_punct('<', 1)) {
+  } else if (cur.at(Kw::Use) && cur.at_punct('<', 1)) {
     cur.bump();
     Open args = cur.open(SyntaxKind::UseBoundGenericArgs);
     KELVO_CHECK(parse_angle_list(cur, [&] {  // lifetimes and type parameters
@@ -86,12 +86,12 @@ Result<NodeId> parse_slice_type(Cursor& cur) {
 
 // At `unsafe`, `extern` or `fn`, in `n` (opened there or before a `for` binder).
 Result<NodeId> parse_fn_ptr_type(Cursor& cur, Open n) {
-  cur.eat_word("unsafe");
-  if (cur.at_word("extern")) KELVO_CHECK(parse_abi(cur));
-  KELVO_CHECK(cur.expect_word("fn"));
+  cur.eat(Kw::Unsafe);
+  if (cur.at(Kw::Extern)) KELVO_CHECK(parse_abi(cur));
+  KELVO_CHECK(cur.expect(Kw::Fn));
   if (!cur.at_group(Delim::Paren)) return cur.error("expected parentheses");
   KELVO_CHECK(parse_param_list(cur, true));
-  if (cur.at_op("->")) KELVO_CHECK(parse_ret_type(cur, false));
+  if (cur.at(Op::RArrow)) KELVO_CHECK(parse_ret_type(cur, false));
   return cur.complete(n);
 }
 
@@ -119,7 +119,7 @@ Result<NodeId> parse_path_like_type(Cursor& cur, bool allow_bounds) {
 }
 
 // `dyn` starts a trait object unless it is a path segment (`dyn::x`, from edition 2015).
-bool at_dyn(const Cursor& cur) { return cur.at_word("dyn") && !at_path_sep(cur, 1); }
+bool at_dyn(const Cursor& cur) { return cur.at(Kw::Dyn) && !at_path_sep(cur, 1); }
 
 // `impl` or `dyn` and their bounds; the list may be missing (rustc refuses that after parsing).
 Result<NodeId> parse_keyword_bounds(Cursor& cur, SyntaxKind kind, bool allow_bounds) {
@@ -146,31 +146,31 @@ Result<NodeId> parse_type_impl(Cursor& cur, bool allow_bounds) {
     Open n = cur.open(SyntaxKind::RefType);
     cur.bump();
     if (at_lifetime(cur)) KELVO_CHECK(parse_lifetime(cur));
-    cur.eat_word("mut");
+    cur.eat(Kw::Mut);
     KELVO_CHECK(parse_type_impl(cur, false));
     return cur.complete(n);
   }
   if (t.is_punct('*')) {
     Open n = cur.open(SyntaxKind::PtrType);
     cur.bump();
-    if (!cur.eat_word("const") && !cur.eat_word("mut")) return cur.error("expected `mut` or `const`");
+    if (!cur.eat(Kw::Const) && !cur.eat(Kw::Mut)) return cur.error("expected `mut` or `const`");
     KELVO_CHECK(parse_type_impl(cur, false));
     return cur.complete(n);
   }
   if (t.is_punct('!')) return cur.bump_node(SyntaxKind::NeverType);
   if (at_underscore(cur)) return cur.bump_node(SyntaxKind::InferType);
-  if (cur.at_word("fn") || cur.at_word("unsafe") || cur.at_word("extern"))
+  if (cur.at(Kw::Fn) || cur.at(Kw::Unsafe) || cur.at(Kw::Extern))
     return parse_fn_ptr_type(cur, cur.open(SyntaxKind::FnPtrType));
-  if (cur.at_word("for")) {
+  if (cur.at(Kw::For)) {
     TreeBuilder::Marker start = cur.mark();
     KELVO_CHECK(parse_for_binder(cur));
-    if (cur.at_word("fn") || cur.at_word("unsafe") || cur.at_word("extern"))
+    if (cur.at(Kw::Fn) || cur.at(Kw::Unsafe) || cur.at(Kw::Extern))
       return parse_fn_ptr_type(cur, Open{start, SyntaxKind::FnPtrType});
     KELVO_CHECK(parse_trait_bound(cur));
     cur.complete(Open{start, SyntaxKind::TypeBound});
     return finish_trait_object(cur, start, allow_bounds);
   }
-  if (cur.at_word("impl")) return parse_keyword_bounds(cur, SyntaxKind::ImplTraitType, allow_bounds);
+  if (cur.at(Kw::Impl)) return parse_keyword_bounds(cur, SyntaxKind::ImplTraitType, allow_bounds);
   if (at_dyn(cur)) return parse_keyword_bounds(cur, SyntaxKind::DynTraitType, allow_bounds);
   if (t.is_punct('?') && allow_bounds) {
     TreeBuilder::Marker start = cur.mark();
@@ -188,8 +188,8 @@ Result<NodeId> parse_type_no_bounds(Cursor& cur) { return parse_type_impl(cur, f
 
 bool at_type_bound_start(const Cursor& cur) {
   return at_lifetime(cur) || cur.at_punct('?') || cur.at_punct('~') || cur.at_group(Delim::Paren) ||
-         cur.at_word("for") || cur.at_word("const") || cur.at_word("async") ||
-         (cur.at_word("use") && cur.at_punct('<', 1)) || is_path_segment_ident(cur.at()) || cur.at_op("::") ||
+         cur.at(Kw::For) || cur.at(Kw::Const) || cur.at(Kw::Async) ||
+         (cur.at(Kw::Use) && cur.at_punct('<', 1)) || is_path_segment_ident(cur.at()) || cur.at(Op::PathSep) ||
          cur.at_group(Delim::None);
 }
 
@@ -202,7 +202,7 @@ Result<NodeId> parse_type_bound_list(Cursor& cur, bool single) {
 
 Result<NodeId> parse_ret_type(Cursor& cur, bool allow_bounds) {
   Open ret = cur.open(SyntaxKind::RetType);
-  KELVO_CHECK(cur.expect_op("->"));
+  KELVO_CHECK(cur.expect(Op::RArrow));
   KELVO_CHECK(parse_type_impl(cur, allow_bounds));
   return cur.complete(ret);
 }

@@ -70,7 +70,4 @@ std::optional<std::uint64_t> integer_literal_value(std::string_view text);
 bool is_string_literal(std::string_view text);   // "..." or r#"..."# (no byte or C strings), suffix allowed
 bool is_integer_literal(std::string_view text);  // 12, 0x1f, 1_000u8 (not a float)
 
-// Identifiers that are keywords of the language, by edition 2021 (strict and reserved).
-bool is_keyword(std::string_view text);
-
 }  // namespace kelvo::syntax

@@ -37,9 +37,9 @@ std::vector<std::uint32_t> SyntaxTree::direct_tokens(NodeId n) const {
   return out;
 }
 
-std::optional<std::uint32_t> SyntaxTree::word(NodeId n, std::string_view w) const {
+std::optional<std::uint32_t> SyntaxTree::word(NodeId n, Kw k) const {
   for (std::uint32_t i : direct_tokens(n))
-    if ((*ts_)[i].is_word(w)) return i;
+    if ((*ts_)[i].is(k)) return i;
   return std::nullopt;
 }
 

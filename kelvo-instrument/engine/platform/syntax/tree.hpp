@@ -72,8 +72,8 @@ class SyntaxTree {
   std::optional<NodeId> child(NodeId n, SyntaxKind k) const;
   // The indices of the tokens directly in `n`: those of its range that no child covers.
   std::vector<std::uint32_t> direct_tokens(NodeId n) const;
-  // The first token directly in `n` (not in a child) that is the word `w`, or nothing.
-  std::optional<std::uint32_t> word(NodeId n, std::string_view w) const;
+  // The first token directly in `n` (not in a child) that is the keyword `k`, or nothing.
+  std::optional<std::uint32_t> word(NodeId n, Kw k) const;
   // The span of `n`'s first token, or the call site when it has none.
   SpanId span(NodeId n) const;
 

@@ -98,9 +98,9 @@ TEST(SyntaxTree, WordsAreFoundAmongTheNodesOwnTokensOnly) {
   x.done(sig, K::Signature);
   SyntaxTree t = std::move(x.b).finish();
   EXPECT_EQ(t.verify(kMaxTreeHeight, true), "");
-  EXPECT_EQ(t.word(t.root(), "async"), 0u);
-  EXPECT_EQ(t.word(t.root(), "fn"), 1u);
-  EXPECT_FALSE(t.word(t.root(), "f"));
+  EXPECT_EQ(t.word(t.root(), Kw::Async), 0u);
+  EXPECT_EQ(t.word(t.root(), Kw::Fn), 1u);
+  EXPECT_FALSE(t.word(t.root(), Kw::Move));
   NodeId vis = t.children(t.root())[0];
   EXPECT_EQ(t[vis].first_token, t[vis].token_end);
   EXPECT_EQ(t.span(vis), kCallSite);

@@ -30,8 +30,8 @@ struct NodeView {
   std::vector<NodeView> children() const;
   std::vector<NodeView> children(SyntaxKind k) const;
   std::vector<NodeView> children(KindFamily f) const;
-  // Whether the keyword `w` is one of the node's own tokens.
-  bool has_word(std::string_view w) const { return tree->word(id, w).has_value(); }
+  // Whether the keyword `k` is one of the node's own tokens.
+  bool has_word(Kw k) const { return tree->word(id, k).has_value(); }
 };
 
 inline NodeView view(const SyntaxTree& t, NodeId n) { return NodeView{&t, n}; }
@@ -63,7 +63,7 @@ struct KindView : NodeView {
 #define KELVO_VIEW_FAMILY(K, accessor, Family) std::optional<NodeView> accessor() const;
 #define KELVO_VIEW_FAMILIES(K, accessor, Family) std::vector<NodeView> accessor() const;
 #define KELVO_VIEW_WORD(K, accessor, word) \
-  bool accessor() const { return has_word(word); }
+  bool accessor() const { return has_word(Kw::word); }
 #define KELVO_VIEW_END(K) \
   }                       \
   ;

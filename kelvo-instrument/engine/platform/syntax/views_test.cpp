@@ -129,7 +129,7 @@ TEST(Views, AccessorsFollowTheGrammarOfTheirKind) {
 #define KELVO_VIEW_CHILDREN(K, accessor, Child) {#K, #accessor, "\\b" #Child "\\b"},
 #define KELVO_VIEW_FAMILY(K, accessor, Family) {#K, #accessor, family_word(KindFamily::Family)},
 #define KELVO_VIEW_FAMILIES(K, accessor, Family) {#K, #accessor, family_word(KindFamily::Family)},
-#define KELVO_VIEW_WORD(K, accessor, word) {#K, #accessor, std::string("`") + word + "`"},
+#define KELVO_VIEW_WORD(K, accessor, word) {#K, #accessor, "`" + std::string(spelling(Kw::word)) + "`"},
 #include "platform/syntax/views.def"
   };
   for (const Accessor& a : accessors) {

@@ -68,7 +68,7 @@ struct SelfRenamer : Walker {
     return Walk::Skip;
   }
   void visit_ident(Token& ident) override {
-    if (ident.is_word("self")) ident = Token::ident("_self", 99);
+    if (ident.is(Kw::SelfValue)) ident = Token::ident("_self", 99);
   }
 };
 

@@ -28,11 +28,11 @@ Status parse_keyword_list(Cursor& cur, kw::Keyword keyword, Each each, Comma com
 
 void empty_field_value(TokenStream& out) {
   out.punct('=', Spacing::Alone, kCallSite);
-  out.puncts("::", kCallSite);
+  out.puncts(Op::PathSep, kCallSite);
   out.ident("kelvo", kCallSite);
-  out.puncts("::", kCallSite);
+  out.puncts(Op::PathSep, kCallSite);
   out.ident("field", kCallSite);
-  out.puncts("::", kCallSite);
+  out.puncts(Op::PathSep, kCallSite);
   out.ident("Empty", kCallSite);
 }
 

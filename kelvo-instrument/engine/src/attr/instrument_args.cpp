@@ -115,7 +115,7 @@ Status parse_args_into(Cursor& cur, InstrumentArgs& args, Leftovers& leftovers) 
       step = parse_once(cur, args.fields, Keyword::Fields,
                         [&](Cursor& c) { return parse_fields(c, leftovers); });
     } else if (kw::peek(la, cur, Keyword::Err) || kw::peek(la, cur, Keyword::Ret)) {
-      bool err = cur.at_word(kw::text(Keyword::Err));
+      bool err = kw::peek(cur, Keyword::Err);
       cur.bump();
       KELVO_TRY(EventArgs event, parse_event_args(cur, leftovers));
       (err ? args.error_event_args : args.return_event_args) = std::move(event);

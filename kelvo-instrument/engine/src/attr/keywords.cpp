@@ -21,10 +21,11 @@ const Entry& entry(Keyword k) { return kTable[static_cast<std::size_t>(k)]; }
 
 }  // namespace
 
-std::string_view text(Keyword k) { return entry(k).text; }
 std::string_view display(Keyword k) { return entry(k).display; }
 
-bool peek(const syntax::Cursor& cur, Keyword k) { return cur.at_word(entry(k).text); }
+bool is(const Token& t, Keyword k) { return t.is_ident() && !t.raw && t.text == entry(k).text; }
+
+bool peek(const syntax::Cursor& cur, Keyword k) { return is(cur.at(), k); }
 
 bool peek(syntax::Lookahead& la, const syntax::Cursor& cur, Keyword k) {
   return la.check(peek(cur, k), entry(k).display);

@@ -16,10 +16,11 @@ enum class Keyword : std::uint8_t {
 #undef KELVO_ARG_KEYWORD
 };
 
-std::string_view text(Keyword k);
 // The text lookahead messages list: the keyword in backquotes.
 std::string_view display(Keyword k);
 
+// The token is the keyword (a plain identifier of exactly its text).
+bool is(const Token& t, Keyword k);
 // The next token is the keyword (a plain identifier of exactly its text).
 bool peek(const syntax::Cursor& cur, Keyword k);
 // Records the keyword as tried in `la` unless it is next; returns whether it is.

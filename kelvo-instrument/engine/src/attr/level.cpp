@@ -45,7 +45,7 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 // A plain identifier (a keyword does not start a level path).
 bool at_plain_ident(const Cursor& cur) {
   const Token& t = cur.at();
-  return t.is_ident() && (t.raw || !syntax::is_keyword(t.text));
+  return t.is_ident() && !is_keyword(t.kw);
 }
 
 }  // namespace
@@ -55,11 +55,11 @@ void Level::to_tokens(TokenStream& out) const {
     if (path_) path_->print(out);
     return;
   }
-  out.puncts("::", kCallSite);
+  out.puncts(Op::PathSep, kCallSite);
   out.ident("kelvo", kCallSite);
-  out.puncts("::", kCallSite);
+  out.puncts(Op::PathSep, kCallSite);
   out.ident("Level", kCallSite);
-  out.puncts("::", kCallSite);
+  out.puncts(Op::PathSep, kCallSite);
   out.ident(kFixed[static_cast<std::size_t>(kind_)].constant, kCallSite);
 }
 
@@ -120,9 +120,9 @@ Status parse_event_arg_written(Cursor& cur, EventArgs& args) {
   if (args.format_mode != FormatMode::Default) return cur.error("expected only a single format argument");
   if (!at_plain_ident(cur)) return ok_status();
   Token mode = cur.bump();
-  if (mode.is_word("Debug")) {
+  if (kw::is(mode, kw::Keyword::Debug)) {
     args.format_mode = FormatMode::Debug;
-  } else if (mode.is_word("Display")) {
+  } else if (kw::is(mode, kw::Keyword::Display)) {
     args.format_mode = FormatMode::Display;
   } else {
     return Error("unknown event formatting mode, expected either `Debug` or `Display`", mode.span);

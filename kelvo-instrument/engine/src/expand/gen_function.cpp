@@ -76,7 +76,7 @@ TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::st
   const Quoted block{kBlock, kCallSite, {{"fake", fake}, {"body", fn.body}}};
   const Node empty_params(SyntaxKind::ParamList);
   const Node* params = fn.signature.child(SyntaxKind::ParamList);
-  const bool as_future = fn.signature.word("async") != nullptr;
+  const bool as_future = fn.signature.word(Kw::Async) != nullptr;
   gen_block_into(out, block, kCallSite, params ? *params : empty_params, as_future, std::move(args), name,
                  known_self_type);
   out.close(fn.brace.close);

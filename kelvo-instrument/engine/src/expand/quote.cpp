@@ -16,8 +16,8 @@ bool is_delim(char c) {
   }
 }
 
-// Punctuation as the compiler's lexer sees it; `$` and `"` open holes and literals here.
-bool is_punct_char(char c) { return !is_space(c) && !is_delim(c) && !is_word_char(c) && c != '$' && c != '"'; }
+// Punctuation as the compiler's lexer sees it; `$` opens a hole here.
+bool is_template_punct(char c) { return c != '$' && is_punct_char(c); }
 
 Delim delim_of(char c) {
   switch (c) {
@@ -65,7 +65,7 @@ Template::Template(std::string_view text) {
       pieces_.push_back({PieceKind::Close, Delim::None, Spacing::Alone, std::string()});
       ++i;
     } else {
-      bool joint = i + 1 < n && is_punct_char(text[i + 1]);
+      bool joint = i + 1 < n && is_template_punct(text[i + 1]);
       pieces_.push_back({PieceKind::Punct, Delim::None, joint ? Spacing::Joint : Spacing::Alone, std::string(1, c)});
       ++i;
     }

@@ -32,6 +32,9 @@ TEST(Quote, SpacingOfPunctuationRuns) {
   EXPECT_EQ(ts[3].spacing, Spacing::Joint);
   EXPECT_EQ(ts[4].spacing, Spacing::Alone);
   EXPECT_EQ(ts[5].kind, TokKind::Ident);
+  // Its identifiers are classified as the lexer's are.
+  EXPECT_EQ(ts[2].kw, Kw::None);
+  EXPECT_EQ(quote("move || x", 1)[0].kw, Kw::Move);
   // A hole right after punctuation does not make it joint.
   TokenStream hole;
   hole.punct('*', Spacing::Alone, 3);

@@ -75,7 +75,7 @@ TEST(Instrument, ItemThatIsNoFunctionGivesOnlyTheLooseReadsError) {
   }
   TokenStream not_fn = run("", "struct S;");
   ASSERT_EQ(not_fn.size(), 10u);
-  EXPECT_TRUE(not_fn[5].is_word("compile_error"));
+  EXPECT_EQ(not_fn[5].text, "compile_error");
 }
 
 TEST(Instrument, ConstFnIsRefusedOnlyWhenItsBodyParses) {
@@ -87,7 +87,7 @@ TEST(Instrument, ConstFnIsRefusedOnlyWhenItsBodyParses) {
   body.append_range(inv.item, 6, 10);  // `let x = ;` after `const fn f ( ) {`
   TokenStream out = instrument(inv.args, inv.item);
   EXPECT_NE(render_with_spans(out), kConstRefusal);
-  EXPECT_TRUE(out[0].is_word("const"));
+  EXPECT_TRUE(out[0].is(Kw::Const));
   EXPECT_TRUE(contains_run(out, body)) << render_with_spans(out);
 }
 
@@ -111,7 +111,7 @@ TEST(Instrument, SpanNameKeepsTheRawPrefix) {
 TEST(Instrument, ValidFunctionIsRewrittenOnce) {
   TokenStream out = run("", "fn f(a: u32) { a; }");
   const std::string text = render(out);
-  EXPECT_TRUE(out[0].is_word("fn"));
+  EXPECT_TRUE(out[0].is(Kw::Fn));
   EXPECT_EQ(out.tree_count(), 4u);  // fn f (..) {..}
   EXPECT_NE(text.find("\"f\""), std::string::npos) << text;
   EXPECT_EQ(text.find("compile_error"), std::string::npos) << text;
