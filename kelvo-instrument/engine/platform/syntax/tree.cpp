@@ -15,17 +15,6 @@ std::vector<NodeId> SyntaxTree::roots_between(std::uint32_t begin, std::uint32_t
   return out;
 }
 
-std::optional<NodeId> SyntaxTree::child(NodeId n, SyntaxKind k) const {
-  std::optional<NodeId> found;  // children are met last to first: the last match is the first
-  std::uint32_t begin = subtree_begin(n);
-  for (std::uint32_t c = n.index; c > begin;) {
-    NodeId ch{c - 1};
-    if (kind(ch) == k) found = ch;
-    c = subtree_begin(ch);
-  }
-  return found;
-}
-
 std::vector<std::uint32_t> SyntaxTree::direct_tokens(NodeId n) const {
   std::vector<std::uint32_t> out;
   std::uint32_t pos = nodes_[n.index].first_token;

@@ -68,8 +68,21 @@ class SyntaxTree {
   std::vector<NodeId> children(NodeId n) const { return roots_between(subtree_begin(n), n.index); }
   // The roots of the whole subtrees that nodes [begin, end) form, in source order.
   std::vector<NodeId> roots_between(std::uint32_t begin, std::uint32_t end) const;
+  // The first child node whose kind `keep` accepts, or nothing; nothing is allocated.
+  template <class Keep>
+  std::optional<NodeId> first_child(NodeId n, Keep keep) const {
+    std::optional<NodeId> found;  // children are met last to first: the last match is the first
+    for (std::uint32_t c = n.index, begin = subtree_begin(n); c > begin;) {
+      NodeId ch{c - 1};
+      if (keep(kind(ch))) found = ch;
+      c = subtree_begin(ch);
+    }
+    return found;
+  }
   // The first child node of kind `k`, or nothing.
-  std::optional<NodeId> child(NodeId n, SyntaxKind k) const;
+  std::optional<NodeId> child(NodeId n, SyntaxKind k) const {
+    return first_child(n, [k](SyntaxKind c) { return c == k; });
+  }
   // The indices of the tokens directly in `n`: those of its range that no child covers.
   std::vector<std::uint32_t> direct_tokens(NodeId n) const;
   // The first token directly in `n` (not in a child) that is the keyword `k`, or nothing.

@@ -30,6 +30,10 @@ struct NodeView {
   std::vector<NodeView> children() const;
   std::vector<NodeView> children(SyntaxKind k) const;
   std::vector<NodeView> children(KindFamily f) const;
+  // The first child; the first of one kind; the first of one family (nothing allocated).
+  std::optional<NodeView> first_child() const;
+  std::optional<NodeView> first_child(SyntaxKind k) const;
+  std::optional<NodeView> first_child(KindFamily f) const;
   // Whether the keyword `k` is one of the node's own tokens.
   bool has_word(Kw k) const { return tree->word(id, k).has_value(); }
 };
@@ -72,12 +76,6 @@ struct KindView : NodeView {
 namespace view_detail {
 
 template <class V>
-std::optional<V> first(const std::vector<V>& all) {
-  if (all.empty()) return std::nullopt;
-  return all.front();
-}
-
-template <class V>
 std::vector<V> typed(const std::vector<NodeView>& all) {
   std::vector<V> out;
   out.reserve(all.size());
@@ -96,7 +94,9 @@ std::vector<V> typed(const std::vector<NodeView>& all) {
   }
 #define KELVO_VIEW_CHILD(K, accessor, Child)                                                      \
   inline std::optional<KindView<SyntaxKind::Child>> KindView<SyntaxKind::K>::accessor() const { \
-    return view_detail::first(view_detail::typed<KindView<SyntaxKind::Child>>(children(SyntaxKind::Child))); \
+    std::optional<NodeView> c = first_child(SyntaxKind::Child);                                   \
+    if (!c) return std::nullopt;                                                                \
+    return KindView<SyntaxKind::Child>{*c};                                                     \
   }
 #define KELVO_VIEW_FAMILIES(K, accessor, Family)                                  \
   inline std::vector<NodeView> KindView<SyntaxKind::K>::accessor() const { \
@@ -104,7 +104,7 @@ std::vector<V> typed(const std::vector<NodeView>& all) {
   }
 #define KELVO_VIEW_FAMILY(K, accessor, Family)                                    \
   inline std::optional<NodeView> KindView<SyntaxKind::K>::accessor() const { \
-    return view_detail::first(children(KindFamily::Family));                      \
+    return first_child(KindFamily::Family);                                       \
   }
 #include "platform/syntax/views.def"
 

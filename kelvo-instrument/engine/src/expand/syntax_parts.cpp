@@ -22,7 +22,7 @@ std::string ident_text(const syntax::NodeView& name) {
 bool is_group(SyntaxKind k) { return k == SyntaxKind::GroupPat || k == SyntaxKind::GroupType || k == SyntaxKind::GroupExpr; }
 
 syntax::NodeView look_through(syntax::NodeView n) {
-  for (std::vector<syntax::NodeView> inside; is_group(n.kind()) && !(inside = n.children()).empty();) n = inside.front();
+  for (std::optional<syntax::NodeView> inside; is_group(n.kind()) && (inside = n.first_child());) n = *inside;
   return n;
 }
 
