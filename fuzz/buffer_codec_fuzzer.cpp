@@ -9,6 +9,7 @@
 
 #include "bridge/buffer_codec.hpp"
 #include "platform/lex/render.hpp"
+#include "platform/lex/token_test_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvo::bridge;

@@ -26,6 +26,7 @@
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/lex/token.hpp"
+#include "platform/lex/token_test_support.hpp"
 #include "src/lib/instrument.hpp"
 
 namespace kelvo {

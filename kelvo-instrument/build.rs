@@ -50,9 +50,11 @@ fn main() {
     println!("cargo:rerun-if-env-changed=CXXFLAGS");
     println!("cargo:rerun-if-env-changed=AR");
 
+    // The test twin's engine also carries the helpers only tests use.
+    let test_support = own.is_some();
     let mut sources = Vec::new();
     for dir in ENGINE_DIRS.iter().map(|d| root.join(d)).chain(own) {
-        collect_sources(&dir, &mut sources);
+        collect_sources(&dir, test_support, &mut sources);
     }
     sources.sort();
     let cxx = env::var("CXX")
@@ -220,8 +222,9 @@ fn fail(message: &str) -> ! {
     std::process::exit(1);
 }
 
-// Every engine .cpp below `dir`; the unit tests beside them are not engine code.
-fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
+// Every engine .cpp below `dir`; the unit tests beside them are not engine
+// code, nor the helpers they share (`*_test_support.cpp`) unless asked for.
+fn collect_sources(dir: &Path, test_support: bool, out: &mut Vec<PathBuf>) {
     let entries = match fs::read_dir(dir) {
         Ok(entries) => entries,
         Err(e) => fail(&format!("cannot read {}: {}", dir.display(), e)),
@@ -229,11 +232,12 @@ fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
     for entry in entries.flatten() {
         let path = entry.path();
         if path.is_dir() {
-            collect_sources(&path, out);
+            collect_sources(&path, test_support, out);
             continue;
         }
         let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
-        if name.ends_with(".cpp") && !name.ends_with("_test.cpp") {
+        let support = name.ends_with("_test_support.cpp");
+        if name.ends_with(".cpp") && !name.ends_with("_test.cpp") && (test_support || !support) {
             out.push(path);
         }
     }

@@ -14,16 +14,16 @@ constexpr int kMaxRescans = 64;
 constexpr int kMaxScanDepth = 256;
 
 bool path_sep(const TokenStream& ts, std::size_t k, std::size_t end) {
-  return k + 1 < end && ts[k].is_punct(':') && ts[k].spacing == Spacing::Joint && ts[k + 1].is_punct(':');
+  return k + 1 < end && ts[k].is_punct(':') && ts[k].spacing() == Spacing::Joint && ts[k + 1].is_punct(':');
 }
 
 // A name as the compiler resolves it: `r#instrument` names `instrument` too.
-bool is_name(const Token& t, std::string_view name) { return t.is_ident() && t.text == name; }
+bool is_name(const Token& t, std::string_view name) { return t.is_ident() && t.text() == name; }
 
 // When the outer attribute `#[...]` at `hash` is `instrument`, its argument tokens.
 std::optional<TokenStream> instrument_args(const TokenStream& ts, std::size_t hash) {
   std::size_t open = hash + 1;
-  std::size_t close = open + ts[open].partner;
+  std::size_t close = open + ts[open].partner();
   std::size_t i = open + 1;
   if (path_sep(ts, i, close)) {
     i += 2;
@@ -137,15 +137,15 @@ class Expander {
         continue;
       }
       if (t.is_open()) {
-        std::size_t close = i + t.partner;
+        std::size_t close = i + t.partner();
         if (depth < kMaxScanDepth) {
           out.put(t);
-          scan(ts, i + 1, close, t.delim == Delim::Brace, out, rescans, depth + 1);
+          scan(ts, i + 1, close, t.delim() == Delim::Brace, out, rescans, depth + 1);
           out.put(ts[close]);
         } else {
           for (std::size_t k = i; k <= close; ++k) out.put(ts[k]);
         }
-        item_start = t.delim != Delim::Paren;
+        item_start = t.delim() != Delim::Paren;
         i = close + 1;
         continue;
       }

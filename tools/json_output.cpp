@@ -80,15 +80,15 @@ void JsonWriter::put(const Token& t) {
   indent();
   first_ = false;
   switch (t.kind) {
-    case TokKind::Ident: leaf("ident", t.raw ? "r#" + t.text : t.text, "", t.span); break;
+    case TokKind::Ident: leaf("ident", t.raw() ? "r#" + std::string(t.text()) : std::string(t.text()), "", t.span); break;
     case TokKind::Punct:
-      leaf("punct", t.text, t.spacing == Spacing::Joint ? ", \"spacing\": \"joint\"" : ", \"spacing\": \"alone\"",
+      leaf("punct", t.text(), t.spacing() == Spacing::Joint ? ", \"spacing\": \"joint\"" : ", \"spacing\": \"alone\"",
            t.span);
       break;
-    case TokKind::Literal: leaf("literal", t.text, "", t.span); break;
+    case TokKind::Literal: leaf("literal", t.text(), "", t.span); break;
     case TokKind::Open:
       out_ << "{\"group\": ";
-      quote(out_, delimiter(t.delim));
+      quote(out_, delimiter(t.delim()));
       span(t.span);
       out_ << ", \"tokens\": [";
       ++depth_;

@@ -12,7 +12,7 @@ namespace {
 using Role = SourcePrinter::Role;
 
 bool is_punct(const Token& t, char c) { return t.is_punct(c); }
-bool joint(const Token& t) { return t.is_punct() && t.spacing == Spacing::Joint; }
+bool joint(const Token& t) { return t.is_punct() && t.spacing() == Spacing::Joint; }
 
 // Words after which `(` or `[` opens an operand, not a call or an index.
 bool is_operand_keyword(const Token& t) {
@@ -38,7 +38,7 @@ bool declares_generics(const Token& t) {
 
 // Type names are capitalized; `N < M` of constants is taken for generics too, which only
 // costs two spaces.
-bool capitalized(const Token& t) { return t.is_ident() && !t.text.empty() && t.text[0] >= 'A' && t.text[0] <= 'Z'; }
+bool capitalized(const Token& t) { return t.is_ident() && !t.text().empty() && t.text()[0] >= 'A' && t.text()[0] <= 'Z'; }
 
 // Prefix operators, and the `?x` and `%x` of field values in the event macros.
 bool unary_char(char c) { return c == '&' || c == '*' || c == '-' || c == '!' || c == '?' || c == '%'; }
@@ -46,10 +46,10 @@ bool unary_char(char c) { return c == '&' || c == '*' || c == '-' || c == '!' ||
 // A number literal glued to a `.` could read as a float: `1.` + `.` is `1..`, `1` + `.` + `)`
 // is `1.)`. Before `..` or a name the `.` stays apart in the lexer (`0..n`, `1.max`).
 bool dot_needs_space(const Token& literal, const Token& dot, const Token* after) {
-  const std::string& s = literal.text;
+  std::string_view s = literal.text();
   if (s.empty() || s[0] < '0' || s[0] > '9') return false;
   if (s.back() == '.') return true;
-  return dot.spacing == Spacing::Alone && !(after && after->is_ident());
+  return dot.spacing() == Spacing::Alone && !(after && after->is_ident());
 }
 
 // Whether an operand may start after `before`: nothing that ends one comes first.
@@ -90,7 +90,7 @@ Role SourcePrinter::role_of(const Token& t, const Token* next) {
     run_prefix_ = prefix_position(prev, prev_role_);
     run_unary_ = true;
   }
-  char c = t.text[0];
+  char c = t.text()[0];
   run_unary_ = run_unary_ && unary_char(c);
   Group& g = open_.back();
   switch (c) {
@@ -133,7 +133,7 @@ Role SourcePrinter::role_of(const Token& t, const Token* next) {
       g.closure = false;
       break;
   }
-  return t.spacing == Spacing::Alone && run_prefix_ && run_unary_ ? Role::Unary : Role::Other;
+  return t.spacing() == Spacing::Alone && run_prefix_ && run_unary_ ? Role::Unary : Role::Other;
 }
 
 // Whether a space stands between the last printed token and `t`.
@@ -160,7 +160,7 @@ bool SourcePrinter::space_before(const Token& t, Role role, const Token* next) c
   if (prev_role_ == Role::AngleClose && t.is_open(Delim::Paren)) return false;  // `f::<T>()`
   if (is_punct(a, '=') && a_prev && joint(*a_prev) && a_prev->is_punct('.')) return false;  // `0..=n`
   if (is_punct(a, ':') && a_prev && joint(*a_prev) && a_prev->is_punct(':')) return false;
-  if (t.is_punct(':') && t.spacing == Spacing::Joint) return !(is_name(a) || a.is_close());
+  if (t.is_punct(':') && t.spacing() == Spacing::Joint) return !(is_name(a) || a.is_close());
   if ((t.is_punct('!') || t.is_punct(':')) && is_name(a)) return false;
   if ((t.is_open(Delim::Paren) || t.is_open(Delim::Bracket)) && (a.is_ident() || a.is_close()))
     return !is_name(a) && !a.is_close();
@@ -173,7 +173,7 @@ void SourcePrinter::print(const Token& t, const Token* next) {
   bool attr_start = raw_hash_ || raw_bang_after_hash_;
   raw_bang_after_hash_ = t.is_punct('!') && raw_hash_;
   raw_hash_ = t.is_punct('#');
-  if (t.delim == Delim::None && (t.is_open() || t.is_close())) {
+  if (t.delim() == Delim::None && (t.is_open() || t.is_close())) {
     if (t.is_open()) {
       open_.push_back({Delim::None});
     } else {
@@ -182,7 +182,7 @@ void SourcePrinter::print(const Token& t, const Token* next) {
     return;
   }
   Role role = role_of(t, next);
-  bool block_close = t.is_close() && t.delim == Delim::Brace && !open_.back().inline_;
+  bool block_close = t.is_close() && t.delim() == Delim::Brace && !open_.back().inline_;
   if (block_close) {
     --depth_;
     if (!(prev_ && prev_->is_open(Delim::Brace))) newline();
@@ -196,16 +196,16 @@ void SourcePrinter::print(const Token& t, const Token* next) {
   out_ << render_token(t);
   line_start_ = false;
   if (t.is_open()) {
-    Group g{t.delim};
-    g.attr = t.delim == Delim::Bracket && attr_start;
+    Group g{t.delim()};
+    g.attr = t.delim() == Delim::Bracket && attr_start;
     // `use a::{b, c}`: the `::` before the brace.
-    g.inline_ = t.delim == Delim::Brace && prev_ && prev_->is_punct(':') && prev2_ && joint(*prev2_) &&
+    g.inline_ = t.delim() == Delim::Brace && prev_ && prev_->is_punct(':') && prev2_ && joint(*prev2_) &&
                 prev2_->is_punct(':');
     open_.push_back(g);
     prev2_ = std::move(prev_);
     prev_ = t;
     prev_role_ = role;
-    if (t.delim == Delim::Brace && !g.inline_) {
+    if (t.delim() == Delim::Brace && !g.inline_) {
       ++depth_;
       if (!(next && next->is_close())) newline();
     }

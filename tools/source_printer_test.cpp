@@ -23,8 +23,8 @@ void expect_same_tokens(const TokenStream& a, const TokenStream& b, const std::s
   ASSERT_EQ(a.size(), b.size()) << context;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const Token &x = a[i], &y = b[i];
-    bool same = x.kind == y.kind && x.text == y.text && x.raw == y.raw && x.delim == y.delim &&
-                (!x.is_punct() || x.spacing == y.spacing);
+    bool same = x.kind == y.kind && x.text() == y.text() && x.raw() == y.raw() && x.delim() == y.delim() &&
+                (!x.is_punct() || x.spacing() == y.spacing());
     ASSERT_TRUE(same) << context << "\nfirst difference at token " << i << ": " << render_token(x) << " vs "
                       << render_token(y);
   }

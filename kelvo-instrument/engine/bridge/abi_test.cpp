@@ -7,6 +7,7 @@
 
 #include "bridge/buffer_codec.hpp"
 #include "platform/lex/render.hpp"
+#include "platform/lex/token_test_support.hpp"
 #include "tests/echo/cpp/bridge_echo.h"
 
 namespace kelvo::bridge {
@@ -70,7 +71,7 @@ std::string error_text(const Answer& a) {
   Result<TokenStream> out = decode_output(a.bytes, Input{});
   if (!out) return "undecodable answer";
   for (const Token& t : out->tokens())
-    if (t.is_literal()) return t.text;
+    if (t.is_literal()) return std::string(t.text());
   return "no literal in: " + render(*out);
 }
 

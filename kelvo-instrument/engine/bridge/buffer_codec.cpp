@@ -46,21 +46,21 @@ void write_token(Writer& w, const Token& t, bool with_span) {
   switch (t.kind) {
     case TokKind::Ident:
       w.tag(Tag::Ident);
-      w.u8(t.raw ? 1 : 0);
-      w.text(t.text);
+      w.u8(t.raw() ? 1 : 0);
+      w.text(t.text());
       break;
     case TokKind::Punct:
       w.tag(Tag::Punct);
-      w.u8(t.text.empty() ? 0 : static_cast<std::uint8_t>(t.text[0]));
-      w.u8(t.spacing == Spacing::Joint ? 1 : 0);
+      w.u8(static_cast<std::uint8_t>(t.text()[0]));
+      w.u8(t.spacing() == Spacing::Joint ? 1 : 0);
       break;
     case TokKind::Literal:
       w.tag(Tag::Literal);
-      w.text(t.text);
+      w.text(t.text());
       break;
     case TokKind::Open:
       w.tag(Tag::Open);
-      w.u8(static_cast<std::uint8_t>(t.delim));
+      w.u8(static_cast<std::uint8_t>(t.delim()));
       break;
     case TokKind::Close: w.tag(Tag::Close); break;
   }
@@ -83,13 +83,16 @@ class Reader {
     for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b_[pos_++]) << (8 * i);
     return v;
   }
-  // A view into the buffer, which outlives the reader.
+  // Views into the buffer, which outlives the reader: `n` bytes, or a text that gives its length.
+  Result<std::string_view> bytes(std::size_t n) {
+    if (b_.size() - pos_ < n) return error(n == 1 ? "unexpected end" : "text runs past the end");
+    std::string_view s(reinterpret_cast<const char*>(b_.data() + pos_), n);
+    pos_ += n;
+    return s;
+  }
   Result<std::string_view> text() {
     KELVO_TRY(std::uint32_t len, u32());
-    if (b_.size() - pos_ < len) return error("text runs past the end");
-    std::string_view s(reinterpret_cast<const char*>(b_.data() + pos_), len);
-    pos_ += len;
-    return s;
+    return bytes(len);
   }
   Status header(const char (&magic)[4]) {
     if (b_.size() < 5 || !std::equal(magic, magic + 4, b_.begin(), [](char m, std::uint8_t c) {
@@ -110,29 +113,30 @@ enum class Direction { Input, Output };
 
 Result<OutputRecord> read_record(Reader& r, Direction dir) {
   OutputRecord rec;
-  Token& t = rec.token;
   KELVO_TRY(std::uint8_t tag, r.u8());
   switch (static_cast<Tag>(tag)) {
     case Tag::Ident: {
       KELVO_TRY(std::uint8_t raw, r.u8());
       if (raw > 1) return r.error("bad raw flag");
-      KELVO_TRY(std::string_view text, r.text());
-      if (text.empty()) return r.error("empty identifier");
-      t = Token::ident(text, kCallSite, raw == 1);
+      KELVO_TRY(rec.text, r.text());
+      if (rec.text.empty()) return r.error("empty identifier");
+      rec.token = TokKind::Ident;
+      rec.raw = raw == 1;
       break;
     }
     case Tag::Punct: {
-      KELVO_TRY(std::uint8_t c, r.u8());
-      if (!is_punct_char(static_cast<char>(c))) return r.error("bad punctuation character");
+      KELVO_TRY(rec.text, r.bytes(1));
+      if (!is_punct_char(rec.text[0])) return r.error("bad punctuation character");
       KELVO_TRY(std::uint8_t spacing, r.u8());
       if (spacing > 1) return r.error("bad spacing");
-      t = Token::punct(static_cast<char>(c), spacing == 1 ? Spacing::Joint : Spacing::Alone, kCallSite);
+      rec.token = TokKind::Punct;
+      rec.spacing = spacing == 1 ? Spacing::Joint : Spacing::Alone;
       break;
     }
     case Tag::Literal: {
-      KELVO_TRY(std::string_view text, r.text());
-      if (text.empty()) return r.error("empty literal");
-      t = Token::literal(text, kCallSite);
+      KELVO_TRY(rec.text, r.text());
+      if (rec.text.empty()) return r.error("empty literal");
+      rec.token = TokKind::Literal;
       break;
     }
     case Tag::Open:
@@ -143,21 +147,21 @@ Result<OutputRecord> read_record(Reader& r, Direction dir) {
       }
       KELVO_TRY(std::uint8_t d, r.u8());
       if (d > static_cast<std::uint8_t>(Delim::None)) return r.error("bad delimiter");
-      t = Token::open(static_cast<Delim>(d), kCallSite);
+      rec.token = TokKind::Open;
+      rec.delim = static_cast<Delim>(d);
       if (rec.kind == OutputRecord::Kind::ContentsRef) {
         KELVO_TRY(rec.index, r.u32());
-        KELVO_TRY(t.span, r.u32());
+        KELVO_TRY(rec.span, r.u32());
         KELVO_TRY(rec.close_span, r.u32());
         return rec;
       }
       break;
     }
-    case Tag::Close: t = Token::close(Delim::None, kCallSite); break;
+    case Tag::Close: rec.token = TokKind::Close; break;
     case Tag::Text: {
       if (dir == Direction::Input) return r.error("text in input");
       rec.kind = OutputRecord::Kind::Text;
-      KELVO_TRY(std::string_view text, r.text());
-      rec.text = text;
+      KELVO_TRY(rec.text, r.text());
       return rec;
     }
     case Tag::TreeRef: {
@@ -169,7 +173,7 @@ Result<OutputRecord> read_record(Reader& r, Direction dir) {
     default: return r.error("unknown record tag");
   }
   if (dir == Direction::Output) {
-    KELVO_TRY(t.span, r.u32());
+    KELVO_TRY(rec.span, r.u32());
   }
   return rec;
 }
@@ -178,9 +182,9 @@ Result<OutputRecord> read_record(Reader& r, Direction dir) {
 class Balance {
  public:
   // False for a Close that closes nothing.
-  bool step(const Token& t) {
-    if (t.is_open()) ++depth_;
-    if (!t.is_close()) return true;
+  bool step(const OutputRecord& rec) {
+    if (rec.token == TokKind::Open) ++depth_;
+    if (rec.token != TokKind::Close) return true;
     if (depth_ == 0) return false;
     --depth_;
     return true;
@@ -194,11 +198,11 @@ class Balance {
 bool same_token(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
-    case TokKind::Ident: return a.raw == b.raw && a.text == b.text;
-    case TokKind::Punct: return a.spacing == b.spacing && a.text == b.text;
-    case TokKind::Literal: return a.text == b.text;
+    case TokKind::Ident: return a.raw() == b.raw() && a.text() == b.text();
+    case TokKind::Punct: return a.spacing() == b.spacing() && a.text() == b.text();
+    case TokKind::Literal: return a.text() == b.text();
     case TokKind::Open:
-    case TokKind::Close: return a.delim == b.delim;
+    case TokKind::Close: return a.delim() == b.delim();
   }
   return false;
 }
@@ -230,7 +234,7 @@ std::optional<std::uint32_t> same_contents(const TokenStream& out, const Input& 
   std::size_t off = 0;
   SpanId s = out[first].span;  // at least 1, since the token matched
   const TokenStream* in = s >= 2 ? input.locate(s - 2, off) : nullptr;
-  if (in == nullptr || !(*in)[off].is_open() || (*in)[off].partner != close - open) return std::nullopt;
+  if (in == nullptr || !(*in)[off].is_open() || (*in)[off].partner() != close - open) return std::nullopt;
   return s - 2;
 }
 
@@ -245,11 +249,11 @@ bool is_plain_ascii_ident(std::string_view s) {
 // can go as text itself), parses back from text with its spacing: joint
 // punctuation is written glued to what follows.
 bool punct_as_text(const Token& t, const Token* next) {
-  char c = t.text.empty() ? '\0' : t.text[0];
-  if (c == '\'') return t.spacing == Spacing::Joint && next != nullptr && next->is_ident();
-  if (t.spacing == Spacing::Alone) return true;
+  char c = t.text()[0];
+  if (c == '\'') return t.spacing() == Spacing::Joint && next != nullptr && next->is_ident();
+  if (t.spacing() == Spacing::Alone) return true;
   if (next == nullptr || !next->is_punct()) return false;
-  char d = next->text[0];
+  char d = next->text()[0];
   // A quote would start a lifetime; `//` and `/*` a comment; `##` is reserved.
   return d != '\'' && !(c == '/' && (d == '/' || d == '*')) && !(c == '#' && d == '#');
 }
@@ -258,9 +262,9 @@ bool punct_as_text(const Token& t, const Token* next) {
 // the compiler's own, but a buffer may carry any text; such a literal stays a
 // literal record rather than text that would not parse.
 bool literal_as_text(const Token& t) {
-  if (t.text.empty() || t.text[0] == '-') return false;
-  Result<TokenStream> lexed = lex_tokens(t.text);
-  return lexed && lexed->size() == 1 && (*lexed)[0].is_literal() && (*lexed)[0].text == t.text;
+  if (t.text().empty() || t.text()[0] == '-') return false;
+  Result<TokenStream> lexed = lex_tokens(t.text());
+  return lexed && lexed->size() == 1 && (*lexed)[0].is_literal() && (*lexed)[0].text() == t.text();
 }
 
 // untextable[k]: how many of output tokens [0, k) cannot go in a Text record,
@@ -276,9 +280,9 @@ std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
     }
     if (t.span != kCallSite) continue;
     switch (t.kind) {
-      case TokKind::Ident: ok[j] = !t.raw && is_plain_ascii_ident(t.text); break;
+      case TokKind::Ident: ok[j] = !t.raw() && is_plain_ascii_ident(t.text()); break;
       case TokKind::Literal: ok[j] = literal_as_text(t); break;
-      case TokKind::Open: ok[j] = t.delim != Delim::None; break;
+      case TokKind::Open: ok[j] = t.delim() != Delim::None; break;
       case TokKind::Punct: ok[j] = punct_as_text(t, j + 1 < out.size() && ok[j + 1] ? &out[j + 1] : nullptr); break;
       case TokKind::Close: break;
     }
@@ -294,11 +298,11 @@ void append_text(const TokenStream& out, std::size_t begin, std::size_t end, std
   static constexpr char kOpen[] = "({[", kClose[] = ")}]";
   for (std::size_t k = begin; k < end; ++k) {
     const Token& t = out[k];
-    if (text.empty() || !(out[k - 1].is_punct() && out[k - 1].spacing == Spacing::Joint)) text += ' ';
+    if (text.empty() || !(out[k - 1].is_punct() && out[k - 1].spacing() == Spacing::Joint)) text += ' ';
     switch (t.kind) {
-      case TokKind::Open: text += kOpen[static_cast<int>(t.delim)]; break;
-      case TokKind::Close: text += kClose[static_cast<int>(out[k - t.partner].delim)]; break;
-      default: text += t.text; break;
+      case TokKind::Open: text += kOpen[static_cast<int>(t.delim())]; break;
+      case TokKind::Close: text += kClose[static_cast<int>(out[k - t.partner()].delim())]; break;
+      default: text += t.text(); break;
     }
   }
 }
@@ -336,10 +340,10 @@ Result<Input> decode_input(ByteView buf) {
   while (!r.at_end()) {
     if (index == args_count && !balance.closed()) return r.error("argument stream not balanced");
     KELVO_TRY(OutputRecord rec, read_record(r, Direction::Input));
-    if (!balance.step(rec.token)) return r.error("close without open");
+    if (!balance.step(rec)) return r.error("close without open");
     if (index == std::numeric_limits<SpanId>::max() - 1) return r.error("too many tokens");
-    rec.token.span = ++index;
-    (index <= args_count ? in.args : in.item).push(rec.token);
+    rec.span = ++index;
+    append_token(index <= args_count ? in.args : in.item, rec);
   }
   if (index < args_count) return r.error("fewer records than argument tokens");
   if (!balance.closed()) return r.error("group not closed");
@@ -371,7 +375,7 @@ Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs, T
     if (!run.empty() && run[i] != kNoRun && !t.is_close()) {
       std::size_t off = 0;
       const TokenStream* s = input.locate(t.span - 1, off);
-      if (!t.is_open() || ((*s)[off].partner == t.partner && run[i] >= i + t.partner)) {
+      if (!t.is_open() || ((*s)[off].partner() == t.partner() && run[i] >= i + t.partner())) {
         w.tag(Tag::TreeRef);
         w.u32(t.span - 1);
         i = out.tree_end(i);
@@ -379,10 +383,10 @@ Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs, T
       }
     }
     if (!run.empty() && t.is_open()) {
-      std::size_t close = i + t.partner;
+      std::size_t close = i + t.partner();
       if (std::optional<std::uint32_t> group = same_contents(out, input, run, i, close)) {
         w.tag(Tag::ContentsRef);
-        w.u8(static_cast<std::uint8_t>(t.delim));
+        w.u8(static_cast<std::uint8_t>(t.delim()));
         w.u32(*group);
         w.u32(t.span);
         w.u32(out[close].span);
@@ -395,6 +399,16 @@ Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs, T
   }
   end_text();
   return w.take();
+}
+
+void append_token(TokenStream& out, const OutputRecord& rec) {
+  switch (rec.token) {
+    case TokKind::Ident: out.ident(rec.text, rec.span, rec.raw); break;
+    case TokKind::Punct: out.punct(rec.text[0], rec.spacing, rec.span); break;
+    case TokKind::Literal: out.literal(rec.text, rec.span); break;
+    case TokKind::Open: out.open(rec.delim, rec.span); break;
+    case TokKind::Close: out.close(rec.span); break;
+  }
 }
 
 Result<std::vector<OutputRecord>> read_output(ByteView buf) {
@@ -431,13 +445,13 @@ Result<TokenStream> decode_output(ByteView buf, const Input& input) {
     }
     if (rec.kind == OutputRecord::Kind::ContentsRef) {
       if (s == nullptr || !(*s)[off].is_open()) return malformed("bad contents reference");
-      out.open(rec.token.delim, rec.token.span);
+      out.open(rec.delim, rec.span);
       out.append_range(*s, off + 1, s->tree_end(off) - 1);
       out.close(rec.close_span);
       continue;
     }
-    if (!balance.step(rec.token)) return malformed("close without open");
-    out.push(rec.token);
+    if (!balance.step(rec)) return malformed("close without open");
+    append_token(out, rec);
   }
   if (!balance.closed()) return malformed("group not closed");
   return out;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/lex/error.hpp"
@@ -43,16 +44,23 @@ Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs, T
 
 // One output record as written: a token (a Close's delimiter is not known
 // here), a reference to the input tree starting at `index`, a new group
-// (`token` is its Open, `close_span` its Close's span) around the contents of
-// the input group whose Open is at `index`, or call-site trees as `text`.
+// (`delim` and `span` its Open's, `close_span` its Close's span) around the
+// contents of the input group whose Open is at `index`, or call-site trees as
+// `text`. Texts are views of the buffer read.
 struct OutputRecord {
   enum class Kind : std::uint8_t { Token, TreeRef, ContentsRef, Text };
   Kind kind = Kind::Token;
-  std::string text;
+  TokKind token = TokKind::Punct;  // Token: the token's kind
+  Delim delim = Delim::None;       // Open, ContentsRef
+  Spacing spacing = Spacing::Alone;  // Punct
+  bool raw = false;                  // Ident
+  std::string_view text;             // Ident, Literal, Text; Punct: its character
   std::uint32_t index = 0;
-  Token token;
+  SpanId span = kCallSite;
   SpanId close_span = kCallSite;
 };
+// Appends the token of a Token record; a Close closes `out`'s innermost group.
+void append_token(TokenStream& out, const OutputRecord& rec);
 Result<std::vector<OutputRecord>> read_output(ByteView buf);
 // The output stream, references resolved against `input`.
 Result<TokenStream> decode_output(ByteView buf, const Input& input);

@@ -7,6 +7,7 @@
 #include "bridge/buffer_format.hpp"
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
+#include "platform/lex/token_test_support.hpp"
 
 namespace kelvo::bridge {
 namespace {
@@ -70,12 +71,14 @@ std::string describe(const Bytes& buf) {
     if (r.kind == OutputRecord::Kind::TreeRef) {
       out += '&' + std::to_string(r.index);
     } else if (r.kind == OutputRecord::Kind::Text) {
-      out += "«" + r.text + "»";
+      out += "«" + std::string(r.text) + "»";
     } else if (r.kind == OutputRecord::Kind::ContentsRef) {
-      out += render_token(r.token) + '&' + std::to_string(r.index) + '@' + std::to_string(r.token.span);
+      out += render_token(Token::open(r.delim, r.span)) + '&' + std::to_string(r.index) + '@' + std::to_string(r.span);
     } else {
-      out += r.token.is_close() ? std::string("close") : render_token(r.token);
-      out += '@' + std::to_string(r.token.span);
+      TokenStream one;
+      if (r.token != TokKind::Close) append_token(one, r);
+      out += one.empty() ? std::string("close") : render_token(one[0]);
+      out += '@' + std::to_string(r.span);
     }
   }
   return out;
@@ -201,7 +204,7 @@ TEST(BridgeOutput, TreeReferencesAndTokenByTokenBothDecodeToTheSameStream) {
       EXPECT_EQ(render_with_spans(*back), render_with_spans(out));
       for (std::size_t i = 0; i < out.size(); ++i) {
         EXPECT_EQ(back->tokens()[i].span, out[i].span) << i;  // Close spans do not show in the rendering
-        EXPECT_EQ(back->tokens()[i].partner, out[i].partner) << i;
+        EXPECT_EQ(back->tokens()[i].partner(), out[i].partner()) << i;
       }
     }
   }
@@ -299,8 +302,8 @@ TEST(BridgeOutput, CallSiteRunsGoAsTextThatLexesBackToTheSameTokens) {
     ASSERT_EQ(back->size(), out.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
       const Token &a = (*back)[i], &b = out[i];
-      EXPECT_TRUE(a.kind == b.kind && a.text == b.text && a.raw == b.raw && a.spacing == b.spacing &&
-                  a.delim == b.delim && a.partner == b.partner)
+      EXPECT_TRUE(a.kind == b.kind && a.text() == b.text() && a.raw() == b.raw() && a.spacing() == b.spacing() &&
+                  a.delim() == b.delim() && a.partner() == b.partner())
           << i << ": " << render_token(a) << " vs " << render_token(b);
       if (!b.is_close()) {
         EXPECT_EQ(a.span, b.span) << i;

@@ -17,7 +17,7 @@ TokenStream with_new_groups(const TokenStream& item) {
       out.push(item[i]);
       continue;
     }
-    out.open(item[i].delim, kCallSite);
+    out.open(item[i].delim(), kCallSite);
     out.append_range(item, i + 1, item.tree_end(i) - 1);
     out.close(kCallSite);
   }

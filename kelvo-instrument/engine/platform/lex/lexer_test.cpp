@@ -23,7 +23,7 @@ std::string dump(std::string_view src) {
     const Position& p = l.positions.at(t.span);
     if (i > 0) out += ' ';
     out += render_token(t);
-    if (t.is_punct() && t.spacing == Spacing::Joint) out += '~';
+    if (t.is_punct() && t.spacing() == Spacing::Joint) out += '~';
     out += '@';
     out += std::to_string(p.line);
     out += ':';

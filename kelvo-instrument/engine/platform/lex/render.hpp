@@ -3,8 +3,7 @@
 // Token trees are separated by one space; a joint punctuation character is
 // glued to the punctuation that follows it (`::`, `=>`). Groups print their
 // delimiters; an invisible group prints as `⟦ ... ⟧`. A raw identifier prints
-// with its `r#`. With spans, every token is followed by `@N` (`@cs` for the
-// call site); a group's span follows its opening delimiter.
+// with its `r#`.
 #pragma once
 
 #include <string>
@@ -14,8 +13,21 @@
 namespace kelvo {
 
 std::string render(const TokenStream& ts);
-std::string render_with_spans(const TokenStream& ts);
 // One token, as `render` prints it (a delimiter entry prints its character).
 std::string render_token(const Token& t);
+
+// `render`, with `after(t, out)` called after each token is written.
+template <typename After>
+std::string render_tokens(const TokenStream& ts, After after) {
+  std::string out;
+  for (std::size_t i = 0; i < ts.size(); ++i) {
+    const Token& t = ts[i];
+    bool glue = i > 0 && ts[i - 1].is_punct() && ts[i - 1].spacing() == Spacing::Joint && t.is_punct();
+    if (i > 0 && !glue) out += ' ';
+    out += render_token(t);
+    after(t, out);
+  }
+  return out;
+}
 
 }  // namespace kelvo

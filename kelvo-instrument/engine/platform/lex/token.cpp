@@ -1,59 +1,75 @@
 #include "platform/lex/token.hpp"
 
 #include <cassert>
+#include <cstring>
 
 namespace kelvo {
 
-Token Token::ident(std::string_view text, SpanId span, bool raw) {
+Token Token::inline_ident(std::string_view text, SpanId span, bool raw) {
   Token t;
   t.kind = TokKind::Ident;
-  t.raw = raw;
   t.span = span;
-  t.text = text;
-  if (!raw) t.kw = keyword_of(text);
+  if (raw) t.flags_ |= kRaw;
+  else t.kw = keyword_of(text);
+  t.set_text(text);
   return t;
+}
+
+void Token::set_text(std::string_view text) {
+  if (text.size() > kInline) {
+    assert(kw != Kw::None);
+    len_ = kInVocab;
+    return;
+  }
+  len_ = static_cast<std::uint8_t>(text.size());
+  if (!text.empty()) std::memcpy(payload_, text.data(), text.size());
 }
 
 Token Token::punct(char c, Spacing spacing, SpanId span) {
   Token t;
   t.kind = TokKind::Punct;
-  t.spacing = spacing;
+  if (spacing == Spacing::Joint) t.flags_ |= kJoint;
   t.span = span;
-  t.text = std::string(1, c);
-  return t;
-}
-
-Token Token::literal(std::string_view text, SpanId span) {
-  Token t;
-  t.kind = TokKind::Literal;
-  t.span = span;
-  t.text = text;
+  t.len_ = 1;
+  t.payload_[0] = static_cast<unsigned char>(c);
   return t;
 }
 
 Token Token::open(Delim d, SpanId span) {
   Token t;
   t.kind = TokKind::Open;
-  t.delim = d;
+  t.flags_ = static_cast<std::uint8_t>(d);
   t.span = span;
   return t;
 }
 
 Token Token::close(Delim d, SpanId span) {
-  Token t;
+  Token t = open(d, span);
   t.kind = TokKind::Close;
-  t.delim = d;
-  t.span = span;
   return t;
 }
 
-std::size_t TokenStream::tree_count() const {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < toks_.size(); i = tree_end(i)) ++n;
-  return n;
+TokenStream::TokenStream(const TokenStream& o) : toks_(o.toks_), open_stack_(o.open_stack_) { own_texts(0); }
+
+TokenStream& TokenStream::operator=(const TokenStream& o) {
+  if (this != &o) *this = TokenStream(o);
+  return *this;
 }
 
-void TokenStream::ident(std::string_view text, SpanId span, bool raw) { toks_.push_back(Token::ident(text, span, raw)); }
+void TokenStream::text_token(TokKind kind, std::string_view text, SpanId span, bool raw) {
+  Token t;
+  t.kind = kind;
+  t.span = span;
+  if (kind == TokKind::Ident) {
+    if (raw) t.flags_ |= Token::kRaw;
+    else t.kw = keyword_of(text);
+  }
+  if (Token::fits(text, t.kw)) t.set_text(text);
+  else t.set_arena_text(texts_.add(text));
+  toks_.push_back(t);
+}
+
+void TokenStream::ident(std::string_view text, SpanId span, bool raw) { text_token(TokKind::Ident, text, span, raw); }
 
 void TokenStream::punct(char c, Spacing spacing, SpanId span) { toks_.push_back(Token::punct(c, spacing, span)); }
 
@@ -63,7 +79,7 @@ void TokenStream::puncts(Op op, SpanId span) {
     punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
 }
 
-void TokenStream::literal(std::string_view text, SpanId span) { toks_.push_back(Token::literal(text, span)); }
+void TokenStream::literal(std::string_view text, SpanId span) { text_token(TokKind::Literal, text, span, false); }
 
 void TokenStream::string_literal(std::string_view value, SpanId span) {
   std::string text;
@@ -84,24 +100,27 @@ void TokenStream::close(SpanId span) {
   if (open_stack_.empty()) return;  // unbalanced use; keep the stream well-formed
   std::uint32_t o = open_stack_.back();
   open_stack_.pop_back();
-  Token t = Token::close(toks_[o].delim, span);
+  Token t = Token::close(toks_[o].delim(), span);
   auto off = static_cast<std::uint32_t>(toks_.size() - o);
-  t.partner = off;
-  toks_[o].partner = off;
-  toks_.push_back(std::move(t));
+  t.set_partner(off);
+  toks_[o].set_partner(off);
+  toks_.push_back(t);
 }
 
-void TokenStream::group(Delim d, SpanId span, const TokenStream& inner, SpanId close_span) {
+void TokenStream::group(Delim d, SpanId span, const TokenStream& inner) {
   open(d, span);
   append(inner);
-  close(close_span);
+  close(span);
 }
 
 void TokenStream::push(const Token& t) {
   switch (t.kind) {
-    case TokKind::Open: open(t.delim, t.span); break;
+    case TokKind::Open: open(t.delim(), t.span); break;
     case TokKind::Close: close(t.span); break;
-    default: toks_.push_back(t); break;
+    default:
+      toks_.push_back(t);
+      own_texts(toks_.size() - 1);
+      break;
   }
 }
 
@@ -109,8 +128,15 @@ void TokenStream::append(const TokenStream& other) { append_range(other, 0, othe
 
 void TokenStream::append_range(const TokenStream& other, std::size_t begin, std::size_t end) {
   // Partner offsets are relative, so a balanced range copies as it is.
+  std::size_t from = toks_.size();
   toks_.insert(toks_.end(), other.toks_.begin() + static_cast<std::ptrdiff_t>(begin),
                other.toks_.begin() + static_cast<std::ptrdiff_t>(end));
+  if (&other != this) own_texts(from);
+}
+
+void TokenStream::own_texts(std::size_t from) {
+  for (std::size_t i = from; i < toks_.size(); ++i)
+    if (!toks_[i].self_contained()) toks_[i].set_arena_text(texts_.add(toks_[i].text()));
 }
 
 std::string escape_string_contents(std::string_view value) {

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/lex/text_arena.hpp"
 #include "platform/lex/token_kind.hpp"
 
 namespace kelvo {
@@ -24,46 +26,112 @@ enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
 enum class TokKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 
+// A token is 16 bytes: its kind, keyword code, flags and span, and an 8-byte
+// payload that holds the text (up to 8 bytes in place), the partner offset of
+// an Open or Close, or a pointer to text in its stream's arena. The payload is
+// room for two 32-bit numbers, which a kind that names a range of input tokens
+// can use.
+//
+// Who owns a token's text: a text of up to 8 bytes (every punctuation
+// character, most identifiers) lives in the token itself; a keyword longer than
+// that is its vocabulary spelling; any other text lives in the `TextArena` of
+// the `TokenStream` that holds the token. A token read out of a stream is
+// therefore valid as long as that stream (like a `std::string_view`); a stream
+// that receives a token (`push`, `append`, a copy) writes the text into its
+// own arena, so no stream depends on another.
 struct Token {
+  static constexpr std::size_t kInline = 8;
+
   TokKind kind = TokKind::Punct;
-  Delim delim = Delim::None;        // Open and Close only
-  Spacing spacing = Spacing::Alone; // Punct only
-  bool raw = false;                 // Ident only: written as r#text
-  SpanId span = kCallSite;          // Open: the group's span; Close: the closing delimiter's
-  std::uint32_t partner = 0;        // Open: offset forward to its Close; Close: offset back to its Open
-  Kw kw = Kw::None;                 // Ident only: the keyword it is, set when it is made
-  std::string text;                 // Ident (without r#), Punct (one character), Literal (source text)
+  Kw kw = Kw::None;  // Ident only: the keyword it is, set when it is made
+
+ private:
+  std::uint8_t flags_ = kDelimMask;  // the delimiter (Open, Close), joint (Punct), raw (Ident)
+  std::uint8_t len_ = 0;             // the length of text in place, or kInArena, kInVocab
+
+ public:
+  SpanId span = kCallSite;  // Open: the group's span; Close: the closing delimiter's
+
+  Delim delim() const { return static_cast<Delim>(flags_ & kDelimMask); }      // Open and Close
+  Spacing spacing() const { return (flags_ & kJoint) ? Spacing::Joint : Spacing::Alone; }  // Punct
+  bool raw() const { return (flags_ & kRaw) != 0; }  // Ident: written as r#text
+  // Open: offset forward to its Close; Close: offset back to its Open.
+  std::uint32_t partner() const {
+    std::uint32_t p;
+    std::memcpy(&p, payload_, sizeof p);
+    return p;
+  }
+  // Ident (without r#), Punct (one character), Literal (source text); empty for a delimiter.
+  std::string_view text() const {
+    if (len_ <= kInline) return {reinterpret_cast<const char*>(payload_), len_};
+    if (len_ == kInVocab) return spelling(kw);
+    return TextArena::read(arena_text());
+  }
+
+  // Whether the text is in the token or the vocabulary: such a token depends on no stream.
+  bool self_contained() const { return len_ != kInArena; }
 
   bool is_ident() const { return kind == TokKind::Ident; }
   bool is_punct() const { return kind == TokKind::Punct; }
   bool is_literal() const { return kind == TokKind::Literal; }
   bool is_open() const { return kind == TokKind::Open; }
   bool is_close() const { return kind == TokKind::Close; }
-  bool is_punct(char c) const { return kind == TokKind::Punct && text.size() == 1 && text[0] == c; }
+  bool is_punct(char c) const { return kind == TokKind::Punct && static_cast<char>(payload_[0]) == c; }
   // The keyword `k`; keywords are identifiers here, as in the compiler, and a raw identifier is never one.
   bool is(Kw k) const { return kw == k; }
-  bool is_open(Delim d) const { return kind == TokKind::Open && delim == d; }
+  bool is_open(Delim d) const { return kind == TokKind::Open && delim() == d; }
   // The same token but perhaps for its span (and the partner offset, which follows from the stream).
-  bool same_but_span(const Token& o) const {
-    return kind == o.kind && delim == o.delim && raw == o.raw && text == o.text &&
-           (kind != TokKind::Punct || spacing == o.spacing);
-  }
+  bool same_but_span(const Token& o) const { return kind == o.kind && flags_ == o.flags_ && text() == o.text(); }
 
-  static Token ident(std::string_view text, SpanId span, bool raw = false);
+  // A token made outside any stream holds its text in place: only words short enough.
+  template <std::size_t N>
+  static Token ident(const char (&text)[N], SpanId span, bool raw = false) {
+    static_assert(N - 1 <= kInline, "a longer identifier needs a stream's arena");
+    return inline_ident(std::string_view(text, N - 1), span, raw);
+  }
   static Token punct(char c, Spacing spacing, SpanId span);
-  static Token literal(std::string_view text, SpanId span);
   static Token open(Delim d, SpanId span);
   static Token close(Delim d, SpanId span);
+
+ private:
+  friend class TokenStream;
+  static constexpr std::uint8_t kDelimMask = 3, kJoint = 4, kRaw = 8;
+  static constexpr std::uint8_t kInArena = 0xff, kInVocab = 0xfe;
+
+  // An identifier or literal whose text is in place or in the vocabulary; else false.
+  static bool fits(std::string_view text, Kw kw) { return text.size() <= kInline || kw != Kw::None; }
+  // Requires fits(text, the keyword it spells unless raw).
+  static Token inline_ident(std::string_view text, SpanId span, bool raw);
+  // Puts a text that fits in place (or leaves it to the vocabulary).
+  void set_text(std::string_view text);
+  void set_arena_text(const char* stored) {
+    len_ = kInArena;
+    std::memcpy(payload_, &stored, sizeof stored);
+  }
+  const char* arena_text() const {
+    const char* p;
+    std::memcpy(&p, payload_, sizeof p);
+    return p;
+  }
+  void set_partner(std::uint32_t p) { std::memcpy(payload_, &p, sizeof p); }
+
+  alignas(8) unsigned char payload_[8] = {};
 };
 
-// The code fits in the padding after `partner`: a token is no bigger for carrying it.
-static_assert(sizeof(Token) == 16 + sizeof(std::string));
+static_assert(sizeof(Token) == 16);
 
 // An ordered sequence of token trees, kept balanced: every Open has its Close.
-// Build it only through the member functions, which keep the partner offsets.
+// Build it only through the member functions, which keep the partner offsets
+// and write texts into the stream's arena.
 class TokenStream {
  public:
   TokenStream() = default;
+  TokenStream(TokenStream&&) noexcept = default;
+  TokenStream& operator=(TokenStream&&) noexcept = default;
+  // A copy has its own arena: its tokens' texts are copied, not shared.
+  TokenStream(const TokenStream& o);
+  TokenStream& operator=(const TokenStream& o);
+  ~TokenStream() = default;
 
   const std::vector<Token>& tokens() const { return toks_; }
   std::size_t size() const { return toks_.size(); }
@@ -72,10 +140,8 @@ class TokenStream {
 
   // Index one past the token tree that starts at `i` (an Open skips its group).
   std::size_t tree_end(std::size_t i) const {
-    return toks_[i].kind == TokKind::Open ? i + toks_[i].partner + 1 : i + 1;
+    return toks_[i].kind == TokKind::Open ? i + toks_[i].partner() + 1 : i + 1;
   }
-  // Number of top-level token trees.
-  std::size_t tree_count() const;
 
   void ident(std::string_view text, SpanId span, bool raw = false);
   void punct(char c, Spacing spacing, SpanId span);
@@ -88,10 +154,10 @@ class TokenStream {
   // Closes the innermost open group; `span` is the closing delimiter's span.
   void close(SpanId span);
   // Appends a group holding `inner`.
-  void group(Delim d, SpanId span, const TokenStream& inner, SpanId close_span);
-  void group(Delim d, SpanId span, const TokenStream& inner) { group(d, span, inner, span); }
+  void group(Delim d, SpanId span, const TokenStream& inner);
 
-  // Appends one token as it is (an Open must later be matched by a Close).
+  // Appends one token as it is (an Open must later be matched by a Close); its
+  // text is copied, so `t` may come from any stream.
   void push(const Token& t);
   void append(const TokenStream& other);
   // Appends tokens [begin, end) of `other`, which must be a balanced range.
@@ -104,8 +170,13 @@ class TokenStream {
   bool balanced() const { return open_stack_.empty(); }
 
  private:
+  void text_token(TokKind kind, std::string_view text, SpanId span, bool raw);
+  // Gives tokens [from, end) that keep text in another arena a copy in this one.
+  void own_texts(std::size_t from);
+
   std::vector<Token> toks_;
   std::vector<std::uint32_t> open_stack_;
+  TextArena texts_;
 };
 
 // Escapes `value` as the inside of a Rust string literal (no quotes added).

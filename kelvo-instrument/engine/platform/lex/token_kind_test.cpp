@@ -42,7 +42,7 @@ TEST(Keyword, IdentifiersAreClassifiedWhereTheyAreMade) {
   ASSERT_TRUE(lexed.ok());
   const Kw expected[] = {Kw::Fn, Kw::None, Kw::Union, Kw::None, Kw::None};
   ASSERT_EQ(lexed->size(), std::size(expected));
-  for (std::size_t i = 0; i < lexed->size(); ++i) EXPECT_EQ((*lexed)[i].kw, expected[i]) << (*lexed)[i].text;
+  for (std::size_t i = 0; i < lexed->size(); ++i) EXPECT_EQ((*lexed)[i].kw, expected[i]) << (*lexed)[i].text();
   EXPECT_TRUE((*lexed)[0].is(Kw::Fn));
   EXPECT_FALSE((*lexed)[1].is(Kw::Fn));
 

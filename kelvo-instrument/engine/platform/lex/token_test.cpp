@@ -2,6 +2,7 @@
 
 #include "platform/lex/compile_error.hpp"
 #include "platform/lex/render.hpp"
+#include "platform/lex/token_test_support.hpp"
 
 namespace kelvo {
 namespace {
@@ -13,7 +14,7 @@ TEST(TokenStream, GroupsKnowTheirPartners) {
   ts.ident("b", 3);
   ts.close(4);
   ts.punct('!', Spacing::Alone, 5);
-  EXPECT_EQ(ts.tree_count(), 3u);
+  EXPECT_EQ(tree_count(ts), 3u);
   EXPECT_EQ(ts.tree_end(1), 4u);
   EXPECT_TRUE(ts.balanced());
   TokenStream copy;
@@ -32,9 +33,9 @@ TEST(CompileError, EachMessageGetsItsOwnCallWithStartAndEndSpans) {
             ":@7:@7 core@7 :@7:@7 compile_error@7 !@7 {@7 \"say \\\"hi\\\"\"@7 }");
   // The first `:` of each pair is joint, the second alone; `!` is alone.
   TokenStream ts = to_compile_error(Error("m", 1));
-  EXPECT_EQ(ts[0].spacing, Spacing::Joint);
-  EXPECT_EQ(ts[1].spacing, Spacing::Alone);
-  EXPECT_EQ(ts[6].spacing, Spacing::Alone);
+  EXPECT_EQ(ts[0].spacing(), Spacing::Joint);
+  EXPECT_EQ(ts[1].spacing(), Spacing::Alone);
+  EXPECT_EQ(ts[6].spacing(), Spacing::Alone);
 }
 
 TEST(StringLiteral, EscapesQuotesBackslashesAndControls) {

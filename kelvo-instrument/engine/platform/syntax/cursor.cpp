@@ -43,7 +43,7 @@ bool Cursor::at_puncts(std::string_view chars) const {
     if (i >= end_) return false;
     const Token& t = (*ts_)[i];
     if (!t.is_punct(chars[k])) return false;
-    if (k + 1 < chars.size() && t.spacing != Spacing::Joint) return false;
+    if (k + 1 < chars.size() && t.spacing() != Spacing::Joint) return false;
   }
   return true;
 }
@@ -106,7 +106,7 @@ Status Cursor::expect_punct(char c) {
 }
 
 Cursor Cursor::enter_group() {
-  std::size_t close = pos_ + (*ts_)[pos_].partner;
+  std::size_t close = pos_ + (*ts_)[pos_].partner();
   consumed();
   ++state_->steps;
   Cursor inner(ts_, state_, pos_ + 1, close, (*ts_)[close].span);

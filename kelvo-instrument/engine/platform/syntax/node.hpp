@@ -45,10 +45,11 @@ inline bool is_item(SyntaxKind k) { return kind_family(k) == KindFamily::Item; }
 
 struct Node;
 
-// One child: a token or a node.
+// One child: a token or a node. A token whose text lives in a stream's arena
+// gets a copy of it here, so that a tree outlives the stream it was read from.
 class Element {
  public:
-  Element(Token t) : token_(std::move(t)) {}
+  Element(Token t);
   Element(Node n);
   Element(const Element& o);
   Element(Element&&) noexcept = default;
@@ -65,6 +66,7 @@ class Element {
 
  private:
   Token token_;                  // unused when this is a node
+  std::unique_ptr<TokenStream> text_;  // holds token_'s text when the token does not
   std::unique_ptr<Node> node_;
 };
 

@@ -47,8 +47,8 @@ std::optional<std::size_t> first_difference(const TokenStream& a, const TokenStr
   for (std::size_t i = 0; i < n; ++i) {
     const Token& x = a[i];
     const Token& y = b[i];
-    if (x.kind != y.kind || x.delim != y.delim || x.spacing != y.spacing || x.raw != y.raw || x.span != y.span ||
-        x.text != y.text)
+    if (x.kind != y.kind || x.delim() != y.delim() || x.spacing() != y.spacing() || x.raw() != y.raw() || x.span != y.span ||
+        x.text() != y.text())
       return i;
   }
   if (a.size() != b.size()) return n;

@@ -49,7 +49,7 @@ std::optional<BinOp> peek_binop(const Cursor& cur) {
   const Token& t = cur.at();
   if (!t.is_punct() || cur.at(Op::FatArrow)) return std::nullopt;  // `=>` ends a match arm's pattern
   for (const BinOp& op : kBinOps)
-    if (op.text[0] == t.text[0] && cur.at_puncts(op.text)) return op;
+    if (op.text[0] == t.text()[0] && cur.at_puncts(op.text)) return op;
   return std::nullopt;
 }
 
@@ -249,7 +249,7 @@ Result<NodeId> parse_expr_with(Cursor& cur, Restrictions r) { return parse_binar
 
 std::string bin_op(const SyntaxTree& t, NodeId bin) {
   std::string op;
-  for (std::uint32_t i : t.direct_tokens(bin)) op += t.stream()[i].text;
+  for (std::uint32_t i : t.direct_tokens(bin)) op += t.stream()[i].text();
   return op;
 }
 

@@ -48,7 +48,7 @@ Result<NodeId> parse_record(Cursor& cur, NodeId path) {
     }
     Open field = in.open(SyntaxKind::RecordExprField);
     KELVO_CHECK(parse_outer_attrs(in));
-    bool index = in.at_literal() && is_integer_literal(in.at().text);
+    bool index = in.at_literal() && is_integer_literal(in.at().text());
     if (index) {
       in.bump();
     } else {
@@ -143,7 +143,7 @@ bool at_closure_after(const Cursor& cur, std::size_t n) {
 // An identifier or keyword at the start of an atom.
 Result<NodeId> parse_word_atom(Cursor& cur, Restrictions r) {
   const Token& t = cur.at();
-  if (t.raw) return parse_path_expr(cur, r);
+  if (t.raw()) return parse_path_expr(cur, r);
   const Kw w = t.kw;
   if (w == Kw::True || w == Kw::False) return cur.bump_node(SyntaxKind::LiteralExpr);
   if (w == Kw::If) return parse_if(cur);
@@ -167,7 +167,7 @@ Result<NodeId> parse_word_atom(Cursor& cur, Restrictions r) {
   if (w == Kw::Do && cur.at(Kw::Yeet, 1)) return parse_jump(cur, r, SyntaxKind::YeetExpr);
   if (w == Kw::SelfValue || w == Kw::SelfType || w == Kw::Super || w == Kw::Crate || !is_keyword(w))
     return parse_path_expr(cur, r);
-  return cur.error("expected expression, found keyword `" + t.text + "`");
+  return cur.error("expected expression, found keyword `" + std::string(t.text()) + "`");
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ Result<NodeId> parse_atom(Cursor& cur, Restrictions r) {
 
 bool at_label(const Cursor& cur) {
   const Token& colon = cur.at(2);
-  return at_lifetime(cur) && colon.is_punct(':') && !(colon.spacing == Spacing::Joint && cur.at_punct(':', 3));
+  return at_lifetime(cur) && colon.is_punct(':') && !(colon.spacing() == Spacing::Joint && cur.at_punct(':', 3));
 }
 
 bool at_macro_bang(const Cursor& cur) {
@@ -205,16 +205,16 @@ bool can_begin_expr(const Cursor& cur, Restrictions r) {
   const Token& t = cur.at();
   switch (t.kind) {
     case TokKind::Literal: return true;
-    case TokKind::Open: return !(t.delim == Delim::Brace && r.no_struct);
+    case TokKind::Open: return !(t.delim() == Delim::Brace && r.no_struct);
     case TokKind::Close: return false;
     case TokKind::Punct:
       // Not a compound operator that starts with a prefix operator's character (`!=`, `-=`, `<=`, `<<=`).
-      if (cur.at_puncts(t.text + "=") || cur.at(Op::ShlEq)) return false;
+      if (cur.at_puncts(std::string(t.text()) + "=") || cur.at(Op::ShlEq)) return false;
       return t.is_punct('-') || t.is_punct('!') || t.is_punct('*') || t.is_punct('&') || t.is_punct('|') ||
              t.is_punct('<') || t.is_punct('#') || t.is_punct('\'') || cur.at(Op::DotDot) || cur.at(Op::PathSep);
     case TokKind::Ident: break;
   }
-  if (!is_keyword(t.kw)) return t.text != "_";
+  if (!is_keyword(t.kw)) return t.text() != "_";
   for (Kw k : {Kw::Async, Kw::Do, Kw::Break, Kw::Const, Kw::Continue, Kw::False, Kw::For, Kw::If, Kw::Let, Kw::Loop,
                Kw::Match, Kw::Move, Kw::Return, Kw::True, Kw::Try, Kw::Unsafe, Kw::While, Kw::Yield, Kw::Static,
                Kw::Become, Kw::SelfValue, Kw::SelfType, Kw::Super, Kw::Crate})

@@ -32,7 +32,7 @@ Result<NodeId> parse_dot(Cursor& cur, NodeId e, ChainHeight& chain) {
   }
   if (cur.at_literal()) {
     const Token& lit = cur.at();
-    std::string_view text = lit.text;
+    std::string_view text = lit.text();
     std::size_t point = text.find('.');
     if (all_digits(text)) {
       cur.bump();
@@ -46,7 +46,7 @@ Result<NodeId> parse_dot(Cursor& cur, NodeId e, ChainHeight& chain) {
       if (!chain.link(cur.tree(), inner)) return DepthGuard::too_deep(cur);
       return cur.complete(cur.open_before(inner, SyntaxKind::FieldExpr));
     }
-    return cur.error("unexpected token: `" + lit.text + "`");
+    return cur.error("unexpected token: `" + std::string(lit.text()) + "`");
   }
   if (!cur.at_ident()) return cur.error("expected identifier or integer");
   SpanId name_span = cur.span();

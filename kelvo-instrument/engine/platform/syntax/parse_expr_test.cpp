@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/lex/token_test_support.hpp"
 #include "platform/syntax/parse_expr_test_support.hpp"
 
 namespace kelvo::syntax {
@@ -212,7 +213,7 @@ TEST(ParseExpr, NoStructInConditions) {
 TEST(ParseExpr, InvisibleGroupIsGroupExpr) {
   TokenStream inner = lex("a + b");
   TokenStream ts;
-  ts.group(Delim::None, 50, inner, 51);
+  group(ts, Delim::None, 50, inner, 51);
   ts.punct('*', Spacing::Alone, 52);
   ts.ident("c", 53);
   auto r = expr_test::parse_all(ts, [](Cursor& c) { return parse_expr(c); });

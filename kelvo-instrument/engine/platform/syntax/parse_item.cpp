@@ -23,11 +23,11 @@ bool at_visibility_restriction(const Cursor& cur) {
   if (!cur.at_group(Delim::Paren)) return false;
   const TokenStream& ts = cur.stream();
   std::size_t open = cur.pos();
-  if (ts[open].partner < 2) return false;
+  if (ts[open].partner() < 2) return false;
   const Token& first = ts[open + 1];
-  if (!first.is_ident() || first.raw) return false;
+  if (!first.is_ident() || first.raw()) return false;
   if (first.is(Kw::In)) return true;
-  return ts[open].partner == 2 && (first.is(Kw::Crate) || first.is(Kw::SelfValue) || first.is(Kw::Super));
+  return ts[open].partner() == 2 && (first.is(Kw::Crate) || first.is(Kw::SelfValue) || first.is(Kw::Super));
 }
 
 // An invisible group that a declarative macro made of a visibility (`$v:vis`): empty, or `pub ...`.
@@ -36,7 +36,7 @@ bool at_grouped_visibility(const Cursor& cur, std::size_t n = 0) {
   if (!open || !open->is_open(Delim::None)) return false;
   const TokenStream& ts = cur.stream();
   std::size_t o = static_cast<std::size_t>(open - ts.tokens().data());
-  std::size_t close = o + open->partner;
+  std::size_t close = o + open->partner();
   if (close == o + 1) return true;
   if (!ts[o + 1].is(Kw::Pub)) return false;
   std::size_t after = o + 2;  // nothing more, or one parenthesized restriction

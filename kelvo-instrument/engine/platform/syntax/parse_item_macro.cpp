@@ -42,7 +42,7 @@ Result<NodeId> parse_macro_item(Cursor& cur, Open item) {
   KELVO_TRY(NodeId path, parse_path(cur, PathStyle::Mod));
   if (!cur.at_punct('!')) return cur.error("expected `!`");
   KELVO_TRY(NodeId call, parse_macro_call_rest(cur, path));
-  bool braced = cur.stream()[cur.pos() - 1].is_close() && cur.stream()[cur.pos() - 1].delim == Delim::Brace;
+  bool braced = cur.stream()[cur.pos() - 1].is_close() && cur.stream()[cur.pos() - 1].delim() == Delim::Brace;
   cur.dissolve(call);  // the item is the call, with the item's attributes
   if (!braced) KELVO_CHECK(cur.expect_punct(';'));
   return cur.complete(item);

@@ -1,3 +1,4 @@
+#include "platform/lex/token_test_support.hpp"
 #include "platform/syntax/parse_test_support.hpp"
 
 namespace kelvo::syntax {

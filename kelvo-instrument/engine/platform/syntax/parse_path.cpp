@@ -12,9 +12,9 @@ bool is_segment_keyword(Kw k) {
 
 Error ident_error(const Cursor& cur) {
   const Token& t = cur.at();
-  if (!cur.eof() && t.is_ident() && !t.raw) {
-    if (t.text == "_") return cur.error("expected identifier, found reserved identifier `_`");
-    return cur.error("expected identifier, found keyword `" + t.text + "`");
+  if (!cur.eof() && t.is_ident() && !t.raw()) {
+    if (t.text() == "_") return cur.error("expected identifier, found reserved identifier `_`");
+    return cur.error("expected identifier, found keyword `" + std::string(t.text()) + "`");
   }
   return cur.error("expected identifier");
 }
@@ -46,7 +46,7 @@ Result<NodeId> parse_path_segment(Cursor& cur, PathStyle style) {
   if (style == PathStyle::Mod) return cur.complete(seg);
   bool turbofish = cur.at(Op::PathSep) && cur.at_punct('<', 2);
   // `<=` after a type is a comparison (`x as u8 <= y`), never generic arguments.
-  bool angle = cur.at_punct('<') && !(cur.at().spacing == Spacing::Joint && cur.at_punct('=', 1));
+  bool angle = cur.at_punct('<') && !(cur.at().spacing() == Spacing::Joint && cur.at_punct('=', 1));
   if (turbofish || (style == PathStyle::Type && angle)) {
     if (turbofish) cur.bump(Op::PathSep);
     KELVO_CHECK(parse_generic_args(cur));
@@ -59,7 +59,7 @@ Result<NodeId> parse_path_segment(Cursor& cur, PathStyle style) {
 
 // An associated item constraint starts here: `Name =`, `Name:` or `Name<...> =`.
 bool at_assoc_constraint(const Cursor& cur) {
-  if (!cur.at_ident() || is_keyword(keyword_of(cur.at().text))) return false;
+  if (!cur.at_ident() || is_keyword(keyword_of(cur.at().text()))) return false;
   Cursor c = cur;
   c.bump();
   if (c.at_punct('<')) {
@@ -72,13 +72,13 @@ bool at_assoc_constraint(const Cursor& cur) {
       if (c.eof() || depth > ParseState::kMaxDepth) return false;
       if (c.at_punct('<')) ++depth;
       if (c.at_punct('>') && !after_minus) --depth;
-      after_minus = c.at_punct('-') && c.at().spacing == Spacing::Joint;
+      after_minus = c.at_punct('-') && c.at().spacing() == Spacing::Joint;
       c.reset(c.stream().tree_end(c.pos()));
     } while (depth > 0);
   }
   if (c.at_punct('=')) {
     const Token& eq = c.at();
-    return !(eq.spacing == Spacing::Joint && (c.at_punct('=', 1) || c.at_punct('>', 1)));
+    return !(eq.spacing() == Spacing::Joint && (c.at_punct('=', 1) || c.at_punct('>', 1)));
   }
   return c.at_punct(':') && !c.at(Op::PathSep);
 }
@@ -133,12 +133,12 @@ bool at_lifetime(const Cursor& cur, std::size_t n) {
   const Token* q = cur.peek(n);
   if (!q) return false;
   // A lifetime a declarative macro passed on (`$l:lifetime`) comes in an invisible group.
-  if (q->is_open(Delim::None)) return q->partner == 3 && q[1].is_punct('\'') && q[2].is_ident();
-  return q->is_punct('\'') && q->spacing == Spacing::Joint && cur.at_ident(n + 1);
+  if (q->is_open(Delim::None)) return q->partner() == 3 && q[1].is_punct('\'') && q[2].is_ident();
+  return q->is_punct('\'') && q->spacing() == Spacing::Joint && cur.at_ident(n + 1);
 }
 
 bool at_path_sep(const Cursor& cur, std::size_t n) {
-  return cur.at_punct(':', n) && cur.at(n).spacing == Spacing::Joint && cur.at_punct(':', n + 1);
+  return cur.at_punct(':', n) && cur.at(n).spacing() == Spacing::Joint && cur.at_punct(':', n + 1);
 }
 
 bool at_underscore(const Cursor& cur, std::size_t n) { return cur.at(Kw::Underscore, n) || cur.at_punct('_', n); }

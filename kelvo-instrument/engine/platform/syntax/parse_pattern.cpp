@@ -140,7 +140,7 @@ Result<NodeId> parse_pat_single(Cursor& cur) {
   if (cur.eof()) return cur.error("expected pattern");
   const Token& t = cur.at();
   if (t.is_open()) {
-    switch (t.delim) {
+    switch (t.delim()) {
       case Delim::Paren: return parse_group_elements(cur, cur.open(SyntaxKind::TuplePat));
       case Delim::Bracket: return parse_group_elements(cur, cur.open(SyntaxKind::SlicePat));
       case Delim::None: {

@@ -11,7 +11,7 @@ using expr::Restrictions;
 Status check_let_else_init(const SyntaxTree& t, NodeId init) {
   const NodeRecord& r = t[init];
   const Token* last = r.token_end > r.first_token ? &t.stream()[r.token_end - 1] : nullptr;
-  if (last && last->is_close() && last->delim == Delim::Brace)
+  if (last && last->is_close() && last->delim() == Delim::Brace)
     return Error("right curly brace `}` before `else` in a `let...else` statement not allowed", last->span);
   if (t.kind(init) == SyntaxKind::BinExpr) {
     std::string op = expr::bin_op(t, init);

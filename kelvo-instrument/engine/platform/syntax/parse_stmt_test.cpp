@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/lex/token_test_support.hpp"
 #include "platform/syntax/parse_expr_test_support.hpp"
 
 namespace kelvo::syntax {
@@ -120,11 +121,11 @@ TEST(ParseStmt, ItemsAmongStatements) {
 TEST(ParseStmt, InvisibleGroupStatements) {
   TokenStream ts;
   ts.open(Delim::Brace, 1);
-  ts.group(Delim::None, 2, lex("{ a }"), 3);
+  group(ts, Delim::None, 2, lex("{ a }"), 3);
   ts.append(lex("let x = 1;"));
-  ts.group(Delim::None, 4, lex("f(x)"), 5);
+  group(ts, Delim::None, 4, lex("f(x)"), 5);
   ts.punct(';', Spacing::Alone, 6);
-  ts.group(Delim::None, 7, lex("b + c"), 8);
+  group(ts, Delim::None, 7, lex("b + c"), 8);
   ts.close(9);
   auto r = expr_test::parse_all(ts, [](Cursor& c) { return parse_block(c); });
   ASSERT_TRUE(r.ok()) << r.error().message();

@@ -12,6 +12,7 @@
 
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
+#include "platform/lex/token_test_support.hpp"
 #include "platform/syntax/parse_internal.hpp"
 
 namespace kelvo::syntax::test {
@@ -37,7 +38,7 @@ inline TokenStream macro_made(const TokenStream& in) {
       invisible.push_back(true);
       ++i;
     } else if (t.is_open()) {
-      out.open(t.delim, t.span);
+      out.open(t.delim(), t.span);
       invisible.push_back(false);
     } else if (t.is_close()) {
       out.close(t.span);

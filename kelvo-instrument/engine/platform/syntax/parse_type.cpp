@@ -135,7 +135,7 @@ Result<NodeId> parse_type_impl(Cursor& cur, bool allow_bounds) {
   const Token& t = cur.at();
   if (cur.eof()) return cur.error("expected type");
   if (t.is_open()) {
-    switch (t.delim) {
+    switch (t.delim()) {
       case Delim::Paren: return parse_paren_type(cur);
       case Delim::Bracket: return parse_slice_type(cur);
       case Delim::None: return parse_invisible_group(cur, SyntaxKind::GroupType, parse_type);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/lex/token_test_support.hpp"
 #include "platform/syntax/parse_expr_test_support.hpp"
 
 namespace kelvo::syntax {

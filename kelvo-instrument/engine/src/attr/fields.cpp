@@ -116,7 +116,7 @@ void Fields::to_tokens(TokenStream& out) const {
 
 bool Skips::contains(const Token& ident) const {
   for (const Token& n : names_) {
-    if (n.raw == ident.raw && n.text == ident.text) return true;
+    if (n.raw() == ident.raw() && n.text() == ident.text()) return true;
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/lex/render.hpp"
+#include "platform/lex/token_test_support.hpp"
 #include "src/attr/args_testing.hpp"
 #include "src/attr/leftovers.hpp"
 
@@ -64,7 +65,7 @@ TEST(Fields, EntriesKeepTheirParts) {
   const FieldName& dotted = r->entries[0].name;
   ASSERT_EQ(dotted.kind(), FieldName::Kind::Dotted);
   ASSERT_EQ(dotted.idents().size(), 3u);
-  EXPECT_EQ(dotted.idents().front().text, "a");
+  EXPECT_EQ(dotted.idents().front().text(), "a");
   EXPECT_EQ(dotted.idents().back().span, 7u);
   EXPECT_EQ(r->entries[1].name.kind(), FieldName::Kind::Braced);
   EXPECT_EQ(r->entries[1].field_kind, FieldKind::Value);

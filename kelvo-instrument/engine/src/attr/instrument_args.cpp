@@ -15,7 +15,7 @@ using syntax::Cursor;
 
 bool at_string_literal(const Cursor& cur) {
   const Token& t = cur.at();
-  return t.is_literal() && syntax::is_string_literal(t.text);
+  return t.is_literal() && syntax::is_string_literal(t.text());
 }
 
 // `KEYWORD =`, the start of every `key = value` argument.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/lex/render.hpp"
+#include "platform/lex/token_test_support.hpp"
 #include "platform/syntax/parse_test_support.hpp"
 #include "src/attr/args_testing.hpp"
 

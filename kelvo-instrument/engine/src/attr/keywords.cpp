@@ -23,7 +23,7 @@ const Entry& entry(Keyword k) { return kTable[static_cast<std::size_t>(k)]; }
 
 std::string_view display(Keyword k) { return entry(k).display; }
 
-bool is(const Token& t, Keyword k) { return t.is_ident() && !t.raw && t.text == entry(k).text; }
+bool is(const Token& t, Keyword k) { return t.is_ident() && !t.raw() && t.text() == entry(k).text; }
 
 bool peek(const syntax::Cursor& cur, Keyword k) { return is(cur.at(), k); }
 

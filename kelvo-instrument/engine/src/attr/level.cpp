@@ -76,17 +76,17 @@ Result<Level> parse_level_value(Cursor& cur) {
   syntax::Lookahead la(cur);
   const Token& value = cur.at();
   // An unknown literal is reported at the literal itself.
-  if (la.check(value.is_literal() && syntax::is_string_literal(value.text), "string literal")) {
+  if (la.check(value.is_literal() && syntax::is_string_literal(value.text()), "string literal")) {
     Token lit = cur.bump();
-    std::optional<std::string> text = syntax::string_literal_value(lit.text);
+    std::optional<std::string> text = syntax::string_literal_value(lit.text());
     for (const FixedLevel& f : kFixed) {
       if (text && equals_ignoring_ascii_case(*text, f.name)) return Level(f.kind);
     }
     return Error(std::string(kUnknownLevel), lit.span);
   }
-  if (la.check(value.is_literal() && syntax::is_integer_literal(value.text), "integer literal")) {
+  if (la.check(value.is_literal() && syntax::is_integer_literal(value.text()), "integer literal")) {
     Token lit = cur.bump();
-    std::optional<std::uint64_t> n = syntax::integer_literal_value(lit.text);
+    std::optional<std::uint64_t> n = syntax::integer_literal_value(lit.text());
     if (n && *n >= 1 && *n <= kFixed.size()) return Level(kFixed[*n - 1].kind);
     return Error(std::string(kUnknownLevel), lit.span);
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/lex/render.hpp"
+#include "platform/lex/token_test_support.hpp"
 #include "src/attr/args_testing.hpp"
 #include "src/attr/instrument_args.hpp"
 
@@ -32,12 +33,12 @@ TEST(Warnings, OneBlockTokenByTokenAtTheUnrecognizedToken) {
   for (std::size_t i = 1; i + 1 < w.size(); ++i) {
     EXPECT_EQ(w[i].span, 3u) << i << ": " << render_token(w[i]);
     if (w[i].is_punct()) {
-      EXPECT_EQ(w[i].spacing, Spacing::Alone) << i;
+      EXPECT_EQ(w[i].spacing(), Spacing::Alone) << i;
     }
   }
   ASSERT_EQ(w.size(), 38u);
-  EXPECT_EQ(w[15].text.size(), 25u);  // the `since` literal, quotes included
-  EXPECT_TRUE(w[32].is_ident() && w[32].text == "_");
+  EXPECT_EQ(w[15].text().size(), 25u);  // the `since` literal, quotes included
+  EXPECT_TRUE(w[32].is_ident() && w[32].text() == "_");
 }
 
 TEST(Warnings, OneBlockPerTokenTreeInOrder) {

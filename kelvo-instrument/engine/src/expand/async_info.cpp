@@ -159,7 +159,7 @@ TokenStream gen_async(AsyncInfo info, InstrumentArgs args, std::string_view name
   // the body's braces are the call site's.
   std::vector<syntax::TokenEdit> dropped;
   for (std::uint32_t i : tree.direct_tokens(fn.id))
-    if ((ts[i].is_open() || ts[i].is_close()) && ts[i].delim == Delim::None) dropped.push_back({i, i + 1, {}});
+    if ((ts[i].is_open() || ts[i].is_close()) && ts[i].delim() == Delim::None) dropped.push_back({i, i + 1, {}});
   const syntax::NodeRecord& f = fn.record();
   const syntax::NodeRecord& b = body.record();
   const syntax::NodeRecord& r = replaced.record();

@@ -101,13 +101,18 @@ struct ParsedFn {
 };
 
 // Attribute arguments from text; their spans start at 1000, apart from an item's.
-inline InstrumentArgs args(std::string_view a) {
-  auto r = InstrumentArgs::parse_stream(lex(a, 1000));
-  if (!r.ok()) {
-    ADD_FAILURE() << "argument error: " << r.error().message() << " in " << a;
-    return InstrumentArgs();
-  }
-  return std::move(r).value();
+// Parsed arguments with the stream they were read from, which holds the texts of their tokens.
+struct Args {
+  std::unique_ptr<TokenStream> tokens;
+  InstrumentArgs record;
+  operator InstrumentArgs&() { return record; }
+};
+inline Args args(std::string_view a) {
+  Args out{std::make_unique<TokenStream>(lex(a, 1000)), InstrumentArgs()};
+  auto r = InstrumentArgs::parse_stream(*out.tokens);
+  if (!r.ok()) ADD_FAILURE() << "argument error: " << r.error().message() << " in " << a;
+  else out.record = std::move(r).value();
+  return out;
 }
 
 }  // namespace kelvo::test

@@ -1,5 +1,6 @@
 #include "src/expand/gen_block.hpp"
 
+#include "platform/lex/token_test_support.hpp"
 #include "src/expand/expand_test_support.hpp"
 
 namespace kelvo {

@@ -1,5 +1,6 @@
 #include "src/expand/gen_function.hpp"
 
+#include "platform/lex/token_test_support.hpp"
 #include "src/expand/expand_test_support.hpp"
 #include "src/expand/maybe_item_fn.hpp"
 
@@ -132,11 +133,11 @@ TEST(GenFunction, GroupsKeepTheInputSpans) {
   // fn f ( a : u8 ) { ... }: the parameter group and the body group.
   ASSERT_TRUE(out[2].is_open(Delim::Paren));
   EXPECT_EQ(out[2].span, in[2].span);
-  EXPECT_EQ(out[2 + out[2].partner].span, in[2 + in[2].partner].span);
+  EXPECT_EQ(out[2 + out[2].partner()].span, in[2 + in[2].partner()].span);
   ASSERT_TRUE(out[7].is_open(Delim::Brace));
   EXPECT_EQ(out[7].span, in[7].span);
-  EXPECT_EQ(out[7 + out[7].partner].span, in[7 + in[7].partner].span);
-  EXPECT_EQ(7 + out[7].partner, out.size() - 1);
+  EXPECT_EQ(out[7 + out[7].partner()].span, in[7 + in[7].partner()].span);
+  EXPECT_EQ(7 + out[7].partner(), out.size() - 1);
   // The block handed to the body generator is made at the call site.
   EXPECT_TRUE(contains(render_with_spans(g.out), "#@cs [@cs allow@cs (@cs clippy@cs :@cs:@cs suspicious_else_formatting"));
 }

@@ -1,5 +1,6 @@
 #include "src/expand/ident_types_renamer.hpp"
 
+#include "platform/lex/token_test_support.hpp"
 #include "src/expand/expand_test_support.hpp"
 
 namespace kelvo {

@@ -33,12 +33,12 @@ Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
   // A body a declarative macro passed on (`$b:block`) is the one brace group inside an invisible group.
   std::size_t open = cur.pos();
   if (cur.at_group(Delim::None) && item[open + 1].is_open(Delim::Brace) &&
-      item.tree_end(open + 1) == open + item[open].partner)
+      item.tree_end(open + 1) == open + item[open].partner())
     ++open;
   else if (!cur.at_group(Delim::Brace))
     return cur.error("expected curly braces");
   // The body is taken as it is: nothing inside the braces is examined.
-  const std::size_t close = open + item[open].partner;
+  const std::size_t close = open + item[open].partner();
   f.brace = BraceSpans{item[open].span, item[close].span};
   f.body.append_range(item, open + 1, close);
   cur.bump_tree();

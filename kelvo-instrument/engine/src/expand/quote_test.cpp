@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/lex/render.hpp"
+#include "platform/lex/token_test_support.hpp"
 
 namespace kelvo {
 namespace {
@@ -27,10 +28,10 @@ TEST(Quote, TokenizesLikeTheCompilerLexer) {
 TEST(Quote, SpacingOfPunctuationRuns) {
   TokenStream ts = quote("::a =>b", 7);
   ASSERT_EQ(ts.size(), 6u);
-  EXPECT_EQ(ts[0].spacing, Spacing::Joint);
-  EXPECT_EQ(ts[1].spacing, Spacing::Alone);
-  EXPECT_EQ(ts[3].spacing, Spacing::Joint);
-  EXPECT_EQ(ts[4].spacing, Spacing::Alone);
+  EXPECT_EQ(ts[0].spacing(), Spacing::Joint);
+  EXPECT_EQ(ts[1].spacing(), Spacing::Alone);
+  EXPECT_EQ(ts[3].spacing(), Spacing::Joint);
+  EXPECT_EQ(ts[4].spacing(), Spacing::Alone);
   EXPECT_EQ(ts[5].kind, TokKind::Ident);
   // Its identifiers are classified as the lexer's are.
   EXPECT_EQ(ts[2].kw, Kw::None);
@@ -38,7 +39,7 @@ TEST(Quote, SpacingOfPunctuationRuns) {
   // A hole right after punctuation does not make it joint.
   TokenStream hole;
   hole.punct('*', Spacing::Alone, 3);
-  EXPECT_EQ(quote("&$h", 1, {{"h", hole}})[0].spacing, Spacing::Alone);
+  EXPECT_EQ(quote("&$h", 1, {{"h", hole}})[0].spacing(), Spacing::Alone);
 }
 
 TEST(Quote, HolesKeepTheirSpansAndGroupsBalance) {
@@ -50,8 +51,8 @@ TEST(Quote, HolesKeepTheirSpansAndGroupsBalance) {
   b.close(8);
   TokenStream ts = quote("f($a) { $b $a }", 2, {{"a", a}, {"b", b}});
   EXPECT_EQ(render_with_spans(ts), "f@2 (@2 x@5 ) {@2 {@6 y@7 } x@5 }");
-  EXPECT_EQ(ts[1].partner, 2u);
-  EXPECT_EQ(ts[4].partner, 5u);
+  EXPECT_EQ(ts[1].partner(), 2u);
+  EXPECT_EQ(ts[4].partner(), 5u);
 }
 
 // A template is lexed once and expanded many times: each expansion has its own
@@ -72,8 +73,8 @@ TEST(Template, ExpansionsAreIndependentAndNest) {
   kOuter.expand_into(ts, 2, {{"inner", inner}, {"x", x}});
   EXPECT_EQ(render_with_spans(ts), "a@1 {@2 g@5 (@5 y@8 ) ;@2 x@9 }");
   EXPECT_TRUE(ts.balanced());
-  EXPECT_EQ(ts[1].partner, 7u);
-  EXPECT_EQ(ts[3].partner, 2u);
+  EXPECT_EQ(ts[1].partner(), 7u);
+  EXPECT_EQ(ts[3].partner(), 2u);
 }
 
 }  // namespace

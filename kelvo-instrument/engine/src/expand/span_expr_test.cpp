@@ -1,5 +1,6 @@
 #include "src/expand/span_expr.hpp"
 
+#include "platform/lex/token_test_support.hpp"
 #include "src/expand/expand_test_support.hpp"
 
 namespace kelvo {
@@ -24,7 +25,8 @@ Built build(std::string_view fn_text, std::string_view args_text, const char* se
     ADD_FAILURE() << "no parameters in " << fn_text;
     return b;
   }
-  InstrumentArgs args = test::args(args_text);
+  test::Args parsed = test::args(args_text);
+  InstrumentArgs& args = parsed.record;
   TokenStream name;
   name.string_literal("f", kCallSite);
   std::optional<syntax::Node> self;

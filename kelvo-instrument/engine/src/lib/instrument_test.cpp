@@ -6,6 +6,7 @@
 
 #include "platform/lex/compile_error.hpp"
 #include "platform/lex/render.hpp"
+#include "platform/lex/token_test_support.hpp"
 #include "platform/syntax/parse_test_support.hpp"
 #include "src/attr/args_testing.hpp"
 
@@ -71,11 +72,11 @@ TEST(Instrument, ItemThatIsNoFunctionGivesOnlyTheLooseReadsError) {
     TokenStream out = run("", c.item);
     // `::core::compile_error! { "..." }` once.
     ASSERT_EQ(out.size(), 10u) << c.item;
-    EXPECT_EQ(out[8].text, "\"" + std::string(c.message) + "\"") << c.item;
+    EXPECT_EQ(out[8].text(), "\"" + std::string(c.message) + "\"") << c.item;
   }
   TokenStream not_fn = run("", "struct S;");
   ASSERT_EQ(not_fn.size(), 10u);
-  EXPECT_EQ(not_fn[5].text, "compile_error");
+  EXPECT_EQ(not_fn[5].text(), "compile_error");
 }
 
 TEST(Instrument, ConstFnIsRefusedOnlyWhenItsBodyParses) {
@@ -112,7 +113,7 @@ TEST(Instrument, ValidFunctionIsRewrittenOnce) {
   TokenStream out = run("", "fn f(a: u32) { a; }");
   const std::string text = render(out);
   EXPECT_TRUE(out[0].is(Kw::Fn));
-  EXPECT_EQ(out.tree_count(), 4u);  // fn f (..) {..}
+  EXPECT_EQ(tree_count(out), 4u);  // fn f (..) {..}
   EXPECT_NE(text.find("\"f\""), std::string::npos) << text;
   EXPECT_EQ(text.find("compile_error"), std::string::npos) << text;
 }
@@ -131,7 +132,7 @@ TEST(Instrument, CompleteFunctionsTakeThePrecisePath) {
 TokenStream written_out(const TokenStream& ts) {
   TokenStream out;
   for (const Token& t : ts.tokens()) {
-    if ((t.is_open() || t.is_close()) && t.delim == Delim::None) continue;
+    if ((t.is_open() || t.is_close()) && t.delim() == Delim::None) continue;
     if (t.is_close())
       out.close(t.span);
     else

@@ -1,0 +1,27 @@
+#include "platform/lex/token_test_support.hpp"
+
+#include "platform/lex/render.hpp"
+
+namespace kelvo {
+
+std::size_t tree_count(const TokenStream& ts) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < ts.size(); i = ts.tree_end(i)) ++n;
+  return n;
+}
+
+void group(TokenStream& ts, Delim d, SpanId span, const TokenStream& inner, SpanId close_span) {
+  ts.open(d, span);
+  ts.append(inner);
+  ts.close(close_span);
+}
+
+std::string render_with_spans(const TokenStream& ts) {
+  return render_tokens(ts, [](const Token& t, std::string& out) {
+    if (t.is_close()) return;
+    out += '@';
+    out += t.span == kCallSite ? std::string("cs") : std::to_string(t.span);
+  });
+}
+
+}  // namespace kelvo
