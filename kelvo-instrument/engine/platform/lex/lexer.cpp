@@ -134,14 +134,21 @@ class Lexer {
     return out;
   }
 
-  // An identifier's text in Normalization Form C, as the compiler interns it.
-  std::string ident_text(std::size_t b, std::size_t e) const {
+  // A token's text, in a buffer the next call reuses: the stream copies it once, into its arena.
+  std::string_view token_text(std::size_t b, std::size_t e) {
+    scratch_.clear();
+    for (std::size_t i = b; i < e && i < s_.size(); ++i) append_utf8(scratch_, s_[i]);
+    return scratch_;
+  }
+
+  // An identifier's text in Normalization Form C, as the compiler interns it (as `token_text`).
+  std::string_view ident_text(std::size_t b, std::size_t e) {
     bool ascii = std::all_of(s_.begin() + static_cast<std::ptrdiff_t>(b), s_.begin() + static_cast<std::ptrdiff_t>(e),
                              [](char32_t c) { return c < 0x80; });
-    if (ascii) return text(b, e);
-    std::string out;
-    for (char32_t c : unicode::nfc(std::u32string_view(s_.data() + b, e - b))) append_utf8(out, c);
-    return out;
+    if (ascii) return token_text(b, e);
+    scratch_.clear();
+    for (char32_t c : unicode::nfc(std::u32string_view(s_.data() + b, e - b))) append_utf8(scratch_, c);
+    return scratch_;
   }
 
   // UTF-8 to characters; drops a byte-order mark and the CR of each CRLF, as the compiler does
@@ -376,8 +383,8 @@ class Lexer {
 
   std::size_t raw_ident(std::size_t i) {
     std::size_t e = eat_while_id_continue(i + 3);
-    std::string name = ident_text(i + 2, e);
-    if (is_reserved_raw_name(name)) return fail(i, "`" + name + "` cannot be a raw identifier"), i;
+    std::string_view name = ident_text(i + 2, e);
+    if (is_reserved_raw_name(name)) return fail(i, "`" + std::string(name) + "` cannot be a raw identifier"), i;
     out_.tokens.ident(name, span_at(i), true);
     return e;
   }
@@ -393,8 +400,8 @@ class Lexer {
     }
     if (f == 'r' && g == '#' && is_id_start(at(i + 3))) {
       std::size_t e = eat_while_id_continue(i + 4);
-      std::string name = ident_text(i + 3, e);
-      if (is_reserved_raw_name(name)) return fail(i, "`" + name + "` cannot be a raw lifetime"), i;
+      std::string_view name = ident_text(i + 3, e);
+      if (is_reserved_raw_name(name)) return fail(i, "`" + std::string(name) + "` cannot be a raw lifetime"), i;
       if (at(e) == '\'') return fail(i, "character literal may only contain one codepoint"), i;
       return lifetime(i, name, true, e);
     }
@@ -405,7 +412,7 @@ class Lexer {
     return lifetime(i, ident_text(i + 1, e), false, e);
   }
 
-  std::size_t lifetime(std::size_t i, const std::string& name, bool raw, std::size_t e) {
+  std::size_t lifetime(std::size_t i, std::string_view name, bool raw, std::size_t e) {
     out_.tokens.punct('\'', Spacing::Joint, span_at(i));
     out_.tokens.ident(name, span_at(i), raw);
     return e;
@@ -454,7 +461,7 @@ class Lexer {
     }
     auto end = suffix(e);
     if (!end) return start;
-    out_.tokens.literal(text(start, *end), span_at(start));
+    out_.tokens.literal(token_text(start, *end), span_at(start));
     return *end;
   }
 
@@ -563,7 +570,7 @@ class Lexer {
       }
       auto end = suffix(j + 1 + hashes);
       if (!end) return start;
-      out_.tokens.literal(text(start, *end), span_at(start));
+      out_.tokens.literal(token_text(start, *end), span_at(start));
       return *end;
     }
     return fail(start, "unterminated raw string"), start;
@@ -619,7 +626,7 @@ class Lexer {
     }
     auto end = suffix(j);
     if (!end) return i;
-    out_.tokens.literal(text(i, *end), span_at(i));
+    out_.tokens.literal(token_text(i, *end), span_at(i));
     return *end;
   }
 
@@ -628,6 +635,7 @@ class Lexer {
   std::string_view source_;
   std::vector<char32_t> s_;
   std::vector<std::size_t> line_starts_;
+  std::string scratch_;  // the text of the token being made
   std::vector<OpenGroup> open_;
   Lexed out_;
   std::optional<LexError> error_;
