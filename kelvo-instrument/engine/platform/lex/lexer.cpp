@@ -293,7 +293,11 @@ class Lexer {
 
   // The span id of the next flat token, which starts at character `i`.
   SpanId span_at(std::size_t i) {
-    out_.positions.push_back(pos(i));
+    // Tokens come in source order, so the line moves forward from the last token's.
+    if (i < line_starts_[span_line_ - 1]) span_line_ = 1;
+    while (span_line_ < line_starts_.size() && line_starts_[span_line_] <= i) ++span_line_;
+    out_.positions.push_back(Position{static_cast<std::uint32_t>(span_line_),
+                                      static_cast<std::uint32_t>(i - line_starts_[span_line_ - 1] + 1)});
     return static_cast<SpanId>(out_.positions.size() - 1);
   }
 
@@ -636,6 +640,7 @@ class Lexer {
   std::vector<char32_t> s_;
   std::vector<std::size_t> line_starts_;
   std::string scratch_;  // the text of the token being made
+  std::size_t span_line_ = 1;  // the line of the last token given a span
   std::vector<OpenGroup> open_;
   Lexed out_;
   std::optional<LexError> error_;
