@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include "platform/lex/compile_error.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/lex/token_test_support.hpp"
@@ -23,6 +26,46 @@ TEST(TokenStream, GroupsKnowTheirPartners) {
   copy.close(10);
   EXPECT_EQ(render(copy), "{ a ( b ) ! }");
   EXPECT_EQ(copy.tree_end(2), 5u);
+}
+
+// Texts in the token (up to 8 bytes), from the vocabulary (a long keyword) and
+// in the arena: each reads back, and a stream that takes tokens from another
+// (push, append, a copy, a move) keeps them readable once the other is gone;
+// the ASan build is what sees a text read from a dead arena.
+TEST(TokenStream, TextsOutliveTheStreamTheyCameFrom) {
+  const std::string long_literal = "\"" + std::string(600, 'x') + "\"";  // past the first arena chunk
+  struct Case {
+    std::string text;
+    bool literal;
+    bool self_contained;
+  };
+  const Case cases[] = {
+      {"a", false, true},           {"exactly8", false, true},   {"macro_rules", false, true},
+      {"ninechars", false, false},  {"\"hi\"", true, true},      {long_literal, true, false},
+  };
+  TokenStream pushed, appended, copied, moved_to;
+  {
+    TokenStream source;
+    for (const Case& c : cases) {
+      if (c.literal) source.literal(c.text, 1);
+      else source.ident(c.text, 1);
+      EXPECT_EQ(source[source.size() - 1].self_contained(), c.self_contained) << c.text;
+    }
+    for (const Token& t : source.tokens()) pushed.push(t);
+    appended.append(source);
+    appended.append_range(appended, 0, appended.size());  // from itself: the texts stay where they are
+    copied = source;
+    TokenStream moved = source;
+    moved_to = std::move(moved);
+  }
+  for (const TokenStream* ts : {&pushed, &copied, &moved_to}) {
+    ASSERT_EQ(ts->size(), std::size(cases));
+    for (std::size_t i = 0; i < ts->size(); ++i) EXPECT_EQ((*ts)[i].text(), cases[i].text);
+  }
+  ASSERT_EQ(appended.size(), 2 * std::size(cases));
+  for (std::size_t i = 0; i < appended.size(); ++i) EXPECT_EQ(appended[i].text(), cases[i % std::size(cases)].text);
+  EXPECT_TRUE(moved_to[2].is(Kw::MacroRules));
+  EXPECT_TRUE(Token::ident("r", 1, true).raw());
 }
 
 TEST(CompileError, EachMessageGetsItsOwnCallWithStartAndEndSpans) {
