@@ -42,8 +42,8 @@ constexpr std::string_view kPunctChars = vocab::kPunctChars;
 // A token the engine made itself (its text is no input token's) must be one the lexer would make
 // from that text: generated literals are escaped right, generated identifiers are identifiers.
 bool relexes(const Token& t) {
-  Result<TokenStream> r = lex_tokens(t.raw ? "r#" + t.text : t.text);
-  return r && r->size() == 1 && (*r)[0].kind == t.kind && (*r)[0].text == t.text && (*r)[0].raw == t.raw;
+  Result<TokenStream> r = lex_tokens(t.raw() ? "r#" + std::string(t.text()) : std::string(t.text()));
+  return r && r->size() == 1 && (*r)[0].kind == t.kind && (*r)[0].text() == t.text() && (*r)[0].raw() == t.raw();
 }
 
 void check_output(const TokenStream& in_args, const TokenStream& in_item, const TokenStream& out) {
@@ -53,7 +53,7 @@ void check_output(const TokenStream& in_args, const TokenStream& in_item, const 
   for (const TokenStream* in : {&in_args, &in_item}) {
     for (const Token& t : in->tokens()) {
       spans.insert(t.span);
-      texts.insert(t.text);
+      texts.insert(std::string(t.text()));
     }
   }
   const std::vector<Token>& toks = out.tokens();
@@ -63,26 +63,26 @@ void check_output(const TokenStream& in_args, const TokenStream& in_item, const 
     if (spans.count(t.span) == 0) fail("a span that names no input token", out);
     switch (t.kind) {
       case TokKind::Open:
-        if (t.partner == 0 || i + t.partner >= toks.size()) fail("an opening partner offset out of range", out);
+        if (t.partner() == 0 || i + t.partner() >= toks.size()) fail("an opening partner offset out of range", out);
         open.push_back(i);
         break;
       case TokKind::Close:
-        if (open.empty() || open.back() + t.partner != i) fail("a closing delimiter without its opening", out);
-        if (toks[open.back()].partner != t.partner || toks[open.back()].delim != t.delim) {
+        if (open.empty() || open.back() + t.partner() != i) fail("a closing delimiter without its opening", out);
+        if (toks[open.back()].partner() != t.partner() || toks[open.back()].delim() != t.delim()) {
           fail("group delimiters disagree", out);
         }
         open.pop_back();
         break;
       case TokKind::Punct:
-        if (t.text.size() != 1 || !is_punct_char(t.text[0])) {
+        if (t.text().size() != 1 || !is_punct_char(t.text()[0])) {
           fail("punctuation that is not one Rust punctuation character", out);
         }
         break;
       case TokKind::Ident:
       case TokKind::Literal:
-        if (texts.count(t.text) == 0 && !relexes(t)) fail("a made token that does not lex back as itself", out);
+        if (texts.count(std::string(t.text())) == 0 && !relexes(t)) fail("a made token that does not lex back as itself", out);
         // The engine's own report of a caught exception: the only literal it makes with this start.
-        if (t.is_literal() && t.span == kCallSite && t.text.rfind("\"internal error in #[instrument]", 0) == 0) {
+        if (t.is_literal() && t.span == kCallSite && t.text().rfind("\"internal error in #[instrument]", 0) == 0) {
           fail("an internal fault", out);
         }
         break;

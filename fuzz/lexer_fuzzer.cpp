@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < l.tokens.size(); ++i) {
     const kelvo::Token& t = l.tokens[i];
     if (t.span != i + 1 || l.positions[t.span].line == 0) __builtin_trap();
-    if (t.is_open() && !l.tokens[i + t.partner].is_close()) __builtin_trap();
+    if (t.is_open() && !l.tokens[i + t.partner()].is_close()) __builtin_trap();
   }
   return 0;
 }

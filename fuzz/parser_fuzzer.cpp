@@ -206,7 +206,7 @@ class Generator {
   std::string out_;
 };
 
-bool same_token(const Token& a, const Token& b) { return a.text == b.text && a.span == b.span && a.kind == b.kind; }
+bool same_token(const Token& a, const Token& b) { return a.text() == b.text() && a.span == b.span && a.kind == b.kind; }
 
 // The tree's tokens are the input's, token for token; every invariant of the tree holds
 // (its height among them); a copy is equal to it; the walker goes through it.
