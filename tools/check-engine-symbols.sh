@@ -30,7 +30,8 @@ for line in sys.stdin:
 has() {
   local names
   names=$(nm -C -g --defined-only "$1" 2>/dev/null | awk 'NF >= 3 { $1 = ""; $2 = ""; sub(/^  /, ""); print }')
-  grep -q -x -F "$2" <<< "$names" || grep -q -F "$2(" <<< "$names"
+  # A function returning std::string carries an ABI tag before its parameters.
+  grep -q -x -F "$2" <<< "$names" || grep -q -F -e "$2(" -e "$2[abi:" <<< "$names"
 }
 
 shim=$(engine_library kelvo-instrument kelvo-instrument "$@")
