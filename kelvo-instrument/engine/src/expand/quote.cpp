@@ -36,7 +36,10 @@ void Splice::write(TokenStream& out) const {
     quoted_->tmpl.expand_into(out, quoted_->span, quoted_->holes);
 }
 
-Template::Template(std::string_view text) {
+Template::Template(std::string_view text) : text_(text) {
+  auto piece = [&](PieceKind kind, std::size_t at, std::size_t size, Spacing spacing = Spacing::Alone) {
+    pieces_.push_back({kind, Delim::None, spacing, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(size)});
+  };
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
@@ -46,27 +49,28 @@ Template::Template(std::string_view text) {
     } else if (is_word_char(c)) {
       std::size_t j = i;
       while (j < n && is_word_char(text[j])) ++j;
-      pieces_.push_back({PieceKind::Ident, Delim::None, Spacing::Alone, std::string(text.substr(i, j - i))});
+      piece(PieceKind::Ident, i, j - i);
       i = j;
     } else if (c == '$') {
       std::size_t j = i + 1;
       while (j < n && is_word_char(text[j])) ++j;
-      pieces_.push_back({PieceKind::Hole, Delim::None, Spacing::Alone, std::string(text.substr(i + 1, j - i - 1))});
+      piece(PieceKind::Hole, i + 1, j - i - 1);
       i = j;
     } else if (c == '"') {
       std::size_t j = text.find('"', i + 1);
       j = j == std::string_view::npos ? n : j + 1;
-      pieces_.push_back({PieceKind::Literal, Delim::None, Spacing::Alone, std::string(text.substr(i, j - i))});
+      piece(PieceKind::Literal, i, j - i);
       i = j;
     } else if (c == '(' || c == '[' || c == '{') {
-      pieces_.push_back({PieceKind::Open, delim_of(c), Spacing::Alone, std::string()});
+      piece(PieceKind::Open, i, 0);
+      pieces_.back().delim = delim_of(c);
       ++i;
     } else if (is_delim(c)) {
-      pieces_.push_back({PieceKind::Close, Delim::None, Spacing::Alone, std::string()});
+      piece(PieceKind::Close, i, 0);
       ++i;
     } else {
       bool joint = i + 1 < n && is_template_punct(text[i + 1]);
-      pieces_.push_back({PieceKind::Punct, Delim::None, joint ? Spacing::Joint : Spacing::Alone, std::string(1, c)});
+      piece(PieceKind::Punct, i, 1, joint ? Spacing::Joint : Spacing::Alone);
       ++i;
     }
   }
@@ -75,14 +79,14 @@ Template::Template(std::string_view text) {
 void Template::expand_into(TokenStream& out, SpanId span, std::initializer_list<Hole> holes) const {
   for (const Piece& p : pieces_) {
     switch (p.kind) {
-      case PieceKind::Ident: out.ident(p.text, span); break;
-      case PieceKind::Punct: out.punct(p.text[0], p.spacing, span); break;
-      case PieceKind::Literal: out.literal(p.text, span); break;
+      case PieceKind::Ident: out.ident(text(p), span); break;
+      case PieceKind::Punct: out.punct(text_[p.at], p.spacing, span); break;
+      case PieceKind::Literal: out.literal(text(p), span); break;
       case PieceKind::Open: out.open(p.delim, span); break;
       case PieceKind::Close: out.close(span); break;
       case PieceKind::Hole:
         for (const Hole& h : holes)
-          if (h.name == p.text) h.tokens.write(out);
+          if (h.name == text(p)) h.tokens.write(out);
         break;
     }
   }

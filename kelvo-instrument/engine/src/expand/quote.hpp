@@ -59,8 +59,11 @@ class Template {
     PieceKind kind;
     Delim delim = Delim::None;
     Spacing spacing = Spacing::Alone;
-    std::string text;  // Ident, Literal, the Punct character, or the Hole's name
+    std::uint32_t at = 0, size = 0;  // in text_: Ident, Literal, the Punct character, or the Hole's name
   };
+  std::string_view text(const Piece& p) const { return std::string_view(text_).substr(p.at, p.size); }
+
+  std::string text_;
   std::vector<Piece> pieces_;
 };
 
