@@ -10,6 +10,14 @@ namespace {
 constexpr std::size_t kFirstChunk = 512;
 constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
 
+std::size_t stored_size(std::string_view text) { return sizeof(std::uint32_t) + text.size(); }
+
+void store(char* at, std::string_view text) {
+  auto n = static_cast<std::uint32_t>(text.size());
+  std::memcpy(at, &n, sizeof n);
+  if (!text.empty()) std::memcpy(at + sizeof n, text.data(), text.size());
+}
+
 }  // namespace
 
 TextArena::TextArena(TextArena&& o) noexcept
@@ -27,7 +35,7 @@ TextArena& TextArena::operator=(TextArena&& o) noexcept {
 }
 
 const char* TextArena::add(std::string_view text) {
-  const std::size_t need = sizeof(std::uint32_t) + text.size();
+  const std::size_t need = stored_size(text);
   if (need > left_) {
     chunk_size_ = chunk_size_ == 0 ? kFirstChunk : std::min(chunk_size_ * 2, kMaxChunk);
     std::size_t size = std::max(chunk_size_, need);
@@ -36,12 +44,16 @@ const char* TextArena::add(std::string_view text) {
     left_ = size;
   }
   char* at = next_;
-  auto n = static_cast<std::uint32_t>(text.size());
-  std::memcpy(at, &n, sizeof n);
-  if (!text.empty()) std::memcpy(at + sizeof n, text.data(), text.size());
+  store(at, text);
   next_ += need;
   left_ -= need;
   return at;
+}
+
+std::unique_ptr<char[]> TextArena::copy(std::string_view text) {
+  auto block = std::make_unique_for_overwrite<char[]>(stored_size(text));
+  store(block.get(), text);
+  return block;
 }
 
 std::string_view TextArena::read(const char* stored) {

@@ -24,14 +24,8 @@ KindFamily kind_family(SyntaxKind k) {
   return KindFamily::None;
 }
 
-Element::Element(Token t) : token_(t) {
-  if (t.self_contained()) return;
-  text_ = std::make_unique<TokenStream>();
-  text_->push(t);
-  token_ = (*text_)[0];
-}
-Element::Element(Node n) : node_(std::make_unique<Node>(std::move(n))) {}
-Element::Element(const Element& o) : Element(o.token_) {
+Element::Element(Node n) : token_(Token()), node_(std::make_unique<Node>(std::move(n))) {}
+Element::Element(const Element& o) : token_(o.token_) {
   if (o.node_) node_ = std::make_unique<Node>(*o.node_);
 }
 Element& Element::operator=(const Element& o) {

@@ -45,11 +45,11 @@ inline bool is_item(SyntaxKind k) { return kind_family(k) == KindFamily::Item; }
 
 struct Node;
 
-// One child: a token or a node. A token whose text lives in a stream's arena
-// gets a copy of it here, so that a tree outlives the stream it was read from.
+// One child: a token or a node. A token keeps its own copy of a text that
+// lives in a stream's arena, so that a tree outlives the stream it was read from.
 class Element {
  public:
-  Element(Token t);
+  Element(Token t) : token_(t) {}
   Element(Node n);
   Element(const Element& o);
   Element(Element&&) noexcept = default;
@@ -59,14 +59,13 @@ class Element {
 
   bool is_node() const { return node_ != nullptr; }
   bool is_token() const { return node_ == nullptr; }
-  const Token& token() const { return token_; }
-  Token& token() { return token_; }
+  const Token& token() const { return token_.get(); }
+  Token& token() { return token_.get(); }
   const Node& node() const { return *node_; }
   Node& node() { return *node_; }
 
  private:
-  Token token_;                  // unused when this is a node
-  std::unique_ptr<TokenStream> text_;  // holds token_'s text when the token does not
+  HeldToken token_;              // unused when this is a node
   std::unique_ptr<Node> node_;
 };
 
