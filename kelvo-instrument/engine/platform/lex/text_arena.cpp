@@ -39,7 +39,7 @@ const char* TextArena::add(std::string_view text) {
   if (need > left_) {
     chunk_size_ = chunk_size_ == 0 ? kFirstChunk : std::min(chunk_size_ * 2, kMaxChunk);
     std::size_t size = std::max(chunk_size_, need);
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    chunks_.push_back(std::make_unique<char[]>(size));
     next_ = chunks_.back().get();
     left_ = size;
   }
@@ -51,7 +51,7 @@ const char* TextArena::add(std::string_view text) {
 }
 
 std::unique_ptr<char[]> TextArena::copy(std::string_view text) {
-  auto block = std::make_unique_for_overwrite<char[]>(stored_size(text));
+  auto block = std::make_unique<char[]>(stored_size(text));
   store(block.get(), text);
   return block;
 }

@@ -64,6 +64,7 @@ struct Token {
     return p;
   }
   // Ident (without r#), Punct (one character), Literal (source text); empty for a delimiter.
+  // A short text is a view into the token itself: keep the token while the view is used.
   std::string_view text() const {
     if (len_ <= kInline) return {reinterpret_cast<const char*>(payload_), len_};
     if (len_ == kInVocab) return spelling(kw);
@@ -101,7 +102,7 @@ struct Token {
   static constexpr std::uint8_t kDelimMask = 3, kJoint = 4, kRaw = 8;
   static constexpr std::uint8_t kInArena = 0xff, kInVocab = 0xfe;
 
-  // An identifier or literal whose text is in place or in the vocabulary; else false.
+  // Whether an identifier or literal of `text` (the keyword `kw`, if any) needs no arena.
   static bool fits(std::string_view text, Kw kw) { return text.size() <= kInline || kw != Kw::None; }
   // Requires fits(text, the keyword it spells unless raw).
   static Token inline_ident(std::string_view text, SpanId span, bool raw);
