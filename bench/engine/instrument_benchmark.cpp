@@ -5,14 +5,20 @@
 // cost is the difference. `FloorIn` rebuilds the input token by token into a
 // fresh stream, and `FloorInOut` the input and the output: the least a bridge
 // that converts every token pays, the reference for the engine's ratio.
-// Each benchmark reports `tokens/s`, counted over the input tokens.
+// `AbiCall` is the whole call the shim makes: the input buffer decoded, the
+// engine, the answer encoded. Each benchmark reports `tokens/s`, counted over
+// the input tokens. Built with KELVO_COUNT_COPIES (the `_copies` twin of this
+// program), `Copies` reports the token copies per input token of one call.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "bridge/abi.h"
+#include "bridge/buffer_codec.hpp"
 #include "platform/lex/lexer.hpp"
+#include "platform/syntax/parser.hpp"
 #include "platform/lex/token.hpp"
 #include "src/lib/instrument.hpp"
 
@@ -467,6 +473,48 @@ void FloorInOut(benchmark::State& state, const Case& c) {
   count_tokens(state, in);
 }
 
+void AbiCall(benchmark::State& state, const Case& c) {
+  const Inputs in = inputs(c);
+  const bridge::Bytes buf = bridge::encode_input(in.args, in.item);
+  std::size_t answer = 0;
+  auto sink = [](void* ctx, const std::uint8_t*, std::size_t len) { *static_cast<std::size_t*>(ctx) = len; };
+  for (auto _ : state) {
+    kelvo_instrument_expand(buf.data(), buf.size(), sink, &answer);
+    benchmark::DoNotOptimize(answer);
+  }
+  count_tokens(state, in);
+}
+
+#ifdef KELVO_COUNT_COPIES
+// Copies of input tokens per input token, by stage of one call: decoding the buffer, the
+// parse of the item alone, and the engine's whole call (the hand-off, the
+// parse again, printing and splicing the output).
+void Copies(benchmark::State& state, const Case& c) {
+  const Inputs in = inputs(c);
+  const bridge::Bytes buf = bridge::encode_input(in.args, in.item);
+  std::size_t& copies = InputTokenCopies<Token>::count();
+  double decode = 0, parse = 0, call = 0;
+  for (auto _ : state) {
+    copies = 0;
+    Result<bridge::Input> input = bridge::decode_input(buf);
+    decode = static_cast<double>(copies);
+    copies = 0;
+    {
+      Result<syntax::SyntaxTree> tree = syntax::parse_fn_item(input->item);
+      benchmark::DoNotOptimize(tree);
+    }
+    parse = static_cast<double>(copies);
+    copies = 0;
+    TokenStream out = instrument(input->args, input->item);
+    benchmark::DoNotOptimize(out);
+    call = static_cast<double>(copies);
+  }
+  state.counters["decode"] = decode / in.tokens();
+  state.counters["parse"] = parse / in.tokens();
+  state.counters["call"] = call / in.tokens();
+}
+#endif
+
 #define KELVO_CASES(BM)                            \
   BENCHMARK_CAPTURE(BM, small, kSmall);             \
   BENCHMARK_CAPTURE(BM, medium, kMedium);           \
@@ -479,6 +527,10 @@ KELVO_CASES(Instrument);
 KELVO_CASES(Copy);
 KELVO_CASES(FloorIn);
 KELVO_CASES(FloorInOut);
+KELVO_CASES(AbiCall);
+#ifdef KELVO_COUNT_COPIES
+KELVO_CASES(Copies);
+#endif
 
 }  // namespace
 }  // namespace kelvo

@@ -8,6 +8,7 @@
 // table that maps it to a real compiler span or a line and column).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,7 +25,37 @@ enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
 enum class TokKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 
-struct Token {
+#ifdef KELVO_COUNT_COPIES
+// Benchmark builds only (never the engine the macro crate links): counts, on
+// this thread, the copies of tokens that carry an input span, so that a
+// benchmark can tell how often an input token is copied on its way through a
+// call. A base of `T`, which is a token.
+template <class T>
+struct InputTokenCopies {
+  static std::size_t& count() {
+    thread_local std::size_t n = 0;
+    return n;
+  }
+  InputTokenCopies() = default;
+  InputTokenCopies(const InputTokenCopies& o) { note(o); }
+  InputTokenCopies(InputTokenCopies&&) = default;
+  InputTokenCopies& operator=(const InputTokenCopies& o) {
+    note(o);
+    return *this;
+  }
+  InputTokenCopies& operator=(InputTokenCopies&&) = default;
+
+ private:
+  static void note(const InputTokenCopies& o) {
+    if (static_cast<const T&>(o).span != 0) ++count();
+  }
+};
+#define KELVO_TOKEN_BASE : InputTokenCopies<Token>
+#else
+#define KELVO_TOKEN_BASE
+#endif
+
+struct Token KELVO_TOKEN_BASE {
   TokKind kind = TokKind::Punct;
   Delim delim = Delim::None;        // Open and Close only
   Spacing spacing = Spacing::Alone; // Punct only
