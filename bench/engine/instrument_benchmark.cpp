@@ -1,8 +1,8 @@
 // The engine alone, from token streams lexed before timing starts.
 //
-// `instrument` consumes its inputs, so every timed iteration copies the lexed
-// arguments and item first; `Copy` times that copy alone, so the engine's own
-// cost is the difference. `FloorIn` rebuilds the input token by token into a
+// `instrument` reads its inputs, marked as the call's input as the bridge marks
+// them (its answer refers to their unchanged trees); `Copy` times a copy of
+// them, what handing them over by value would cost. `FloorIn` rebuilds the input token by token into a
 // fresh stream, and `FloorInOut` the input and the output: the least a bridge
 // that converts every token pays, the reference for the engine's ratio.
 // `AbiCall` is the whole call the shim makes: the input buffer decoded, the
@@ -17,6 +17,8 @@
 
 #include "bridge/abi.h"
 #include "bridge/buffer_codec.hpp"
+#include "tests/echo/cpp/buffer_codec_testing.hpp"
+#include "platform/lex/input_ref.hpp"
 #include "platform/lex/lexer.hpp"
 #include "platform/syntax/parser.hpp"
 #include "platform/lex/token.hpp"
@@ -412,6 +414,7 @@ Inputs inputs(const Case& c) {
     t.span += shift;
     in.item.push(t);
   }
+  mark_call_input(in.args, in.item);
   return in;
 }
 
@@ -461,7 +464,9 @@ void FloorIn(benchmark::State& state, const Case& c) {
 
 void FloorInOut(benchmark::State& state, const Case& c) {
   const Inputs in = inputs(c);
-  const TokenStream expanded = instrument(in.args, in.item);
+  Result<TokenStream> resolved = resolve_refs(instrument(in.args, in.item), in.args, in.item);
+  if (!resolved) return state.SkipWithError("the answer does not resolve");
+  const TokenStream expanded = std::move(resolved).value();  // every token, as such a bridge sees it
   for (auto _ : state) {
     TokenStream args = rebuild(in.args);
     TokenStream item = rebuild(in.item);
