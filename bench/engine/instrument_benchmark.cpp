@@ -491,28 +491,28 @@ void AbiCall(benchmark::State& state, const Case& c) {
 }
 
 #ifdef KELVO_COUNT_COPIES
-// Copies of input tokens per input token, by stage of one call: decoding the buffer, the
-// parse of the item alone, and the engine's whole call (the hand-off, the
-// parse again, printing and splicing the output).
+// Token copies per input token, by stage of one call: decoding the buffer
+// (every copy), then copies of the input's tokens in the parse of the item
+// alone and in the engine's whole call (the hand-off, the parse again,
+// printing and splicing the output).
 void Copies(benchmark::State& state, const Case& c) {
   const Inputs in = inputs(c);
   const bridge::Bytes buf = bridge::encode_input(in.args, in.item);
-  std::size_t& copies = InputTokenCopies<Token>::count();
   double decode = 0, parse = 0, call = 0;
   for (auto _ : state) {
-    copies = 0;
+    const std::size_t before_decode = InputTokenCopies::all();
     Result<bridge::Input> input = bridge::decode_input(buf);
-    decode = static_cast<double>(copies);
-    copies = 0;
+    decode = static_cast<double>(InputTokenCopies::all() - before_decode);
+    const std::size_t before_parse = InputTokenCopies::of_input();
     {
       Result<syntax::SyntaxTree> tree = syntax::parse_fn_item(input->item);
       benchmark::DoNotOptimize(tree);
     }
-    parse = static_cast<double>(copies);
-    copies = 0;
+    parse = static_cast<double>(InputTokenCopies::of_input() - before_parse);
+    const std::size_t before_call = InputTokenCopies::of_input();
     TokenStream out = instrument(input->args, input->item);
     benchmark::DoNotOptimize(out);
-    call = static_cast<double>(copies);
+    call = static_cast<double>(InputTokenCopies::of_input() - before_call);
   }
   state.counters["decode"] = decode / in.tokens();
   state.counters["parse"] = parse / in.tokens();

@@ -115,7 +115,7 @@ Result<Input> decode_input(ByteView buf) {
     if (!balance.step(rec.token)) return r.error("close without open");
     if (index == std::numeric_limits<SpanId>::max() - 1) return r.error("too many tokens");
     rec.token.span = ++index;
-    (index <= args_count ? in.args : in.item).push(rec.token);
+    (index <= args_count ? in.args : in.item).push(std::move(rec.token));
   }
   if (index < args_count) return r.error("fewer records than argument tokens");
   if (!balance.closed()) return r.error("group not closed");

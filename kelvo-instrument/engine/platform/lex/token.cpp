@@ -113,6 +113,11 @@ void TokenStream::push(const Token& t) {
   }
 }
 
+void TokenStream::push(Token&& t) {
+  if (t.is_open() || t.is_close()) return push(static_cast<const Token&>(t));
+  grow().push_back(std::move(t));
+}
+
 void TokenStream::append(const TokenStream& other) { append_range(other, 0, other.size()); }
 
 void TokenStream::append_range(const TokenStream& other, std::size_t begin, std::size_t end) {

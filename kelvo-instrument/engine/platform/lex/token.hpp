@@ -33,30 +33,38 @@ enum class TokKind : std::uint8_t { Ident, Punct, Literal, Open, Close, Ref };
 
 #ifdef KELVO_COUNT_COPIES
 // Benchmark builds only (never the engine the macro crate links): counts, on
-// this thread, the copies of tokens that carry an input span, so that a
-// benchmark can tell how often an input token is copied on its way through a
-// call. A base of `T`, which is a token.
-template <class T>
+// this thread, the copies of tokens, all of them and those of the call's input
+// (the tokens of a stream when it was marked as the input, and their copies),
+// so that a benchmark can tell how often an input token is copied on its way
+// through a call. A base of the token; it makes the token bigger.
 struct InputTokenCopies {
-  static std::size_t& count() {
+  static std::size_t& all() {
     thread_local std::size_t n = 0;
     return n;
   }
+  static std::size_t& of_input() {
+    thread_local std::size_t n = 0;
+    return n;
+  }
+  bool from_input = false;
+
   InputTokenCopies() = default;
-  InputTokenCopies(const InputTokenCopies& o) { note(o); }
+  InputTokenCopies(const InputTokenCopies& o) : from_input(o.from_input) { note(); }
   InputTokenCopies(InputTokenCopies&&) = default;
   InputTokenCopies& operator=(const InputTokenCopies& o) {
-    note(o);
+    from_input = o.from_input;
+    note();
     return *this;
   }
   InputTokenCopies& operator=(InputTokenCopies&&) = default;
 
  private:
-  static void note(const InputTokenCopies& o) {
-    if (static_cast<const T&>(o).span != 0) ++count();
+  void note() const {
+    ++all();
+    if (from_input) ++of_input();
   }
 };
-#define KELVO_TOKEN_BASE : InputTokenCopies<Token>
+#define KELVO_TOKEN_BASE : InputTokenCopies
 #else
 #define KELVO_TOKEN_BASE
 #endif
@@ -98,7 +106,9 @@ struct Token KELVO_TOKEN_BASE {
 };
 
 // The code fits in the padding after `partner`: a token is no bigger for carrying it.
+#ifndef KELVO_COUNT_COPIES
 static_assert(sizeof(Token) == 16 + sizeof(std::string));
+#endif
 
 // An ordered sequence of token trees, kept balanced: every Open has its Close.
 // Build it only through the member functions, which keep the partner offsets.
@@ -109,7 +119,12 @@ class TokenStream {
   // Marks this stream as the call's input, its token i having input index `base + i`: from
   // now on, appending a range of it appends references. A copy is not marked, nor is the
   // stream any more once it changes.
-  void mark_input(std::uint32_t base) { base_.index = base; }
+  void mark_input(std::uint32_t base) {
+    base_.index = base;
+#ifdef KELVO_COUNT_COPIES
+    for (Token& t : toks_) t.from_input = true;
+#endif
+  }
   bool is_input() const { return base_.index != InputBase::kNone; }
 
   const std::vector<Token>& tokens() const { return toks_; }
@@ -140,6 +155,7 @@ class TokenStream {
 
   // Appends one token as it is (an Open must later be matched by a Close).
   void push(const Token& t);
+  void push(Token&& t);
   void append(const TokenStream& other);
   // Appends tokens [begin, end) of `other`, which must be a balanced range: from the call's
   // input, as one reference per token tree.
