@@ -2,6 +2,7 @@
 // and read one at a time: what the codec and its test-only twin share.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>

@@ -160,11 +160,11 @@ class TokenStream {
   // Appends tokens [begin, end) of `other`, which must be a balanced range: from the call's
   // input, as one reference per token tree.
   void append_range(const TokenStream& other, std::size_t begin, std::size_t end);
-  // The tokens [begin, end) of `other` themselves, even from the call's input.
-  void append_copy(const TokenStream& other, std::size_t begin, std::size_t end);
   // The same for a range that need not be balanced: its whole token trees as by append_range,
   // the delimiters of the groups it cuts one by one (an Open must later be matched by a Close).
   void append_cut(const TokenStream& other, std::size_t begin, std::size_t end);
+  // The tokens [begin, end) of `other` themselves, even from the call's input.
+  void append_copy(const TokenStream& other, std::size_t begin, std::size_t end);
 
   // Makes room for `n` tokens in all, so that appending up to that many does not reallocate.
   void reserve(std::size_t n) { toks_.reserve(n); }
