@@ -84,7 +84,7 @@ void append_text(const TokenStream& out, std::size_t begin, std::size_t end, std
 
 // When output tokens (open, close) exclusive are references to exactly the
 // trees of one input group's contents, the index of that group's Open.
-std::optional<std::uint32_t> same_contents(const TokenStream& out, const Input& input, std::size_t open,
+std::optional<std::uint32_t> referenced_group(const TokenStream& out, const Input& input, std::size_t open,
                                            std::size_t close) {
   if (open + 1 == close || !out[open + 1].is_ref() || out[open + 1].partner == 0) return std::nullopt;
   const std::uint32_t group = out[open + 1].partner - 1;
@@ -148,7 +148,7 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
       return malformed("the answer refers to no tree of the input: " + std::to_string(t.partner));
     if (t.is_open()) {
       std::size_t close = i + t.partner;
-      if (std::optional<std::uint32_t> group = same_contents(out, input, i, close)) {
+      if (std::optional<std::uint32_t> group = referenced_group(out, input, i, close)) {
         w.tag(Tag::ContentsRef);
         w.u8(static_cast<std::uint8_t>(t.delim));
         w.u32(*group);
