@@ -11,6 +11,9 @@ test_only=(
   kelvo::tree_count
   kelvo::group
   kelvo::render_with_spans
+  kelvo::bridge::encode_input
+  kelvo::bridge::read_output
+  kelvo::bridge::decode_output
 )
 
 # The OUT_DIR of the build script of the package in folder $1 (named $2), as cargo reports it.

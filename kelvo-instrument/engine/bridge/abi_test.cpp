@@ -9,6 +9,7 @@
 #include "platform/lex/render.hpp"
 #include "platform/lex/token_test_support.hpp"
 #include "tests/echo/cpp/bridge_echo.h"
+#include "tests/echo/cpp/buffer_codec_testing.hpp"
 
 namespace kelvo::bridge {
 namespace {

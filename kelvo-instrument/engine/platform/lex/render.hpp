@@ -3,7 +3,8 @@
 // Token trees are separated by one space; a joint punctuation character is
 // glued to the punctuation that follows it (`::`, `=>`). Groups print their
 // delimiters; an invisible group prints as `⟦ ... ⟧`. A raw identifier prints
-// with its `r#`.
+// with its `r#`. A reference to an input tree prints as `⟪input N⟫`: resolve
+// it first to see its tokens.
 #pragma once
 
 #include <string>

@@ -49,6 +49,14 @@ Token Token::close(Delim d, SpanId span) {
   return t;
 }
 
+Token Token::ref(std::uint32_t index, SpanId span) {
+  Token t;
+  t.kind = TokKind::Ref;
+  t.span = span;
+  t.set_partner(index);
+  return t;
+}
+
 TokenStream::TokenStream(const TokenStream& o) : toks_(o.toks_), open_stack_(o.open_stack_) { own_texts(0); }
 
 TokenStream& TokenStream::operator=(const TokenStream& o) {
@@ -66,12 +74,12 @@ void TokenStream::text_token(TokKind kind, std::string_view text, SpanId span, b
   }
   if (Token::fits(text, t.kw)) t.set_text(text);
   else t.set_arena_text(texts_.add(text));
-  toks_.push_back(t);
+  grow().push_back(std::move(t));
 }
 
 void TokenStream::ident(std::string_view text, SpanId span, bool raw) { text_token(TokKind::Ident, text, span, raw); }
 
-void TokenStream::punct(char c, Spacing spacing, SpanId span) { toks_.push_back(Token::punct(c, spacing, span)); }
+void TokenStream::punct(char c, Spacing spacing, SpanId span) { grow().push_back(Token::punct(c, spacing, span)); }
 
 void TokenStream::puncts(Op op, SpanId span) {
   std::string_view chars = spelling(op);
@@ -92,7 +100,7 @@ void TokenStream::string_literal(std::string_view value, SpanId span) {
 
 void TokenStream::open(Delim d, SpanId span) {
   open_stack_.push_back(static_cast<std::uint32_t>(toks_.size()));
-  toks_.push_back(Token::open(d, span));
+  grow().push_back(Token::open(d, span));
 }
 
 void TokenStream::close(SpanId span) {
@@ -104,7 +112,7 @@ void TokenStream::close(SpanId span) {
   auto off = static_cast<std::uint32_t>(toks_.size() - o);
   t.set_partner(off);
   toks_[o].set_partner(off);
-  toks_.push_back(t);
+  grow().push_back(std::move(t));
 }
 
 void TokenStream::group(Delim d, SpanId span, const TokenStream& inner) {
@@ -118,20 +126,48 @@ void TokenStream::push(const Token& t) {
     case TokKind::Open: open(t.delim(), t.span); break;
     case TokKind::Close: close(t.span); break;
     default:
-      toks_.push_back(t);
+      grow().push_back(t);
       own_texts(toks_.size() - 1);
       break;
   }
 }
 
+void TokenStream::push(Token&& t) {
+  if (t.is_open() || t.is_close()) return push(static_cast<const Token&>(t));
+  grow().push_back(std::move(t));
+  own_texts(toks_.size() - 1);
+}
+
 void TokenStream::append(const TokenStream& other) { append_range(other, 0, other.size()); }
 
 void TokenStream::append_range(const TokenStream& other, std::size_t begin, std::size_t end) {
+  if (!other.is_input()) return append_copy(other, begin, end);
+  std::vector<Token>& toks = grow();
+  for (std::size_t i = begin; i < end; i = other.tree_end(i)) {
+    assert(!other[i].is_close());
+    toks.push_back(Token::ref(other.base_.index + static_cast<std::uint32_t>(i), other[i].span));
+  }
+}
+
+void TokenStream::append_copy(const TokenStream& other, std::size_t begin, std::size_t end) {
   // Partner offsets are relative, so a balanced range copies as it is.
   std::size_t from = toks_.size();
-  toks_.insert(toks_.end(), other.toks_.begin() + static_cast<std::ptrdiff_t>(begin),
-               other.toks_.begin() + static_cast<std::ptrdiff_t>(end));
+  grow().insert(toks_.end(), other.toks_.begin() + static_cast<std::ptrdiff_t>(begin),
+                other.toks_.begin() + static_cast<std::ptrdiff_t>(end));
   if (&other != this) own_texts(from);
+}
+
+void TokenStream::append_cut(const TokenStream& other, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end;) {
+    std::size_t whole = i;  // the run of whole trees from i
+    while (whole < end && !other[whole].is_close() && other.tree_end(whole) <= end) whole = other.tree_end(whole);
+    if (whole > i) {
+      append_range(other, i, whole);
+      i = whole;
+    } else {
+      push(other[i++]);
+    }
+  }
 }
 
 void TokenStream::own_texts(std::size_t from) {

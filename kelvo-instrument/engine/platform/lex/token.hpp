@@ -6,8 +6,15 @@
 // Spans are small integers: `kCallSite` is the invocation's call site, any
 // other value names one input token (the bridge and the expander keep the
 // table that maps it to a real compiler span or a line and column).
+//
+// An output stream may also hold references to the call's input: a `Ref`
+// entry stands for one whole input token tree, unchanged, named by its index
+// in the input (counted over the arguments, then the item). Only a stream
+// marked as the call's input gives them out, when a range of it is appended;
+// `input_ref.hpp` resolves them back into tokens.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -25,13 +32,50 @@ inline constexpr SpanId kCallSite = 0;
 
 enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
-enum class TokKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
+enum class TokKind : std::uint8_t { Ident, Punct, Literal, Open, Close, Ref };
+
+#ifdef KELVO_COUNT_COPIES
+// Benchmark builds only (never the engine the macro crate links): counts, on
+// this thread, the copies of tokens, all of them and those of the call's input
+// (the tokens of a stream when it was marked as the input, and their copies),
+// so that a benchmark can tell how often an input token is copied on its way
+// through a call. A base of the token; it makes the token bigger.
+struct InputTokenCopies {
+  static std::size_t& all() {
+    thread_local std::size_t n = 0;
+    return n;
+  }
+  static std::size_t& of_input() {
+    thread_local std::size_t n = 0;
+    return n;
+  }
+  bool from_input = false;
+
+  InputTokenCopies() = default;
+  InputTokenCopies(const InputTokenCopies& o) : from_input(o.from_input) { note(); }
+  InputTokenCopies(InputTokenCopies&&) = default;
+  InputTokenCopies& operator=(const InputTokenCopies& o) {
+    from_input = o.from_input;
+    note();
+    return *this;
+  }
+  InputTokenCopies& operator=(InputTokenCopies&&) = default;
+
+ private:
+  void note() const {
+    ++all();
+    if (from_input) ++of_input();
+  }
+};
+#define KELVO_TOKEN_BASE : InputTokenCopies
+#else
+#define KELVO_TOKEN_BASE
+#endif
 
 // A token is 16 bytes: its kind, keyword code, flags and span, and an 8-byte
 // payload that holds the text (up to 8 bytes in place), the partner offset of
-// an Open or Close, or a pointer to text in its stream's arena. The payload is
-// room for two 32-bit numbers, which a kind that names a range of input tokens
-// can use.
+// an Open or Close, the input index of a Ref, or a pointer to text in its
+// stream's arena. The payload has room for two 32-bit numbers.
 //
 // Who owns a token's text: a text of up to 8 bytes (every punctuation
 // character, most identifiers) lives in the token itself; a keyword longer than
@@ -41,7 +85,7 @@ enum class TokKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 // that receives a token (`push`, `append`, a copy) writes the text into its
 // own arena, so no stream depends on another, and a `HeldToken` keeps its own
 // copy, for a token kept apart from any stream (a tree's leaf).
-struct Token {
+struct Token KELVO_TOKEN_BASE {
   static constexpr std::size_t kInline = 8;
 
   TokKind kind = TokKind::Punct;
@@ -52,12 +96,13 @@ struct Token {
   std::uint8_t len_ = 0;             // the length of text in place, or kInArena, kInVocab
 
  public:
-  SpanId span = kCallSite;  // Open: the group's span; Close: the closing delimiter's
+  SpanId span = kCallSite;  // Open: the group's span; Close: the closing delimiter's; Ref: its tree's
 
   Delim delim() const { return static_cast<Delim>(flags_ & kDelimMask); }      // Open and Close
   Spacing spacing() const { return (flags_ & kJoint) ? Spacing::Joint : Spacing::Alone; }  // Punct
   bool raw() const { return (flags_ & kRaw) != 0; }  // Ident: written as r#text
-  // Open: offset forward to its Close; Close: offset back to its Open.
+  // Open: offset forward to its Close; Close: offset back to its Open; Ref: the input index of
+  // its tree's first token.
   std::uint32_t partner() const {
     std::uint32_t p;
     std::memcpy(&p, payload_, sizeof p);
@@ -79,6 +124,7 @@ struct Token {
   bool is_literal() const { return kind == TokKind::Literal; }
   bool is_open() const { return kind == TokKind::Open; }
   bool is_close() const { return kind == TokKind::Close; }
+  bool is_ref() const { return kind == TokKind::Ref; }
   bool is_punct(char c) const { return kind == TokKind::Punct && static_cast<char>(payload_[0]) == c; }
   // The keyword `k`; keywords are identifiers here, as in the compiler, and a raw identifier is never one.
   bool is(Kw k) const { return kw == k; }
@@ -95,6 +141,8 @@ struct Token {
   static Token punct(char c, Spacing spacing, SpanId span);
   static Token open(Delim d, SpanId span);
   static Token close(Delim d, SpanId span);
+  // The input token tree whose first token has input index `index` and span `span`.
+  static Token ref(std::uint32_t index, SpanId span);
 
  private:
   friend class TokenStream;
@@ -122,7 +170,9 @@ struct Token {
   alignas(8) unsigned char payload_[8] = {};
 };
 
+#ifndef KELVO_COUNT_COPIES
 static_assert(sizeof(Token) == 16);
+#endif
 
 // A token with its own copy of its text when it does not hold it itself.
 class HeldToken {
@@ -162,6 +212,17 @@ class TokenStream {
   TokenStream& operator=(const TokenStream& o);
   ~TokenStream() = default;
 
+  // Marks this stream as the call's input, its token i having input index `base + i`: from
+  // now on, appending a range of it appends references. A copy is not marked, nor is the
+  // stream any more once it changes.
+  void mark_input(std::uint32_t base) {
+    base_.index = base;
+#ifdef KELVO_COUNT_COPIES
+    for (Token& t : toks_) t.from_input = true;
+#endif
+  }
+  bool is_input() const { return base_.index != InputBase::kNone; }
+
   const std::vector<Token>& tokens() const { return toks_; }
   std::size_t size() const { return toks_.size(); }
   bool empty() const { return toks_.empty(); }
@@ -188,9 +249,16 @@ class TokenStream {
   // Appends one token as it is (an Open must later be matched by a Close); its
   // text is copied, so `t` may come from any stream.
   void push(const Token& t);
+  void push(Token&& t);
   void append(const TokenStream& other);
-  // Appends tokens [begin, end) of `other`, which must be a balanced range.
+  // Appends tokens [begin, end) of `other`, which must be a balanced range: from the call's
+  // input, as one reference per token tree.
   void append_range(const TokenStream& other, std::size_t begin, std::size_t end);
+  // The same for a range that need not be balanced: its whole token trees as by append_range,
+  // the delimiters of the groups it cuts one by one (an Open must later be matched by a Close).
+  void append_cut(const TokenStream& other, std::size_t begin, std::size_t end);
+  // The tokens [begin, end) of `other` themselves, even from the call's input.
+  void append_copy(const TokenStream& other, std::size_t begin, std::size_t end);
 
   // Makes room for `n` tokens in all, so that appending up to that many does not reallocate.
   void reserve(std::size_t n) { toks_.reserve(n); }
@@ -199,6 +267,29 @@ class TokenStream {
   bool balanced() const { return open_stack_.empty(); }
 
  private:
+  // The input index of token 0 while the stream is marked; not carried by a copy.
+  struct InputBase {
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    std::uint32_t index = kNone;
+    InputBase() = default;
+    InputBase(const InputBase&) {}
+    InputBase(InputBase&& o) noexcept : index(o.index) { o.index = kNone; }
+    InputBase& operator=(const InputBase&) {
+      index = kNone;
+      return *this;
+    }
+    InputBase& operator=(InputBase&& o) noexcept {
+      index = o.index;
+      o.index = kNone;
+      return *this;
+    }
+  };
+
+  // The tokens, to change: the stream is no longer the input as it was marked.
+  std::vector<Token>& grow() {
+    base_.index = InputBase::kNone;
+    return toks_;
+  }
   void text_token(TokKind kind, std::string_view text, SpanId span, bool raw);
   // Gives tokens [from, end) that keep text in another arena a copy in this one.
   void own_texts(std::size_t from);
@@ -206,6 +297,7 @@ class TokenStream {
   std::vector<Token> toks_;
   std::vector<std::uint32_t> open_stack_;
   TextArena texts_;
+  InputBase base_;
 };
 
 // Escapes `value` as the inside of a Rust string literal (no quotes added).
