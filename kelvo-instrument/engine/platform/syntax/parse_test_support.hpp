@@ -81,6 +81,20 @@ auto parse_all(const TokenStream& ts, F&& parse) {
   }
 }
 
+// `parse` over the whole stream `ts`, which must outlive the tree: tokens left over are an
+// error. The tree comes verified, the node parsed its root.
+template <class F>
+Result<SyntaxTree> parse_tree(const TokenStream& ts, F&& parse) {
+  ParseState state;
+  Cursor cur(ts, state);
+  Result<NodeId> n = parse(cur);
+  if (!n) return state.finish<SyntaxTree>(std::move(n).error());
+  Status end = expect_end(cur);
+  if (!end) return state.finish<SyntaxTree>(std::move(end).error());
+  expect_valid(cur.tree(), true);
+  return std::move(state.tree).finish();
+}
+
 // The column an error points at in a one-line source; 0 for the call site (end of input).
 inline std::uint32_t error_column(const Lexed& lx, const Error& e) {
   return e.span() == kCallSite ? 0 : lx.positions[e.span()].col;

@@ -5,7 +5,7 @@
 namespace kelvo {
 namespace {
 
-using syntax::Node;
+using syntax::NodeId;
 using syntax::SyntaxKind;
 
 }  // namespace
@@ -16,17 +16,13 @@ Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
   const syntax::SyntaxTree& tree = cur.tree();
   // The attributes parsed from node `begin` on.
   auto attrs_since = [&](std::uint32_t begin) {
-    std::vector<Node> out;
-    for (syntax::NodeId a : tree.roots_between(begin, static_cast<std::uint32_t>(tree.size())))
-      out.push_back(syntax::to_node(tree, a));
-    return out;
+    return tree.roots_between(begin, static_cast<std::uint32_t>(tree.size()));
   };
   MaybeItemFn f;
   KELVO_CHECK(syntax::parse_outer_attrs(cur));
   f.outer_attributes = attrs_since(0);
-  if (std::optional<syntax::NodeId> vis = syntax::opt_visibility(cur)) f.visibility = syntax::to_node(tree, *vis);
-  KELVO_TRY(syntax::NodeId signature, syntax::parse_signature(cur));
-  f.signature = syntax::to_node(tree, signature);
+  f.visibility = syntax::opt_visibility(cur);
+  KELVO_TRY(f.signature, syntax::parse_signature(cur));
   const auto inner_begin = static_cast<std::uint32_t>(tree.size());
   KELVO_CHECK(syntax::parse_inner_attrs(cur));
   f.inner_attributes = attrs_since(inner_begin);
@@ -43,25 +39,29 @@ Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
   f.body.append_range(item, open + 1, close);
   cur.bump_tree();
   if (!cur.eof()) return cur.error("unexpected token");
+  f.tree = std::move(state.tree).finish();
   return f;
 }
 
 MaybeItemFn MaybeItemFn::from_fn(const syntax::FnView& fn) {
   const syntax::SyntaxTree& tree = *fn.tree;
   const TokenStream& ts = tree.stream();
+  // The function's subtree is copied out: its ids are those of the whole tree less the first of it.
+  const std::uint32_t base = tree.subtree_begin(fn.id);
+  auto own = [base](const syntax::NodeView& n) { return NodeId{n.id.index - base}; };
   auto is_inner_attr = [&](const syntax::NodeView& attr) { return ts[attr.record().first_token + 1].is_punct('!'); };
   MaybeItemFn f;
-  for (const auto& attr : fn.attrs())
-    (is_inner_attr(attr) ? f.inner_attributes : f.outer_attributes).push_back(syntax::to_node(tree, attr.id));
-  if (auto vis = fn.visibility()) f.visibility = syntax::to_node(tree, vis->id);
-  if (auto sig = fn.signature()) f.signature = syntax::to_node(tree, sig->id);
+  f.tree = tree.copy(fn.id);
+  for (const auto& attr : fn.attrs()) (is_inner_attr(attr) ? f.inner_attributes : f.outer_attributes).push_back(own(attr));
+  if (auto vis = fn.visibility()) f.visibility = own(*vis);
+  if (auto sig = fn.signature()) f.signature = own(*sig);
   if (auto body = fn.body()) {
     // `{`, the inner attributes, the statements, `}`.
     const syntax::NodeRecord& r = body->record();
     f.brace = BraceSpans{ts[r.first_token].span, ts[r.token_end - 1].span};
     for (const syntax::NodeView& c : body->children()) {
       if (c.kind() == SyntaxKind::Attr && is_inner_attr(c))
-        f.inner_attributes.push_back(syntax::to_node(tree, c.id));
+        f.inner_attributes.push_back(own(c));
       else
         tree.print(c.id, f.body);
     }

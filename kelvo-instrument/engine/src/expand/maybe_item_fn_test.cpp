@@ -15,16 +15,17 @@ namespace {
 using testing::describe;
 using testing::toks;
 
-std::string render_all(const std::vector<syntax::Node>& nodes) {
+std::string render_all(const syntax::SyntaxTree& tree, const std::vector<syntax::NodeId>& nodes) {
   TokenStream out;
-  for (const syntax::Node& n : nodes) n.print(out);
+  for (syntax::NodeId n : nodes) tree.print(n, out);
   return render(out);
 }
 
 // The model in one line: outer | inner | visibility | signature | braces | body.
 std::string describe_model(const TokenStream& ts, const MaybeItemFn& f) {
-  return render_all(f.outer_attributes) + " | " + render_all(f.inner_attributes) + " | " +
-         render(f.visibility.tokens()) + " | " + render(f.signature.tokens()) + " | " +
+  MaybeItemFnView v = f.as_ref();
+  return render_all(f.tree, f.outer_attributes) + " | " + render_all(f.tree, f.inner_attributes) + " | " +
+         (v.visibility ? render(v.visibility->tokens()) : std::string()) + " | " + render(v.signature.tokens()) + " | " +
          testing::where(ts, f.brace.open) + testing::where(ts, f.brace.close) + " | " + render(f.body);
 }
 
@@ -98,8 +99,10 @@ TEST(MaybeItemFn, ViewRefersToTheModel) {
   MaybeItemFnView v = f->as_ref();
   EXPECT_EQ(&v.outer_attributes, &f->outer_attributes);
   EXPECT_EQ(&v.inner_attributes, &f->inner_attributes);
-  EXPECT_EQ(&v.visibility, &f->visibility);
-  EXPECT_EQ(&v.signature, &f->signature);
+  EXPECT_EQ(&v.tree, &f->tree);
+  EXPECT_FALSE(v.visibility);
+  EXPECT_EQ(v.signature.tree, &f->tree);
+  EXPECT_EQ(v.signature.id, f->signature);
   EXPECT_EQ(&v.brace, &f->brace);
   EXPECT_EQ(&v.body, &f->body);
 }
