@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 # Demangled names (nm -C), each matched up to its parameter list.
 test_only=(
   kelvo_bridge_echo
+  kelvo::syntax::kind_name
+  kelvo::syntax::structurally_equal
 )
 
 # The OUT_DIR of the build script of the package in folder $1 (named $2), as cargo reports it.

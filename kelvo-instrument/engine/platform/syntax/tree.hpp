@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/lex/token.hpp"
-#include "platform/syntax/node.hpp"
+#include "platform/syntax/syntax_kind.hpp"
 
 namespace kelvo::syntax {
 
@@ -115,13 +115,6 @@ class SyntaxTree {
   const TokenStream* ts_ = nullptr;
   std::vector<NodeRecord> nodes_;
 };
-
-// The owning tree of `n`'s subtree, for the readers not yet moved to the flat tree. A loop.
-Node to_node(const SyntaxTree& t, NodeId n);
-
-// Structural equality of two subtrees: the same kinds, the same tokens in the same
-// nodes; spans ignored.
-bool structurally_equal(const SyntaxTree& ta, NodeId a, const SyntaxTree& tb, NodeId b);
 
 // Builds a tree in postorder with markers: `start` where a construct begins,
 // `complete` when it ends (its children are everything completed in between),
