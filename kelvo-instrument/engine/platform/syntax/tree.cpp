@@ -66,9 +66,12 @@ TokenStream SyntaxTree::tokens(NodeId n) const {
   return out;
 }
 
-SyntaxTree SyntaxTree::copy(NodeId n) const {
+SyntaxTree SyntaxTree::copy(const std::vector<NodeId>& roots) const {
   SyntaxTree out(*ts_);
-  out.nodes_.assign(nodes_.begin() + subtree_begin(n), nodes_.begin() + n.index + 1);
+  std::size_t total = 0;
+  for (NodeId n : roots) total += nodes_[n.index].size;
+  out.nodes_.reserve(total);
+  for (NodeId n : roots) out.nodes_.insert(out.nodes_.end(), nodes_.begin() + subtree_begin(n), nodes_.begin() + n.index + 1);
   return out;
 }
 

@@ -102,7 +102,10 @@ class SyntaxTree {
   TokenStream tokens(NodeId n) const;
 
   // A tree over the same stream holding a copy of `n`'s subtree, `n` its root.
-  SyntaxTree copy(NodeId n) const;
+  SyntaxTree copy(NodeId n) const { return copy(std::vector<NodeId>{n}); }
+  // The same for several subtrees, side by side in the order given: the copy of the k-th
+  // root is the node after all those of the first k subtrees.
+  SyntaxTree copy(const std::vector<NodeId>& roots) const;
 
   // Every invariant of a finished parse, or the first one broken: subtree sizes nest,
   // token ranges are in order inside their parent's and cover balanced token trees,

@@ -46,26 +46,32 @@ Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
 MaybeItemFn MaybeItemFn::from_fn(const syntax::FnView& fn) {
   const syntax::SyntaxTree& tree = *fn.tree;
   const TokenStream& ts = tree.stream();
-  // The function's subtree is copied out: its ids are those of the whole tree less the first of it.
-  const std::uint32_t base = tree.subtree_begin(fn.id);
-  auto own = [base](const syntax::NodeView& n) { return NodeId{n.id.index - base}; };
   auto is_inner_attr = [&](const syntax::NodeView& attr) { return ts[attr.record().first_token + 1].is_punct('!'); };
   MaybeItemFn f;
-  f.tree = tree.copy(fn.id);
-  for (const auto& attr : fn.attrs()) (is_inner_attr(attr) ? f.inner_attributes : f.outer_attributes).push_back(own(attr));
-  if (auto vis = fn.visibility()) f.visibility = own(*vis);
-  if (auto sig = fn.signature()) f.signature = own(*sig);
+  // Only the nodes the model refers to are copied, not the body's: each kept subtree's root
+  // is, in the copy, the node after the subtrees kept before it.
+  std::vector<NodeId> kept;
+  std::uint32_t copied = 0;
+  auto keep = [&](const syntax::NodeView& n) {
+    kept.push_back(n.id);
+    copied += n.record().size;
+    return NodeId{copied - 1};
+  };
+  for (const auto& attr : fn.attrs()) (is_inner_attr(attr) ? f.inner_attributes : f.outer_attributes).push_back(keep(attr));
+  if (auto vis = fn.visibility()) f.visibility = keep(*vis);
+  if (auto sig = fn.signature()) f.signature = keep(*sig);
   if (auto body = fn.body()) {
     // `{`, the inner attributes, the statements, `}`.
     const syntax::NodeRecord& r = body->record();
     f.brace = BraceSpans{ts[r.first_token].span, ts[r.token_end - 1].span};
     for (const syntax::NodeView& c : body->children()) {
       if (c.kind() == SyntaxKind::Attr && is_inner_attr(c))
-        f.inner_attributes.push_back(own(c));
+        f.inner_attributes.push_back(keep(c));
       else
         tree.print(c.id, f.body);
     }
   }
+  f.tree = tree.copy(kept);
   return f;
 }
 
