@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 # Demangled names (nm -C), each matched up to its parameter list.
 test_only=(
   kelvo_bridge_echo
+  kelvo::bridge::encode_input
+  kelvo::bridge::read_output
+  kelvo::bridge::decode_output
   kelvo::syntax::kind_name
   kelvo::syntax::structurally_equal
 )

@@ -51,18 +51,18 @@ Result<FieldName> parse_written_field_name(Cursor& cur, Leftovers& leftovers) {
   if (cur.at_group(Delim::Brace)) {
     Cursor inside = cur.enter_group();
     KELVO_TRY(syntax::NodeId e, syntax::parse_expr(inside));
-    TokenStream expr = inside.tree().tokens(e);
+    TokenStream expr = inside.tree().copied_tokens(e);
     leftovers.note(inside, Delim::Brace);
     return FieldName(std::move(expr));
   }
   std::vector<Token> idents;
   std::vector<Token> dots;
-  KELVO_TRY(Token first, syntax::parse_ident_any(cur));
-  idents.push_back(std::move(first));
+  KELVO_TRY(const Token* first, syntax::parse_ident_any(cur));
+  idents.push_back(*first);
   while (cur.at_punct('.')) {
     dots.push_back(cur.bump());
-    KELVO_TRY(Token next, syntax::parse_ident_any(cur));
-    idents.push_back(std::move(next));
+    KELVO_TRY(const Token* next, syntax::parse_ident_any(cur));
+    idents.push_back(*next);
   }
   return FieldName(std::move(idents), std::move(dots));
 }
@@ -136,7 +136,7 @@ Result<Field> parse_field(Cursor& cur, Leftovers& leftovers) {
     cur.bump();
     eat_sigil(cur, kind);
     KELVO_TRY(syntax::NodeId e, syntax::parse_expr(cur));
-    value = cur.tree().tokens(e);
+    value = cur.tree().copied_tokens(e);
   }
   return Field{std::move(name), std::move(value), kind};
 }
@@ -159,8 +159,8 @@ Result<Skips> parse_skips(Cursor& cur) {
   KELVO_CHECK(parse_keyword_list(
       cur, kw::Keyword::Skip,
       [&](Cursor& list) -> Status {
-        KELVO_TRY(Token name, parse_through_groups(list, syntax::parse_ident_any));
-        names.push_back(std::move(name));
+        KELVO_TRY(const Token* name, parse_through_groups(list, syntax::parse_ident_any));
+        names.push_back(*name);
         return ok_status();
       },
       [](Token) {}));

@@ -48,7 +48,7 @@ class FieldName {
 // One entry of `fields(...)`.
 struct Field {
   FieldName name;
-  std::optional<TokenStream> value;  // the expression after `=`; rewritten by the expansion
+  std::optional<TokenStream> value;  // the expression after `=`, copied; rewritten by the expansion
   FieldKind field_kind = FieldKind::Value;
 
   // `name = kind value`, `name = ::kelvo::field::Empty`, or `kind name`.

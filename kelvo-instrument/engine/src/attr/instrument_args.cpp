@@ -34,7 +34,7 @@ Result<LitStrOrIdent> parse_str_arg(Cursor& cur, Keyword key) {
 Result<TokenStream> parse_expr_arg(Cursor& cur, Keyword key) {
   KELVO_CHECK(parse_key_eq(cur, key));
   KELVO_TRY(syntax::NodeId e, syntax::parse_expr(cur));
-  return cur.tree().tokens(e);
+  return cur.tree().copied_tokens(e);
 }
 
 std::string single(Keyword key) {
@@ -57,8 +57,8 @@ Status parse_once(Cursor& cur, std::optional<T>& slot, Keyword key, Parse parse)
 Result<LitStrOrIdent> LitStrOrIdent::parse(Cursor& cur) {
   return parse_through_groups(cur, [](Cursor& c) -> Result<LitStrOrIdent> {
     if (at_string_literal(c)) return LitStrOrIdent(Kind::LitStr, c.bump());
-    KELVO_TRY(Token ident, syntax::parse_ident(c));
-    return LitStrOrIdent(Kind::Ident, std::move(ident));
+    KELVO_TRY(const Token* ident, syntax::parse_ident(c));
+    return LitStrOrIdent(Kind::Ident, *ident);
   });
 }
 

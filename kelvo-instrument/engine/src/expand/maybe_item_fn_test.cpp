@@ -48,6 +48,7 @@ TEST(MaybeItemFn, LooseRead) {
       {"#[inline] pub async unsafe extern \"C\" fn f<T>(x: T) -> T where T: Copy { x }",
        "# [ inline ] |  | pub | async unsafe extern \"C\" fn f < T > ( x : T ) -> T where T : Copy | {} | x"},
       {"pub(crate) fn f() #![allow(x)] { y }", " | #! [ allow ( x ) ] | pub ( crate ) | fn f ( ) | {} | y"},
+      {"fn f<T>() where {}", " |  |  | fn f < T > ( ) where | {} | "},
       // Inner attributes written inside the braces stay in the body.
       {"fn f() { #![allow(unreachable_code)] g() }",
        " |  |  | fn f ( ) | {} | #! [ allow ( unreachable_code ) ] g ( )"},
@@ -88,6 +89,8 @@ TEST(MaybeItemFn, ConversionSplitsAttributesByStyle) {
       {"#[a] #[b] pub fn f() { #![c] #![d] let x = 1; x }",
        "# [ a ] # [ b ] | #! [ c ] #! [ d ] | pub | fn f ( ) | {} | let x = 1 ; x"},
       {"fn f() {}", " |  |  | fn f ( ) | {} | "},
+      {"fn f<T>() where T: Copy, {}", " |  |  | fn f < T > ( ) where T : Copy , | {} | "},
+      {"fn f<T>() where {}", " |  |  | fn f < T > ( ) where | {} | "},
   };
   testing::expect_table(cases, converted);
 }
