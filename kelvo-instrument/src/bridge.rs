@@ -402,15 +402,22 @@ fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
 // The characters `Punct::new` takes (it panics on any other).
 const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
 
-fn is_punct_char(c: u8) -> bool {
+// Whether each byte is one of them: a check in one step, where a loop over
+// them costs hundreds of instructions a call in a dev build.
+const IS_PUNCT: [bool; 256] = punct_table();
+
+const fn punct_table() -> [bool; 256] {
+    let mut table = [false; 256];
     let mut i = 0;
     while i < PUNCT_CHARS.len() {
-        if PUNCT_CHARS[i] == c {
-            return true;
-        }
+        table[PUNCT_CHARS[i] as usize] = true;
         i += 1;
     }
-    false
+    table
+}
+
+fn is_punct_char(c: u8) -> bool {
+    IS_PUNCT[c as usize]
 }
 
 // For ASCII `text`, whether it is an identifier (a letter or `_`, then
