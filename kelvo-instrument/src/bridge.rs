@@ -237,43 +237,49 @@ impl<'a> Reader<'a> {
     }
 }
 
-/// A group being rebuilt: its delimiter, its span and the trees so far.
+/// A group being rebuilt: its delimiter and span, what it holds so far as a
+/// stream, and where its trees not yet in that stream start in the shared list.
 struct Frame {
     delimiter: Delimiter,
     span: Span,
-    trees: Trees,
+    stream: Option<TokenStream>,
+    start: usize,
 }
 
-/// Trees gathered in order: single trees, and whole streams parsed from text.
-#[derive(Default)]
-struct Trees {
-    streams: Vec<TokenStream>,
-    pending: Vec<TokenTree>,
-}
-
-impl Trees {
-    fn push(&mut self, tree: TokenTree) {
-        self.pending.push(tree);
+impl Frame {
+    fn new(delimiter: Delimiter, span: Span, start: usize) -> Frame {
+        Frame {
+            delimiter,
+            span,
+            stream: None,
+            start,
+        }
     }
 
-    fn push_stream(&mut self, stream: TokenStream) {
-        if !self.pending.is_empty() {
-            self.streams.push(self.pending.drain(..).collect());
+    // Moves the trees gathered since the last stream into the stream: one
+    // compiler call, as is each text's stream appended after them.
+    fn flush(&mut self, trees: &mut Vec<TokenTree>) {
+        if trees.len() == self.start {
+            return;
         }
-        self.streams.push(stream);
+        let run = trees.drain(self.start..);
+        match &mut self.stream {
+            Some(stream) => stream.extend(run),
+            None => self.stream = Some(run.collect()),
+        }
     }
 
-    fn into_stream(mut self) -> TokenStream {
-        if self.streams.is_empty() {
-            return self.pending.into_iter().collect();
+    fn push_stream(&mut self, trees: &mut Vec<TokenTree>, stream: TokenStream) {
+        self.flush(trees);
+        match &mut self.stream {
+            Some(base) => base.extend(std::iter::once(stream)),
+            None => self.stream = Some(stream),
         }
-        if !self.pending.is_empty() {
-            self.streams.push(self.pending.into_iter().collect());
-        }
-        if self.streams.len() == 1 {
-            return self.streams.pop().unwrap_or_default();
-        }
-        self.streams.into_iter().collect()
+    }
+
+    fn finish(mut self, trees: &mut Vec<TokenTree>) -> TokenStream {
+        self.flush(trees);
+        self.stream.unwrap_or_default()
     }
 }
 
@@ -288,9 +294,12 @@ fn decode(buf: &[u8], kept: &[Kept]) -> Result<TokenStream, String> {
     decode_records(&mut r, kept).map_err(|e| format!("malformed answer: {} at byte {}", e, r.pos))
 }
 
+// Groups are rebuilt on a stack; the trees of all open groups share one list,
+// each group's at its end, so no group allocates its own.
 fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> {
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(r.buf.len() / 8);
     let mut stack: Vec<Frame> = Vec::new();
-    let mut top = Trees::default();
+    let mut top = Frame::new(Delimiter::None, Span::call_site(), 0);
     while let Some(tag) = r.u8() {
         let tree = match tag {
             TAG_IDENT => {
@@ -330,11 +339,7 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
             }
             TAG_OPEN => {
                 let delimiter = read_delimiter(r)?;
-                stack.push(Frame {
-                    delimiter,
-                    span: r.span(kept)?,
-                    trees: Trees::default(),
-                });
+                stack.push(Frame::new(delimiter, r.span(kept)?, trees.len()));
                 continue;
             }
             TAG_TEXT => {
@@ -342,10 +347,10 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                 let stream = text
                     .parse::<TokenStream>()
                     .map_err(|_| format!("`{}` is not tokens", text))?;
-                match stack.last_mut() {
-                    Some(frame) => frame.trees.push_stream(stream),
-                    None => top.push_stream(stream),
-                }
+                stack
+                    .last_mut()
+                    .unwrap_or(&mut top)
+                    .push_stream(&mut trees, stream);
                 continue;
             }
             TAG_CONTENTS_REF => {
@@ -364,8 +369,9 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
             TAG_CLOSE => {
                 r.span(kept)?; // a rebuilt group takes its span from its opening record
                 let frame = stack.pop().ok_or("close without open")?;
-                let mut group = Group::new(frame.delimiter, frame.trees.into_stream());
-                group.set_span(frame.span);
+                let (delimiter, span) = (frame.delimiter, frame.span);
+                let mut group = Group::new(delimiter, frame.finish(&mut trees));
+                group.set_span(span);
                 TokenTree::Group(group)
             }
             TAG_TREE_REF => {
@@ -377,15 +383,12 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
             }
             tag => return Err(format!("unknown record tag {}", tag)),
         };
-        match stack.last_mut() {
-            Some(frame) => frame.trees.push(tree),
-            None => top.push(tree),
-        }
+        trees.push(tree);
     }
     if !stack.is_empty() {
         return Err("group not closed".to_string());
     }
-    Ok(top.into_stream())
+    Ok(top.finish(&mut trees))
 }
 
 fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
