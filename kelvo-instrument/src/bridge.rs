@@ -11,6 +11,7 @@
 //! error.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::io::Write;
 use std::os::raw::c_void;
 
 /// Where the engine hands its answer.
@@ -112,10 +113,20 @@ impl Input {
         }
     }
 
-    fn text(&mut self, text: &str) {
-        self.buf
-            .extend_from_slice(&(text.len() as u32).to_le_bytes());
-        self.buf.extend_from_slice(text.as_bytes());
+    // Writes a token's text, length first, straight into the buffer: no string
+    // is made for it. Returns where the text starts.
+    fn text(&mut self, token: &dyn std::fmt::Display) -> usize {
+        self.buf.extend_from_slice(&[0; 4]);
+        let start = self.buf.len();
+        // Writing to a vector cannot fail.
+        let _ = write!(self.buf, "{}", token);
+        self.set_len(start);
+        start
+    }
+
+    fn set_len(&mut self, start: usize) {
+        let len = (self.buf.len() - start) as u32;
+        self.buf[start - 4..start].copy_from_slice(&len.to_le_bytes());
     }
 
     // Flattens `stream` with an explicit stack, so nesting depth costs no recursion.
@@ -148,11 +159,14 @@ impl Input {
                     stack.push((std::mem::replace(&mut iter, inner), group.span_close()));
                 }
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    let raw = text.starts_with("r#");
                     self.buf.push(TAG_IDENT);
-                    self.buf.push(raw as u8);
-                    self.text(if raw { &text[2..] } else { &text });
+                    self.buf.push(0);
+                    let start = self.text(ident);
+                    if self.buf.len() - start > 2 && &self.buf[start..start + 2] == b"r#" {
+                        self.buf[start - 5] = 1;
+                        self.buf.drain(start..start + 2);
+                        self.set_len(start);
+                    }
                 }
                 TokenTree::Punct(punct) => {
                     self.buf.push(TAG_PUNCT);
@@ -162,7 +176,7 @@ impl Input {
                 }
                 TokenTree::Literal(literal) => {
                     self.buf.push(TAG_LITERAL);
-                    self.text(&literal.to_string());
+                    self.text(literal);
                 }
             }
             self.kept.push(Kept::Tree(tree));
