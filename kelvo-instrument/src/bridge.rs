@@ -77,7 +77,8 @@ impl Input {
     pub fn new(args: TokenStream, item: TokenStream) -> Input {
         let mut input = Input {
             buf: Vec::with_capacity(4096),
-            kept: Vec::new(),
+            // Room for most items' tokens, so the table seldom grows.
+            kept: Vec::with_capacity(512),
         };
         input.buf.extend_from_slice(INPUT_MAGIC);
         input.buf.push(VERSION);
