@@ -358,6 +358,9 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                 continue;
             }
             TAG_TEXT => {
+                // A call per text: the compiler's cost is its lexing, per token,
+                // and all texts joined in one call, each in parentheses, came to
+                // more, as each group's stream then costs two calls to take out.
                 let text = r.text()?;
                 let stream = text
                     .parse::<TokenStream>()
