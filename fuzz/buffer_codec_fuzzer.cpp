@@ -9,8 +9,8 @@
 
 #include "bridge/buffer_codec.hpp"
 #include "platform/lex/render.hpp"
-#include "platform/lex/token_test_support.hpp"
 #include "tests/echo/cpp/buffer_codec_testing.hpp"
+#include "tests/echo/cpp/token_testing.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvo::bridge;

@@ -28,8 +28,8 @@
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/lex/token.hpp"
-#include "platform/lex/token_test_support.hpp"
 #include "src/lib/instrument.hpp"
+#include "tests/echo/cpp/token_testing.hpp"
 
 namespace kelvo {
 namespace {

@@ -40,7 +40,7 @@ fn main() {
     });
     let out = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_default());
     // A crate's own C++ beside the engine, in its `cpp/` folder: the test twin's
-    // test-only entry, kept out of the engine that the shim links.
+    // test-only C++, kept out of the engine that the shim links.
     let own = manifest.join("cpp");
     let own = own.is_dir().then(|| own);
     for dir in ENGINE_DIRS.iter().map(|d| root.join(d)).chain(own.clone()) {
@@ -50,11 +50,9 @@ fn main() {
     println!("cargo:rerun-if-env-changed=CXXFLAGS");
     println!("cargo:rerun-if-env-changed=AR");
 
-    // The test twin's engine also carries the helpers only tests use.
-    let test_support = own.is_some();
     let mut sources = Vec::new();
     for dir in ENGINE_DIRS.iter().map(|d| root.join(d)).chain(own) {
-        collect_sources(&dir, test_support, &mut sources);
+        collect_sources(&dir, &mut sources);
     }
     sources.sort();
     let cxx = env::var("CXX")
@@ -222,9 +220,8 @@ fn fail(message: &str) -> ! {
     std::process::exit(1);
 }
 
-// Every engine .cpp below `dir`; the unit tests beside them are not engine
-// code, nor the helpers they share (`*_test_support.cpp`) unless asked for.
-fn collect_sources(dir: &Path, test_support: bool, out: &mut Vec<PathBuf>) {
+// Every engine .cpp below `dir`; the unit tests beside them are not engine code.
+fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
     let entries = match fs::read_dir(dir) {
         Ok(entries) => entries,
         Err(e) => fail(&format!("cannot read {}: {}", dir.display(), e)),
@@ -232,12 +229,11 @@ fn collect_sources(dir: &Path, test_support: bool, out: &mut Vec<PathBuf>) {
     for entry in entries.flatten() {
         let path = entry.path();
         if path.is_dir() {
-            collect_sources(&path, test_support, out);
+            collect_sources(&path, out);
             continue;
         }
         let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
-        let support = name.ends_with("_test_support.cpp");
-        if name.ends_with(".cpp") && !name.ends_with("_test.cpp") && (test_support || !support) {
+        if name.ends_with(".cpp") && !name.ends_with("_test.cpp") {
             out.push(path);
         }
     }

@@ -7,9 +7,9 @@
 
 #include "bridge/buffer_codec.hpp"
 #include "platform/lex/render.hpp"
-#include "platform/lex/token_test_support.hpp"
 #include "tests/echo/cpp/bridge_echo.h"
 #include "tests/echo/cpp/buffer_codec_testing.hpp"
+#include "tests/echo/cpp/token_testing.hpp"
 
 namespace kelvo::bridge {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/lex/render.hpp"
-#include "platform/lex/token_test_support.hpp"
+#include "tests/echo/cpp/token_testing.hpp"
 
 namespace kelvo {
 namespace {

@@ -50,12 +50,6 @@ const char* TextArena::add(std::string_view text) {
   return at;
 }
 
-std::unique_ptr<char[]> TextArena::copy(std::string_view text) {
-  auto block = std::make_unique<char[]>(stored_size(text));
-  store(block.get(), text);
-  return block;
-}
-
 std::string_view TextArena::read(const char* stored) {
   std::uint32_t n = 0;
   std::memcpy(&n, stored, sizeof n);

@@ -24,8 +24,6 @@ class TextArena {
   // A copy of `text` that lives as long as the arena; read it back with `read`.
   const char* add(std::string_view text);
   static std::string_view read(const char* stored);
-  // A copy of `text` as `add` writes it, alone in its own block.
-  static std::unique_ptr<char[]> copy(std::string_view text);
 
  private:
   std::vector<std::unique_ptr<char[]>> chunks_;

@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,8 +82,7 @@ struct InputTokenCopies {
 // the `TokenStream` that holds the token. A token read out of a stream is
 // therefore valid as long as that stream (like a `std::string_view`); a stream
 // that receives a token (`push`, `append`, a copy) writes the text into its
-// own arena, so no stream depends on another, and a `HeldToken` keeps its own
-// copy, for a token kept apart from any stream (a tree's leaf).
+// own arena, so no stream depends on another.
 struct Token KELVO_TOKEN_BASE {
   static constexpr std::size_t kInline = 8;
 
@@ -146,7 +144,6 @@ struct Token KELVO_TOKEN_BASE {
 
  private:
   friend class TokenStream;
-  friend class HeldToken;
   static constexpr std::uint8_t kDelimMask = 3, kJoint = 4, kRaw = 8;
   static constexpr std::uint8_t kInArena = 0xff, kInVocab = 0xfe;
 
@@ -173,31 +170,6 @@ struct Token KELVO_TOKEN_BASE {
 #ifndef KELVO_COUNT_COPIES
 static_assert(sizeof(Token) == 16);
 #endif
-
-// A token with its own copy of its text when it does not hold it itself.
-class HeldToken {
- public:
-  HeldToken(const Token& t) : token_(t) {
-    if (t.self_contained()) return;
-    text_ = TextArena::copy(t.text());
-    token_.set_arena_text(text_.get());
-  }
-  HeldToken(const HeldToken& o) : HeldToken(o.token_) {}
-  HeldToken& operator=(const HeldToken& o) {
-    if (this != &o) *this = HeldToken(o);
-    return *this;
-  }
-  HeldToken(HeldToken&&) noexcept = default;
-  HeldToken& operator=(HeldToken&&) noexcept = default;
-  ~HeldToken() = default;
-
-  const Token& get() const { return token_; }
-  Token& get() { return token_; }
-
- private:
-  Token token_;
-  std::unique_ptr<char[]> text_;  // when the token's text is not in it
-};
 
 // An ordered sequence of token trees, kept balanced: every Open has its Close.
 // Build it only through the member functions, which keep the partner offsets

@@ -21,7 +21,6 @@
 
 #include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
-#include "platform/syntax/node.hpp"
 #include "platform/syntax/tree.hpp"
 
 namespace kelvo::syntax {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/lex/render.hpp"
-#include "platform/lex/token_test_support.hpp"
 #include "src/attr/args_testing.hpp"
 #include "src/attr/instrument_args.hpp"
+#include "tests/echo/cpp/token_testing.hpp"
 
 namespace kelvo {
 namespace {

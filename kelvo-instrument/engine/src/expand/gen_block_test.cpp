@@ -1,7 +1,7 @@
 #include "src/expand/gen_block.hpp"
 
-#include "platform/lex/token_test_support.hpp"
 #include "src/expand/expand_test_support.hpp"
+#include "tests/echo/cpp/token_testing.hpp"
 
 namespace kelvo {
 namespace {
@@ -10,8 +10,7 @@ using syntax::SyntaxKind;
 
 TokenStream gen(std::string_view args, bool as_future, std::string_view name = "f",
                 std::string_view block = "{ body }") {
-  syntax::Node params(SyntaxKind::ParamList);
-  return gen_block(test::lex(block), params, as_future, test::args(args), name, nullptr);
+  return gen_block(test::lex(block), std::nullopt, as_future, test::args(args), name, std::nullopt);
 }
 
 TEST(GenBlock, SpanName) {

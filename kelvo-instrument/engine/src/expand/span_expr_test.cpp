@@ -1,7 +1,7 @@
 #include "src/expand/span_expr.hpp"
 
-#include "platform/lex/token_test_support.hpp"
 #include "src/expand/expand_test_support.hpp"
+#include "tests/echo/cpp/token_testing.hpp"
 
 namespace kelvo {
 namespace {
@@ -18,20 +18,21 @@ struct Built {
 Built build(std::string_view fn_text, std::string_view args_text, const char* self_type = nullptr) {
   Built b;
   b.item = test::lex(fn_text);
-  syntax::Node fn = test::fn_item(b.item);
-  const syntax::Node* sig = fn.child(SyntaxKind::Signature);
-  const syntax::Node* params = sig ? sig->child(SyntaxKind::ParamList) : nullptr;
+  const test::ParsedFn parsed(b.item);
+  auto sig = parsed.fn().signature();
+  auto params = sig ? sig->param_list() : std::nullopt;
   if (!params) {
     ADD_FAILURE() << "no parameters in " << fn_text;
     return b;
   }
-  test::Args parsed = test::args(args_text);
-  InstrumentArgs& args = parsed.record;
+  test::Args parsed_args = test::args(args_text);
+  InstrumentArgs& args = parsed_args.record;
   TokenStream name;
   name.string_literal("f", kCallSite);
-  std::optional<syntax::Node> self;
+  std::optional<test::Parsed> self;
   if (self_type) self = test::type(self_type);
-  b.span = span_expr(*params, args, name, args.level().tokens(), self ? &*self : nullptr);
+  b.span = span_expr(params, args, name, args.level().tokens(),
+                     self ? std::optional<syntax::NodeView>(self->view()) : std::nullopt);
   return b;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/lex/token_test_support.hpp"
+#include "token_testing.hpp"
 
 #include "platform/lex/render.hpp"
 

@@ -1,5 +1,5 @@
-// Token-stream helpers that only tests and fuzzers use: built into them, not
-// into the engine the macro crate links (tools/check-engine-symbols.sh).
+// For tests and fuzzers of token streams, and compiled only into them (not
+// into the engine the macro crate links: tools/check-engine-symbols.sh).
 #pragma once
 
 #include <cstddef>
