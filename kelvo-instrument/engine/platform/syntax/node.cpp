@@ -24,15 +24,9 @@ KindFamily kind_family(SyntaxKind k) {
   return KindFamily::None;
 }
 
-Element::Element(Node n) : node_(std::make_unique<Node>(std::move(n))) {}
-Element::Element(const Element& o) : token_(o.token_), node_(o.node_ ? std::make_unique<Node>(*o.node_) : nullptr) {}
-Element& Element::operator=(const Element& o) {
-  if (this != &o) {
-    token_ = o.token_;
-    node_ = o.node_ ? std::make_unique<Node>(*o.node_) : nullptr;
-  }
-  return *this;
-}
+Element::Element(Node n) { node_.push_back(std::move(n)); }
+Element::Element(const Element& o) = default;
+Element& Element::operator=(const Element& o) = default;
 Element::~Element() = default;
 
 const Node* Node::child(SyntaxKind k) const {

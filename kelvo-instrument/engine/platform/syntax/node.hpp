@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -48,7 +47,7 @@ struct Node;
 // One child: a token or a node.
 class Element {
  public:
-  Element(Token t) : token_(std::move(t)) {}
+  Element(Token t);
   Element(Node n);
   Element(const Element& o);
   Element(Element&&) noexcept = default;
@@ -56,16 +55,18 @@ class Element {
   Element& operator=(Element&&) noexcept = default;
   ~Element();
 
-  bool is_node() const { return node_ != nullptr; }
-  bool is_token() const { return node_ == nullptr; }
+  bool is_node() const { return !node_.empty(); }
+  bool is_token() const { return node_.empty(); }
   const Token& token() const { return token_; }
   Token& token() { return token_; }
-  const Node& node() const { return *node_; }
-  Node& node() { return *node_; }
+  const Node& node() const { return node_.front(); }
+  Node& node() { return node_.front(); }
 
  private:
-  Token token_;                  // unused when this is a node
-  std::unique_ptr<Node> node_;
+  Token token_;  // unused when this is a node
+  // The node, when this is one: a vector of one rather than a unique_ptr,
+  // whose header (with <ostream> in C++20) every part would pay to compile.
+  std::vector<Node> node_;
 };
 
 struct Node {
@@ -100,6 +101,9 @@ struct Node {
   void print(TokenStream& out) const;
   TokenStream tokens() const;
 };
+
+// Defined once Node is complete, since it may destroy the (empty) node vector.
+inline Element::Element(Token t) : token_(std::move(t)) {}
 
 // Structural equality: the same kinds and the same tokens, spans ignored.
 bool structurally_equal(const Node& a, const Node& b);
