@@ -1,13 +1,14 @@
 // Any byte string after a valid header is a buffer the codec must refuse or
 // accept without UB (the header checks are simple and unit-tested); an
-// accepted input must come back unchanged through the output encoding, with
-// tree references and without, and so must the same tokens all at the call
+// accepted input must come back unchanged through the output encoding, as
+// references to its trees and as a copy of its tokens, and so must the same tokens all at the call
 // site, sent as text where they can.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "bridge/buffer_codec.hpp"
+#include "tests/echo/cpp/buffer_codec_testing.hpp"
 #include "platform/lex/render.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::string expected = kelvo::render_with_spans(in->item);
-  for (TreeRefs refs : {TreeRefs::On, TreeRefs::Off}) {
-    kelvo::Result<kelvo::TokenStream> back = decode_output(encode_output(in->item, *in, refs), *in);
+  kelvo::TokenStream refs;
+  refs.append(in->item);
+  for (const kelvo::TokenStream* out : {&refs, &in->item}) {
+    kelvo::Result<Bytes> encoded = encode_output(*out, *in);
+    kelvo::Result<kelvo::TokenStream> back = encoded ? decode_output(*encoded, *in) : encoded.error();
     if (!back || kelvo::render_with_spans(*back) != expected) __builtin_trap();
   }
   kelvo::TokenStream moved;
@@ -31,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.span = kelvo::kCallSite;
     moved.push(t);
   }
-  kelvo::Result<kelvo::TokenStream> back = decode_output(encode_output(moved, *in, TreeRefs::On, TextRuns::On), *in);
+  kelvo::Result<Bytes> encoded = encode_output(moved, *in, TextRuns::On);
+  kelvo::Result<kelvo::TokenStream> back = encoded ? decode_output(*encoded, *in) : encoded.error();
   if (!back || kelvo::render_with_spans(*back) != kelvo::render_with_spans(moved)) __builtin_trap();
   return 0;
 }

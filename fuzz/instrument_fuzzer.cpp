@@ -11,7 +11,8 @@
 // closed, partner offsets and delimiters agreeing, one-character punctuation
 // from Rust's set, made identifiers and literals that lex back as themselves),
 // carry only spans of the input or the call site, and never be the report of
-// an internal fault. Anything else aborts with a message.
+// an internal fault; with the input marked as the call's, its references must
+// resolve to that same output. Anything else aborts with a message.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/lex/input_ref.hpp"
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/lex/token.hpp"
@@ -65,6 +67,7 @@ void check_output(const TokenStream& in_args, const TokenStream& in_item, const 
         if (t.partner == 0 || i + t.partner >= toks.size()) fail("an opening partner offset out of range", out);
         open.push_back(i);
         break;
+      case TokKind::Ref: fail("a reference left unresolved", out);
       case TokKind::Close:
         if (open.empty() || open.back() + t.partner != i) fail("a closing delimiter without its opening", out);
         if (toks[open.back()].partner != t.partner || toks[open.back()].delim != t.delim) {
@@ -90,9 +93,16 @@ void check_output(const TokenStream& in_args, const TokenStream& in_item, const 
   if (!open.empty()) fail("a group is left open", out);
 }
 
-void run(const TokenStream& args, const TokenStream& item) {
-  TokenStream out = instrument(args, item);
-  check_output(args, item, out);
+// Once with the input marked as the call's, so that the answer refers to it: its references
+// must resolve, to just the answer of the same call without them.
+void run(TokenStream args, TokenStream item) {
+  const TokenStream plain = instrument(args, item);
+  check_output(args, item, plain);
+  mark_call_input(args, item);
+  const TokenStream out = instrument(args, item);
+  Result<TokenStream> resolved = resolve_refs(out, args, item);
+  if (!resolved) fail("a reference to no tree of the input", out);
+  if (render_with_spans(*resolved) != render_with_spans(plain)) fail("references resolve to another answer", out);
 }
 
 // The item's spans follow the arguments', as two token streams of one file would.

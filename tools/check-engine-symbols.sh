@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 # Demangled names (nm -C), each matched up to its parameter list.
 test_only=(
   kelvo_bridge_echo
+  kelvo::bridge::encode_input
+  kelvo::bridge::read_output
+  kelvo::bridge::decode_output
 )
 
 # The OUT_DIR of the build script of the package in folder $1 (named $2), as cargo reports it.

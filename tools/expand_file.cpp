@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/lex/compile_error.hpp"
+#include "platform/lex/input_ref.hpp"
 #include "platform/syntax/parser.hpp"
 #include "src/lib/instrument.hpp"
 
@@ -184,7 +186,13 @@ void expand_file(const TokenStream& file, const AttributeMacro& macro, TokenSink
 }
 
 void expand_file(const TokenStream& file, TokenSink& out) {
-  expand_file(file, [](TokenStream args, TokenStream item) { return instrument(std::move(args), std::move(item)); }, out);
+  // The call as the bridge makes it: the answer refers to the marked input, and is read resolved.
+  auto call = [](TokenStream args, TokenStream item) {
+    mark_call_input(args, item);
+    Result<TokenStream> answer = resolve_refs(instrument(args, item), args, item);
+    return answer ? std::move(answer).value() : to_compile_error(answer.error());
+  };
+  expand_file(file, call, out);
 }
 
 TokenStream expand_file(const TokenStream& file, const AttributeMacro& macro) {

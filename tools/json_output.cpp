@@ -94,7 +94,8 @@ void JsonWriter::put(const Token& t) {
       ++depth_;
       first_ = true;
       break;
-    case TokKind::Close: break;
+    case TokKind::Close:
+    case TokKind::Ref: break;  // references are resolved before they come here
   }
 }
 

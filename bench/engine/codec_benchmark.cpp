@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bridge/buffer_codec.hpp"
+#include "tests/echo/cpp/buffer_codec_testing.hpp"
 #include "platform/lex/lexer.hpp"
 
 namespace kelvo::bridge {
@@ -34,23 +35,29 @@ void BM_InputEncodeDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_InputEncodeDecode)->Arg(1000)->Arg(10000);
 
-// The answer: the item wrapped in a new brace group, its statements unchanged.
-void BM_OutputEncodeDecode(benchmark::State& state, TreeRefs refs) {
+enum class Refs : bool { Off, On };
+
+// The answer: the item wrapped in a new brace group, its statements unchanged
+// (references to them, or a copy of their tokens).
+void BM_OutputEncodeDecode(benchmark::State& state, Refs refs) {
   Result<Input> in = decode_input(encode_input({}, big_item(static_cast<int>(state.range(0)))));
   if (!in) return state.SkipWithError("fixture does not decode");
   TokenStream out;
   out.open(Delim::Brace, kCallSite);
-  out.append(in->item);
+  if (refs == Refs::On)
+    out.append(in->item);
+  else
+    out.append(TokenStream(in->item));
   out.close(kCallSite);
   for (auto _ : state) {
-    Bytes buf = encode_output(out, *in, refs);
-    Result<TokenStream> back = decode_output(buf, *in);
+    Result<Bytes> buf = encode_output(out, *in);
+    Result<TokenStream> back = decode_output(*buf, *in);
     benchmark::DoNotOptimize(back);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(out.size()));
 }
-BENCHMARK_CAPTURE(BM_OutputEncodeDecode, tree_refs, TreeRefs::On)->Arg(1000)->Arg(10000);
-BENCHMARK_CAPTURE(BM_OutputEncodeDecode, token_by_token, TreeRefs::Off)->Arg(1000)->Arg(10000);
+BENCHMARK_CAPTURE(BM_OutputEncodeDecode, tree_refs, Refs::On)->Arg(1000)->Arg(10000);
+BENCHMARK_CAPTURE(BM_OutputEncodeDecode, token_by_token, Refs::Off)->Arg(1000)->Arg(10000);
 
 }  // namespace
 }  // namespace kelvo::bridge

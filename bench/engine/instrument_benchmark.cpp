@@ -1,18 +1,26 @@
 // The engine alone, from token streams lexed before timing starts.
 //
-// `instrument` consumes its inputs, so every timed iteration copies the lexed
-// arguments and item first; `Copy` times that copy alone, so the engine's own
-// cost is the difference. `FloorIn` rebuilds the input token by token into a
+// `instrument` reads its inputs, marked as the call's input as the bridge marks
+// them (its answer refers to their unchanged trees); `Copy` times a copy of
+// them, what handing them over by value would cost. `FloorIn` rebuilds the input token by token into a
 // fresh stream, and `FloorInOut` the input and the output: the least a bridge
 // that converts every token pays, the reference for the engine's ratio.
-// Each benchmark reports `tokens/s`, counted over the input tokens.
+// `AbiCall` is the whole call the shim makes: the input buffer decoded, the
+// engine, the answer encoded. Each benchmark reports `tokens/s`, counted over
+// the input tokens. Built with KELVO_COUNT_COPIES (the `_copies` twin of this
+// program), `Copies` reports the token copies per input token of one call.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "bridge/abi.h"
+#include "bridge/buffer_codec.hpp"
+#include "tests/echo/cpp/buffer_codec_testing.hpp"
+#include "platform/lex/input_ref.hpp"
 #include "platform/lex/lexer.hpp"
+#include "platform/syntax/parser.hpp"
 #include "platform/lex/token.hpp"
 #include "src/lib/instrument.hpp"
 
@@ -406,6 +414,7 @@ Inputs inputs(const Case& c) {
     t.span += shift;
     in.item.push(t);
   }
+  mark_call_input(in.args, in.item);
   return in;
 }
 
@@ -455,7 +464,9 @@ void FloorIn(benchmark::State& state, const Case& c) {
 
 void FloorInOut(benchmark::State& state, const Case& c) {
   const Inputs in = inputs(c);
-  const TokenStream expanded = instrument(in.args, in.item);
+  Result<TokenStream> resolved = resolve_refs(instrument(in.args, in.item), in.args, in.item);
+  if (!resolved) return state.SkipWithError("the answer does not resolve");
+  const TokenStream expanded = std::move(resolved).value();  // every token, as such a bridge sees it
   for (auto _ : state) {
     TokenStream args = rebuild(in.args);
     TokenStream item = rebuild(in.item);
@@ -466,6 +477,48 @@ void FloorInOut(benchmark::State& state, const Case& c) {
   }
   count_tokens(state, in);
 }
+
+void AbiCall(benchmark::State& state, const Case& c) {
+  const Inputs in = inputs(c);
+  const bridge::Bytes buf = bridge::encode_input(in.args, in.item);
+  std::size_t answer = 0;
+  auto sink = [](void* ctx, const std::uint8_t*, std::size_t len) { *static_cast<std::size_t*>(ctx) = len; };
+  for (auto _ : state) {
+    kelvo_instrument_expand(buf.data(), buf.size(), sink, &answer);
+    benchmark::DoNotOptimize(answer);
+  }
+  count_tokens(state, in);
+}
+
+#ifdef KELVO_COUNT_COPIES
+// Token copies per input token, by stage of one call: decoding the buffer
+// (every copy), then copies of the input's tokens in the parse of the item
+// alone and in the engine's whole call (the hand-off, the parse again,
+// printing and splicing the output).
+void Copies(benchmark::State& state, const Case& c) {
+  const Inputs in = inputs(c);
+  const bridge::Bytes buf = bridge::encode_input(in.args, in.item);
+  double decode = 0, parse = 0, call = 0;
+  for (auto _ : state) {
+    const std::size_t before_decode = InputTokenCopies::all();
+    Result<bridge::Input> input = bridge::decode_input(buf);
+    decode = static_cast<double>(InputTokenCopies::all() - before_decode);
+    const std::size_t before_parse = InputTokenCopies::of_input();
+    {
+      Result<syntax::SyntaxTree> tree = syntax::parse_fn_item(input->item);
+      benchmark::DoNotOptimize(tree);
+    }
+    parse = static_cast<double>(InputTokenCopies::of_input() - before_parse);
+    const std::size_t before_call = InputTokenCopies::of_input();
+    TokenStream out = instrument(input->args, input->item);
+    benchmark::DoNotOptimize(out);
+    call = static_cast<double>(InputTokenCopies::of_input() - before_call);
+  }
+  state.counters["decode"] = decode / in.tokens();
+  state.counters["parse"] = parse / in.tokens();
+  state.counters["call"] = call / in.tokens();
+}
+#endif
 
 #define KELVO_CASES(BM)                            \
   BENCHMARK_CAPTURE(BM, small, kSmall);             \
@@ -479,6 +532,10 @@ KELVO_CASES(Instrument);
 KELVO_CASES(Copy);
 KELVO_CASES(FloorIn);
 KELVO_CASES(FloorInOut);
+KELVO_CASES(AbiCall);
+#ifdef KELVO_COUNT_COPIES
+KELVO_CASES(Copies);
+#endif
 
 }  // namespace
 }  // namespace kelvo

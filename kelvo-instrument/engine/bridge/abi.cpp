@@ -14,7 +14,8 @@ Bytes internal_error(const char* what) noexcept {
   try {
     std::string message = "internal error in #[instrument]: ";
     message += what;
-    return encode_output(to_compile_error(Error(std::move(message), kCallSite)), Input{}, TreeRefs::Off);
+    Result<Bytes> out = encode_output(to_compile_error(Error(std::move(message), kCallSite)), Input{});
+    return out ? std::move(out).value() : Bytes();
   } catch (...) {
     return {};
   }
@@ -24,9 +25,7 @@ Bytes internal_error(const char* what) noexcept {
 
 extern "C" void kelvo_instrument_expand(const uint8_t* in, size_t len, kelvo_sink sink, void* ctx) {
   using namespace kelvo::bridge;
-  answer(in, len, sink, ctx, [](Input input) {
-    // The engine gets copies: the input itself is what tree references compare with.
-    kelvo::TokenStream out = kelvo::instrument(input.args, input.item);
-    return encode_output(out, input, TreeRefs::On, TextRuns::On);
+  answer(in, len, sink, ctx, [](const Input& input) {
+    return encode_output(kelvo::instrument(input.args, input.item), input, TextRuns::On);
   });
 }

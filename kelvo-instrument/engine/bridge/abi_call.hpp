@@ -17,7 +17,8 @@ namespace kelvo::bridge {
 // that cannot be made.
 Bytes internal_error(const char* what) noexcept;
 
-// Runs `make` on the decoded input; any failure on the way becomes the internal-error answer.
+// Runs `make` on the decoded input (its answer a Result<Bytes>); any failure on the way becomes
+// the internal-error answer.
 template <class Make>
 void answer(const std::uint8_t* in, std::size_t len, kelvo_sink sink, void* ctx, Make make) noexcept {
   Bytes out;
@@ -26,7 +27,8 @@ void answer(const std::uint8_t* in, std::size_t len, kelvo_sink sink, void* ctx,
       out = internal_error("malformed token buffer: no data");
     } else {
       Result<Input> input = decode_input(ByteView(in, len));
-      out = input ? make(std::move(input).value()) : internal_error(input.error().message().c_str());
+      Result<Bytes> made = input ? make(static_cast<const Input&>(*input)) : Result<Bytes>(input.error());
+      out = made ? std::move(made).value() : internal_error(made.error().message().c_str());
     }
   } catch (const std::bad_alloc&) {
     out = internal_error("out of memory");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/buffer_codec.hpp"
+#include "tests/echo/cpp/buffer_codec_testing.hpp"
 #include "platform/lex/render.hpp"
 #include "tests/echo/cpp/bridge_echo.h"
 

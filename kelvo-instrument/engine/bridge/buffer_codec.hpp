@@ -1,60 +1,34 @@
-// Encoding and decoding of the flat token buffer (format in buffer_format.hpp).
-// Decoding checks everything: a malformed buffer is an error value, never UB.
+// Decoding of the input buffer and encoding of the answer (format in
+// buffer_format.hpp). Decoding checks everything: a malformed buffer is an
+// error value, never UB.
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <string>
-#include <vector>
+#include <cstddef>
 
+#include "bridge/buffer_io.hpp"
 #include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
 
 namespace kelvo::bridge {
 
-using Bytes = std::vector<std::uint8_t>;
-using ByteView = std::span<const std::uint8_t>;
-
-// The two streams of one invocation; input token i (counted over args, then
-// item) has span id i+1.
+// The two streams of one invocation, marked as the call's input: token i
+// (counted over args, then item) has span id i+1.
 struct Input {
   TokenStream args;
   TokenStream item;
 
   std::size_t size() const { return args.size() + item.size(); }
-  // The stream holding input token `index` and the token's offset in it, or
-  // null when there is no such token.
-  const TokenStream* locate(std::size_t index, std::size_t& offset) const;
 };
 
-Bytes encode_input(const TokenStream& args, const TokenStream& item);
 Result<Input> decode_input(ByteView buf);
 
-enum class TreeRefs : bool { Off, On };
 enum class TextRuns : bool { Off, On };
 
-// With `TreeRefs::On`, every output token tree that equals, spans included, the
-// input tree its span names (a group with all its contents, or a single token)
-// goes out as one TreeRef record, and every other group whose contents are
-// exactly those of an input group as one ContentsRef record. With
-// `TextRuns::On`, each maximal run of the other trees that can go as text (see
-// buffer_format.hpp) goes out as one Text record.
-Bytes encode_output(const TokenStream& out, const Input& input, TreeRefs refs, TextRuns text = TextRuns::Off);
-
-// One output record as written: a token (a Close's delimiter is not known
-// here), a reference to the input tree starting at `index`, a new group
-// (`token` is its Open, `close_span` its Close's span) around the contents of
-// the input group whose Open is at `index`, or call-site trees as `text`.
-struct OutputRecord {
-  enum class Kind : std::uint8_t { Token, TreeRef, ContentsRef, Text };
-  Kind kind = Kind::Token;
-  std::string text;
-  std::uint32_t index = 0;
-  Token token;
-  SpanId close_span = kCallSite;
-};
-Result<std::vector<OutputRecord>> read_output(ByteView buf);
-// The output stream, references resolved against `input`.
-Result<TokenStream> decode_output(ByteView buf, const Input& input);
+// Every reference to an input tree goes out as one TreeRef record, and every
+// new group whose contents are references to exactly the trees of an input
+// group's contents as one ContentsRef record; a reference that names no tree
+// of `input` is an error. With `TextRuns::On`, each maximal run of the other
+// trees that can go as text (see buffer_format.hpp) goes out as one Text record.
+Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns text = TextRuns::Off);
 
 }  // namespace kelvo::bridge

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "bridge/buffer_format.hpp"
+#include "platform/lex/input_ref.hpp"
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
+#include "tests/echo/cpp/buffer_codec_testing.hpp"
 
 namespace kelvo::bridge {
 namespace {
@@ -61,8 +63,9 @@ Input decoded_fixture() {
 
 // Output records as text: a tree reference is `&index`, a contents reference
 // `(&index@span`, a Text record `«text»`, a token is rendered with its span.
-std::string describe(const Bytes& buf) {
-  Result<std::vector<OutputRecord>> recs = read_output(buf);
+std::string describe(const Result<Bytes>& buf) {
+  if (!buf) return "error: " + buf.error().message();
+  Result<std::vector<OutputRecord>> recs = read_output(*buf);
   if (!recs) return "error: " + recs.error().message();
   std::string out;
   for (const OutputRecord& r : *recs) {
@@ -113,12 +116,12 @@ TEST(BridgeInput, EmptyStreamsAndEmptyArguments) {
   }
 }
 
-// Builds an output stream by copying input tokens [begin, end) of the item,
-// spans included, and lets a case change some of them.
+// Builds an output stream of references to input trees (appended from the
+// marked input) and tokens made anew.
 struct OutputCase {
   const char* name;
   void (*build)(const Input& in, TokenStream& out);
-  const char* records;  // with tree references on
+  const char* records;
 };
 
 const OutputCase kOutputCases[] = {
@@ -165,45 +168,66 @@ const OutputCase kOutputCases[] = {
        out.close(kCallSite);
      },
      "{@0 &21 &24 &25 close@0 (@0 close@0"},
-    {"spacing, raw flag and literal text must match too",
+    {"a token made anew is never a reference, even the same as the input token its span names",
      [](const Input&, TokenStream& out) {
        out.punct('\'', Spacing::Alone, 7);
-       out.ident("match", 5, false);
-       out.literal("\"warn\"", 3);
        out.ident("fn", 4);
-     },
-     "'@7 match@5 \"warn\"@3 &3"},
-    {"a span past the input or the call site is never a reference",
-     [](const Input&, TokenStream& out) {
        out.ident("fn", 99);
        out.ident("fn", kCallSite);
      },
-     "fn@99 fn@0"},
+     "'@7 fn@4 fn@99 fn@0"},
+    {"a copy of the input is not the input: its tokens go one by one",
+     [](const Input& in, TokenStream& out) { out.append_range(TokenStream(in.args), 0, 3); },
+     "level@1 =@2 \"info\"@3"},
     {"nothing", [](const Input&, TokenStream&) {}, ""},
 };
 
-TEST(BridgeOutput, TreeReferencesAndTokenByTokenBothDecodeToTheSameStream) {
+TEST(BridgeOutput, ReferencesAndTheirResolvedTokensDecodeToTheSameStream) {
   Input in = decoded_fixture();
   for (const OutputCase& c : kOutputCases) {
     SCOPED_TRACE(c.name);
     TokenStream out;
     c.build(in, out);
     ASSERT_TRUE(out.balanced());
-    Bytes with_refs = encode_output(out, in, TreeRefs::On);
+    Result<Bytes> with_refs = encode_output(out, in);
     EXPECT_EQ(describe(with_refs), c.records);
-    Bytes plain = encode_output(out, in, TreeRefs::Off);
-    Result<std::vector<OutputRecord>> plain_records = read_output(plain);
+    Result<TokenStream> resolved = resolve_refs(out, in.args, in.item);
+    ASSERT_TRUE(resolved.ok()) << resolved.error().message();
+    Result<Bytes> plain = encode_output(*resolved, in);
+    ASSERT_TRUE(with_refs.ok() && plain.ok());
+    Result<std::vector<OutputRecord>> plain_records = read_output(*plain);
     ASSERT_TRUE(plain_records.ok());
     for (const OutputRecord& r : *plain_records) EXPECT_EQ(r.kind, OutputRecord::Kind::Token);
-    for (const Bytes* buf : {&with_refs, &plain}) {
+    for (const Bytes* buf : {&*with_refs, &*plain}) {
       Result<TokenStream> back = decode_output(*buf, in);
       ASSERT_TRUE(back.ok()) << back.error().message();
-      EXPECT_EQ(render_with_spans(*back), render_with_spans(out));
-      for (std::size_t i = 0; i < out.size(); ++i) {
-        EXPECT_EQ(back->tokens()[i].span, out[i].span) << i;  // Close spans do not show in the rendering
-        EXPECT_EQ(back->tokens()[i].partner, out[i].partner) << i;
+      EXPECT_EQ(render_with_spans(*back), render_with_spans(*resolved));
+      ASSERT_EQ(back->size(), resolved->size());
+      for (std::size_t i = 0; i < resolved->size(); ++i) {
+        EXPECT_EQ(back->tokens()[i].span, (*resolved)[i].span) << i;  // Close spans do not show in the rendering
+        EXPECT_EQ(back->tokens()[i].partner, (*resolved)[i].partner) << i;
       }
     }
+  }
+}
+
+TEST(BridgeOutput, AReferenceToNoTreeOfTheInputIsAnError) {
+  Input in = decoded_fixture();
+  const struct {
+    const char* what;
+    Token ref;
+  } cases[] = {
+      {"past the input", Token::ref(29, 29)},
+      {"a closing delimiter", Token::ref(16, 17)},
+      {"another stream's tree: the span differs", Token::ref(3, 7)},
+  };
+  for (const auto& c : cases) {
+    TokenStream out;
+    out.push(c.ref);
+    EXPECT_EQ(describe(encode_output(out, in)).rfind("error: malformed token buffer: the answer refers to no tree", 0), 0u)
+        << c.what;
+    Result<TokenStream> resolved = resolve_refs(out, in.args, in.item);
+    EXPECT_FALSE(resolved.ok()) << c.what;
   }
 }
 
@@ -291,14 +315,18 @@ TEST(BridgeOutput, CallSiteRunsGoAsTextThatLexesBackToTheSameTokens) {
     TokenStream out;
     c.build(in, out);
     ASSERT_TRUE(out.balanced());
-    Bytes buf = encode_output(out, in, TreeRefs::On, TextRuns::On);
+    Result<Bytes> buf = encode_output(out, in, TextRuns::On);
     EXPECT_EQ(describe(buf), c.records);
-    Result<TokenStream> back = decode_output(buf, in);
+    ASSERT_TRUE(buf.ok());
+    Result<TokenStream> back = decode_output(*buf, in);
     ASSERT_TRUE(back.ok()) << back.error().message();
-    EXPECT_EQ(render_with_spans(*back), render_with_spans(out));
-    ASSERT_EQ(back->size(), out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      const Token &a = (*back)[i], &b = out[i];
+    Result<TokenStream> resolved = resolve_refs(out, in.args, in.item);
+    ASSERT_TRUE(resolved.ok());
+    const TokenStream& plain = *resolved;
+    EXPECT_EQ(render_with_spans(*back), render_with_spans(plain));
+    ASSERT_EQ(back->size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const Token &a = (*back)[i], &b = plain[i];
       EXPECT_TRUE(a.kind == b.kind && a.text == b.text && a.raw == b.raw && a.spacing == b.spacing &&
                   a.delim == b.delim && a.partner == b.partner)
           << i << ": " << render_token(a) << " vs " << render_token(b);

@@ -52,6 +52,7 @@ class [[nodiscard]] Result {
   T* operator->() { return &value_.value(); }
   const T* operator->() const { return &value_.value(); }
   T& operator*() & { return value_.value(); }
+  const T& operator*() const& { return value_.value(); }
   const Error& error() const& { return error_; }
   Error&& error() && { return std::move(error_); }
 

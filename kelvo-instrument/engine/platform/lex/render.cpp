@@ -48,6 +48,7 @@ std::string render_token(const Token& t) {
     case TokKind::Literal: return t.text;
     case TokKind::Open: return open_text(t.delim);
     case TokKind::Close: return close_text(t.delim);
+    case TokKind::Ref: return "⟪input " + std::to_string(t.partner) + "⟫";
   }
   return "?";
 }

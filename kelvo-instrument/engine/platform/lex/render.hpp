@@ -4,7 +4,8 @@
 // glued to the punctuation that follows it (`::`, `=>`). Groups print their
 // delimiters; an invisible group prints as `⟦ ... ⟧`. A raw identifier prints
 // with its `r#`. With spans, every token is followed by `@N` (`@cs` for the
-// call site); a group's span follows its opening delimiter.
+// call site); a group's span follows its opening delimiter. A reference to an
+// input tree prints as `⟪input N⟫`: resolve it first to see its tokens.
 #pragma once
 
 #include <string>

@@ -47,15 +47,23 @@ Token Token::close(Delim d, SpanId span) {
   return t;
 }
 
+Token Token::ref(std::uint32_t index, SpanId span) {
+  Token t;
+  t.kind = TokKind::Ref;
+  t.span = span;
+  t.partner = index;
+  return t;
+}
+
 std::size_t TokenStream::tree_count() const {
   std::size_t n = 0;
   for (std::size_t i = 0; i < toks_.size(); i = tree_end(i)) ++n;
   return n;
 }
 
-void TokenStream::ident(std::string_view text, SpanId span, bool raw) { toks_.push_back(Token::ident(text, span, raw)); }
+void TokenStream::ident(std::string_view text, SpanId span, bool raw) { grow().push_back(Token::ident(text, span, raw)); }
 
-void TokenStream::punct(char c, Spacing spacing, SpanId span) { toks_.push_back(Token::punct(c, spacing, span)); }
+void TokenStream::punct(char c, Spacing spacing, SpanId span) { grow().push_back(Token::punct(c, spacing, span)); }
 
 void TokenStream::puncts(Op op, SpanId span) {
   std::string_view chars = spelling(op);
@@ -63,7 +71,7 @@ void TokenStream::puncts(Op op, SpanId span) {
     punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
 }
 
-void TokenStream::literal(std::string_view text, SpanId span) { toks_.push_back(Token::literal(text, span)); }
+void TokenStream::literal(std::string_view text, SpanId span) { grow().push_back(Token::literal(text, span)); }
 
 void TokenStream::string_literal(std::string_view value, SpanId span) {
   std::string text;
@@ -76,7 +84,7 @@ void TokenStream::string_literal(std::string_view value, SpanId span) {
 
 void TokenStream::open(Delim d, SpanId span) {
   open_stack_.push_back(static_cast<std::uint32_t>(toks_.size()));
-  toks_.push_back(Token::open(d, span));
+  grow().push_back(Token::open(d, span));
 }
 
 void TokenStream::close(SpanId span) {
@@ -88,7 +96,7 @@ void TokenStream::close(SpanId span) {
   auto off = static_cast<std::uint32_t>(toks_.size() - o);
   t.partner = off;
   toks_[o].partner = off;
-  toks_.push_back(std::move(t));
+  grow().push_back(std::move(t));
 }
 
 void TokenStream::group(Delim d, SpanId span, const TokenStream& inner, SpanId close_span) {
@@ -101,16 +109,43 @@ void TokenStream::push(const Token& t) {
   switch (t.kind) {
     case TokKind::Open: open(t.delim, t.span); break;
     case TokKind::Close: close(t.span); break;
-    default: toks_.push_back(t); break;
+    default: grow().push_back(t); break;
   }
+}
+
+void TokenStream::push(Token&& t) {
+  if (t.is_open() || t.is_close()) return push(static_cast<const Token&>(t));
+  grow().push_back(std::move(t));
 }
 
 void TokenStream::append(const TokenStream& other) { append_range(other, 0, other.size()); }
 
 void TokenStream::append_range(const TokenStream& other, std::size_t begin, std::size_t end) {
+  if (!other.is_input()) return append_copy(other, begin, end);
+  std::vector<Token>& toks = grow();
+  for (std::size_t i = begin; i < end; i = other.tree_end(i)) {
+    assert(!other[i].is_close());
+    toks.push_back(Token::ref(other.base_.index + static_cast<std::uint32_t>(i), other[i].span));
+  }
+}
+
+void TokenStream::append_copy(const TokenStream& other, std::size_t begin, std::size_t end) {
   // Partner offsets are relative, so a balanced range copies as it is.
-  toks_.insert(toks_.end(), other.toks_.begin() + static_cast<std::ptrdiff_t>(begin),
-               other.toks_.begin() + static_cast<std::ptrdiff_t>(end));
+  grow().insert(toks_.end(), other.toks_.begin() + static_cast<std::ptrdiff_t>(begin),
+                other.toks_.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void TokenStream::append_cut(const TokenStream& other, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end;) {
+    std::size_t whole = i;  // the run of whole trees from i
+    while (whole < end && !other[whole].is_close() && other.tree_end(whole) <= end) whole = other.tree_end(whole);
+    if (whole > i) {
+      append_range(other, i, whole);
+      i = whole;
+    } else {
+      push(other[i++]);
+    }
+  }
 }
 
 std::string escape_string_contents(std::string_view value) {

@@ -6,8 +6,15 @@
 // Spans are small integers: `kCallSite` is the invocation's call site, any
 // other value names one input token (the bridge and the expander keep the
 // table that maps it to a real compiler span or a line and column).
+//
+// An output stream may also hold references to the call's input: a `Ref`
+// entry stands for one whole input token tree, unchanged, named by its index
+// in the input (counted over the arguments, then the item). Only a stream
+// marked as the call's input gives them out, when a range of it is appended;
+// `input_ref.hpp` resolves them back into tokens.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,15 +29,54 @@ inline constexpr SpanId kCallSite = 0;
 
 enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
-enum class TokKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
+enum class TokKind : std::uint8_t { Ident, Punct, Literal, Open, Close, Ref };
 
-struct Token {
+#ifdef KELVO_COUNT_COPIES
+// Benchmark builds only (never the engine the macro crate links): counts, on
+// this thread, the copies of tokens, all of them and those of the call's input
+// (the tokens of a stream when it was marked as the input, and their copies),
+// so that a benchmark can tell how often an input token is copied on its way
+// through a call. A base of the token; it makes the token bigger.
+struct InputTokenCopies {
+  static std::size_t& all() {
+    thread_local std::size_t n = 0;
+    return n;
+  }
+  static std::size_t& of_input() {
+    thread_local std::size_t n = 0;
+    return n;
+  }
+  bool from_input = false;
+
+  InputTokenCopies() = default;
+  InputTokenCopies(const InputTokenCopies& o) : from_input(o.from_input) { note(); }
+  InputTokenCopies(InputTokenCopies&&) = default;
+  InputTokenCopies& operator=(const InputTokenCopies& o) {
+    from_input = o.from_input;
+    note();
+    return *this;
+  }
+  InputTokenCopies& operator=(InputTokenCopies&&) = default;
+
+ private:
+  void note() const {
+    ++all();
+    if (from_input) ++of_input();
+  }
+};
+#define KELVO_TOKEN_BASE : InputTokenCopies
+#else
+#define KELVO_TOKEN_BASE
+#endif
+
+struct Token KELVO_TOKEN_BASE {
   TokKind kind = TokKind::Punct;
   Delim delim = Delim::None;        // Open and Close only
   Spacing spacing = Spacing::Alone; // Punct only
   bool raw = false;                 // Ident only: written as r#text
-  SpanId span = kCallSite;          // Open: the group's span; Close: the closing delimiter's
-  std::uint32_t partner = 0;        // Open: offset forward to its Close; Close: offset back to its Open
+  SpanId span = kCallSite;          // Open: the group's span; Close: the closing delimiter's; Ref: its tree's
+  std::uint32_t partner = 0;        // Open: offset forward to its Close; Close: offset back to its Open;
+                                    // Ref: the input index of its tree's first token
   Kw kw = Kw::None;                 // Ident only: the keyword it is, set when it is made
   std::string text;                 // Ident (without r#), Punct (one character), Literal (source text)
 
@@ -39,6 +85,7 @@ struct Token {
   bool is_literal() const { return kind == TokKind::Literal; }
   bool is_open() const { return kind == TokKind::Open; }
   bool is_close() const { return kind == TokKind::Close; }
+  bool is_ref() const { return kind == TokKind::Ref; }
   bool is_punct(char c) const { return kind == TokKind::Punct && text.size() == 1 && text[0] == c; }
   // The keyword `k`; keywords are identifiers here, as in the compiler, and a raw identifier is never one.
   bool is(Kw k) const { return kw == k; }
@@ -54,16 +101,31 @@ struct Token {
   static Token literal(std::string_view text, SpanId span);
   static Token open(Delim d, SpanId span);
   static Token close(Delim d, SpanId span);
+  // The input token tree whose first token has input index `index` and span `span`.
+  static Token ref(std::uint32_t index, SpanId span);
 };
 
 // The code fits in the padding after `partner`: a token is no bigger for carrying it.
+#ifndef KELVO_COUNT_COPIES
 static_assert(sizeof(Token) == 16 + sizeof(std::string));
+#endif
 
 // An ordered sequence of token trees, kept balanced: every Open has its Close.
 // Build it only through the member functions, which keep the partner offsets.
 class TokenStream {
  public:
   TokenStream() = default;
+
+  // Marks this stream as the call's input, its token i having input index `base + i`: from
+  // now on, appending a range of it appends references. A copy is not marked, nor is the
+  // stream any more once it changes.
+  void mark_input(std::uint32_t base) {
+    base_.index = base;
+#ifdef KELVO_COUNT_COPIES
+    for (Token& t : toks_) t.from_input = true;
+#endif
+  }
+  bool is_input() const { return base_.index != InputBase::kNone; }
 
   const std::vector<Token>& tokens() const { return toks_; }
   std::size_t size() const { return toks_.size(); }
@@ -93,9 +155,16 @@ class TokenStream {
 
   // Appends one token as it is (an Open must later be matched by a Close).
   void push(const Token& t);
+  void push(Token&& t);
   void append(const TokenStream& other);
-  // Appends tokens [begin, end) of `other`, which must be a balanced range.
+  // Appends tokens [begin, end) of `other`, which must be a balanced range: from the call's
+  // input, as one reference per token tree.
   void append_range(const TokenStream& other, std::size_t begin, std::size_t end);
+  // The same for a range that need not be balanced: its whole token trees as by append_range,
+  // the delimiters of the groups it cuts one by one (an Open must later be matched by a Close).
+  void append_cut(const TokenStream& other, std::size_t begin, std::size_t end);
+  // The tokens [begin, end) of `other` themselves, even from the call's input.
+  void append_copy(const TokenStream& other, std::size_t begin, std::size_t end);
 
   // Makes room for `n` tokens in all, so that appending up to that many does not reallocate.
   void reserve(std::size_t n) { toks_.reserve(n); }
@@ -104,8 +173,33 @@ class TokenStream {
   bool balanced() const { return open_stack_.empty(); }
 
  private:
+  // The input index of token 0 while the stream is marked; not carried by a copy.
+  struct InputBase {
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    std::uint32_t index = kNone;
+    InputBase() = default;
+    InputBase(const InputBase&) {}
+    InputBase(InputBase&& o) noexcept : index(o.index) { o.index = kNone; }
+    InputBase& operator=(const InputBase&) {
+      index = kNone;
+      return *this;
+    }
+    InputBase& operator=(InputBase&& o) noexcept {
+      index = o.index;
+      o.index = kNone;
+      return *this;
+    }
+  };
+
+  // The tokens, to change: the stream is no longer the input as it was marked.
+  std::vector<Token>& grow() {
+    base_.index = InputBase::kNone;
+    return toks_;
+  }
+
   std::vector<Token> toks_;
   std::vector<std::uint32_t> open_stack_;
+  InputBase base_;
 };
 
 // Escapes `value` as the inside of a Rust string literal (no quotes added).

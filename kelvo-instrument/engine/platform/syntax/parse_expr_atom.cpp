@@ -206,7 +206,8 @@ bool can_begin_expr(const Cursor& cur, Restrictions r) {
   switch (t.kind) {
     case TokKind::Literal: return true;
     case TokKind::Open: return !(t.delim == Delim::Brace && r.no_struct);
-    case TokKind::Close: return false;
+    case TokKind::Close:
+    case TokKind::Ref: return false;
     case TokKind::Punct:
       // Not a compound operator that starts with a prefix operator's character (`!=`, `-=`, `<=`, `<<=`).
       if (cur.at_puncts(t.text + "=") || cur.at(Op::ShlEq)) return false;

@@ -213,10 +213,10 @@ TEST(ParseIdent, KeywordsAndRawIdentifiers) {
   };
   for (const Case& c : cases) {
     Lexed lx = test::lex_ok(c.src);
-    auto show = [&](Result<Token> r) {
+    auto show = [&](Result<const Token*> r) {
       if (!r) return r.error().message();
       TokenStream ts;
-      ts.push(r.value());
+      ts.push(*r.value());
       return render(ts);
     };
     ParseState st1, st2;

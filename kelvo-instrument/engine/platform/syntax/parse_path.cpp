@@ -153,15 +153,15 @@ bool at_path_start(const Cursor& cur) {
 
 bool at_path_sep_segment(const Cursor& cur) { return cur.at(Op::PathSep) && is_path_segment_ident(cur.at(2)); }
 
-Result<Token> parse_ident(Cursor& cur) {
+Result<const Token*> parse_ident(Cursor& cur) {
   const Token& t = cur.at();
   if (cur.eof() || !t.is_ident() || (is_keyword(t.kw) || t.is(Kw::Underscore))) return ident_error(cur);
-  return cur.bump();
+  return &cur.bump();
 }
 
-Result<Token> parse_ident_any(Cursor& cur) {
+Result<const Token*> parse_ident_any(Cursor& cur) {
   if (!cur.at_ident()) return cur.error("expected ident");
-  return cur.bump();
+  return &cur.bump();
 }
 
 Result<NodeId> parse_name(Cursor& cur) {

@@ -52,9 +52,10 @@ Result<NodeId> parse_lifetime(Cursor& cur);
 
 // Identifiers. `parse_ident` refuses keywords ("expected identifier", or
 // "expected identifier, found keyword `fn`"); `parse_ident_any` takes keywords
-// too ("expected ident"). Raw identifiers are identifiers in both.
-Result<Token> parse_ident(Cursor& cur);
-Result<Token> parse_ident_any(Cursor& cur);
+// too ("expected ident"). Raw identifiers are identifiers in both. The token
+// is the stream's own.
+Result<const Token*> parse_ident(Cursor& cur);
+Result<const Token*> parse_ident_any(Cursor& cur);
 
 // Expressions, statements, blocks.
 Result<NodeId> parse_expr(Cursor& cur, ExprContext ctx = ExprContext::Normal);

@@ -40,10 +40,11 @@ SpanId SyntaxTree::span(NodeId n) const {
 void SyntaxTree::print_range(std::uint32_t begin, std::uint32_t end, TokenStream& out,
                              const std::vector<TokenEdit>& edits) const {
   std::uint32_t pos = begin;
-  // Between edits the range need not be balanced (an edit inside a group), so tokens go one
-  // by one, which rebuilds the partner offsets; a subtree without edits is one balanced copy.
+  // Between edits the range need not be balanced (an edit inside a group): its whole trees
+  // go as they are (references, from the call's input), the cut delimiters one by one.
   auto copy_to = [&](std::uint32_t end) {
-    for (; pos < end; ++pos) out.push((*ts_)[pos]);
+    out.append_cut(*ts_, pos, end);
+    pos = end;
   };
   bool edited = false;
   for (const TokenEdit& e : edits) {

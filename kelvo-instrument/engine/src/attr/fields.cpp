@@ -57,12 +57,12 @@ Result<FieldName> parse_written_field_name(Cursor& cur, Leftovers& leftovers) {
   }
   std::vector<Token> idents;
   std::vector<Token> dots;
-  KELVO_TRY(Token first, syntax::parse_ident_any(cur));
-  idents.push_back(std::move(first));
+  KELVO_TRY(const Token* first, syntax::parse_ident_any(cur));
+  idents.push_back(*first);
   while (cur.at_punct('.')) {
     dots.push_back(cur.bump());
-    KELVO_TRY(Token next, syntax::parse_ident_any(cur));
-    idents.push_back(std::move(next));
+    KELVO_TRY(const Token* next, syntax::parse_ident_any(cur));
+    idents.push_back(*next);
   }
   return FieldName(std::move(idents), std::move(dots));
 }
@@ -160,8 +160,8 @@ Result<Skips> parse_skips(Cursor& cur) {
   KELVO_CHECK(parse_keyword_list(
       cur, kw::Keyword::Skip,
       [&](Cursor& list) -> Status {
-        KELVO_TRY(Token name, parse_through_groups(list, syntax::parse_ident_any));
-        names.push_back(std::move(name));
+        KELVO_TRY(const Token* name, parse_through_groups(list, syntax::parse_ident_any));
+        names.push_back(*name);
         return ok_status();
       },
       [](Token) {}));

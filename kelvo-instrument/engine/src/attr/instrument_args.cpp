@@ -57,8 +57,8 @@ Status parse_once(Cursor& cur, std::optional<T>& slot, Keyword key, Parse parse)
 Result<LitStrOrIdent> LitStrOrIdent::parse(Cursor& cur) {
   return parse_through_groups(cur, [](Cursor& c) -> Result<LitStrOrIdent> {
     if (at_string_literal(c)) return LitStrOrIdent(Kind::LitStr, c.bump());
-    KELVO_TRY(Token ident, syntax::parse_ident(c));
-    return LitStrOrIdent(Kind::Ident, std::move(ident));
+    KELVO_TRY(const Token* ident, syntax::parse_ident(c));
+    return LitStrOrIdent(Kind::Ident, *ident);
   });
 }
 

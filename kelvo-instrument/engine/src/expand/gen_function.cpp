@@ -42,17 +42,6 @@ TokenStream fake_return(const Node& signature) {
   return kFakeReturn.expand(span, {{"type", type}});
 }
 
-// The signature as written, except that a `where` without predicates prints nothing.
-void print_signature(const Node& signature, TokenStream& out) {
-  for (const auto& c : signature.children) {
-    if (c.is_token()) {
-      out.push(c.token());
-    } else if (c.node().kind != SyntaxKind::WhereClause || c.node().child(SyntaxKind::WherePred)) {
-      c.node().print(out);
-    }
-  }
-}
-
 }  // namespace
 
 TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::string_view name,
@@ -64,11 +53,11 @@ TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::st
   constexpr std::size_t kAroundBody = 512;
   TokenStream out;
   out.reserve(fn.body.size() + kAroundBody);
-  for (const Node& attr : fn.outer_attributes) attr.print(out);
-  fn.visibility.print(out);
-  print_signature(fn.signature, out);
+  out.append(fn.outer_attributes);
+  out.append(fn.visibility);
+  out.append(fn.written_signature);
   out.open(Delim::Brace, fn.brace.open);
-  for (const Node& attr : fn.inner_attributes) attr.print(out);
+  out.append(fn.inner_attributes);
   out.append(warnings);
 
   static const Template kBlock("{ $fake { $body } }");

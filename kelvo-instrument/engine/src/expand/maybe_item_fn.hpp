@@ -1,5 +1,6 @@
-// The annotated function as the generator sees it: attributes, visibility and
-// a parsed signature, with the body kept as plain tokens. Read loosely (body
+// The annotated function as the generator sees it: a parsed signature, and the
+// parts it writes out unchanged as tokens (references, from the call's input):
+// attributes, visibility, the signature as written and the body. Read loosely (body
 // never examined) on the speculative path, or converted from a completely
 // parsed `Fn` node on the precise path.
 #pragma once
@@ -22,20 +23,22 @@ struct BraceSpans {
 
 // Borrowed, read-only parts of a MaybeItemFn; lives no longer than it.
 struct MaybeItemFnView {
-  const std::vector<syntax::Node>& outer_attributes;  // Attr nodes, `#[...]`
-  const std::vector<syntax::Node>& inner_attributes;  // Attr nodes, `#![...]`
-  const syntax::Node& visibility;                     // Visibility node, empty when inherited
-  const syntax::Node& signature;                      // Signature node
+  const TokenStream& outer_attributes;   // `#[...]`
+  const TokenStream& inner_attributes;   // `#![...]`
+  const TokenStream& visibility;         // empty when inherited
+  const syntax::Node& signature;         // Signature node
+  const TokenStream& written_signature;  // the signature's tokens but a `where` without predicates
   const BraceSpans& brace;
-  const TokenStream& body;                            // the body's contents, braces excluded
+  const TokenStream& body;               // the body's contents, braces excluded
 };
 
 class MaybeItemFn {
  public:
-  std::vector<syntax::Node> outer_attributes;
-  std::vector<syntax::Node> inner_attributes;
-  syntax::Node visibility{syntax::SyntaxKind::Visibility};
+  TokenStream outer_attributes;
+  TokenStream inner_attributes;
+  TokenStream visibility;
   syntax::Node signature{syntax::SyntaxKind::Signature};
+  TokenStream written_signature;
   BraceSpans brace;
   TokenStream body;
 
@@ -47,7 +50,7 @@ class MaybeItemFn {
   static MaybeItemFn from_fn(const syntax::FnView& fn);
 
   MaybeItemFnView as_ref() const {
-    return MaybeItemFnView{outer_attributes, inner_attributes, visibility, signature, brace, body};
+    return MaybeItemFnView{outer_attributes, inner_attributes, visibility, signature, written_signature, brace, body};
   }
 };
 

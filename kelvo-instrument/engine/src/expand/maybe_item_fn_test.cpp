@@ -15,16 +15,12 @@ namespace {
 using testing::describe;
 using testing::toks;
 
-std::string render_all(const std::vector<syntax::Node>& nodes) {
-  TokenStream out;
-  for (const syntax::Node& n : nodes) n.print(out);
-  return render(out);
-}
-
-// The model in one line: outer | inner | visibility | signature | braces | body.
+// The model in one line: outer | inner | visibility | signature | braces | body; the signature
+// node's tokens follow the written signature when they differ.
 std::string describe_model(const TokenStream& ts, const MaybeItemFn& f) {
-  return render_all(f.outer_attributes) + " | " + render_all(f.inner_attributes) + " | " +
-         render(f.visibility.tokens()) + " | " + render(f.signature.tokens()) + " | " +
+  const std::string node = render(f.signature.tokens()), written = render(f.written_signature);
+  return render(f.outer_attributes) + " | " + render(f.inner_attributes) + " | " + render(f.visibility) + " | " +
+         written + (node == written ? "" : " (node: " + node + ")") + " | " +
          testing::where(ts, f.brace.open) + testing::where(ts, f.brace.close) + " | " + render(f.body);
 }
 
@@ -47,6 +43,7 @@ TEST(MaybeItemFn, LooseRead) {
       {"#[inline] pub async unsafe extern \"C\" fn f<T>(x: T) -> T where T: Copy { x }",
        "# [ inline ] |  | pub | async unsafe extern \"C\" fn f < T > ( x : T ) -> T where T : Copy | {} | x"},
       {"pub(crate) fn f() #![allow(x)] { y }", " | #! [ allow ( x ) ] | pub ( crate ) | fn f ( ) | {} | y"},
+      {"fn f<T>() where {}", " |  |  | fn f < T > ( ) (node: fn f < T > ( ) where) | {} | "},
       // Inner attributes written inside the braces stay in the body.
       {"fn f() { #![allow(unreachable_code)] g() }",
        " |  |  | fn f ( ) | {} | #! [ allow ( unreachable_code ) ] g ( )"},
@@ -87,6 +84,8 @@ TEST(MaybeItemFn, ConversionSplitsAttributesByStyle) {
       {"#[a] #[b] pub fn f() { #![c] #![d] let x = 1; x }",
        "# [ a ] # [ b ] | #! [ c ] #! [ d ] | pub | fn f ( ) | {} | let x = 1 ; x"},
       {"fn f() {}", " |  |  | fn f ( ) | {} | "},
+      {"fn f<T>() where T: Copy, {}", " |  |  | fn f < T > ( ) where T : Copy , | {} | "},
+      {"fn f<T>() where {}", " |  |  | fn f < T > ( ) (node: fn f < T > ( ) where) | {} | "},
   };
   testing::expect_table(cases, converted);
 }
@@ -100,6 +99,7 @@ TEST(MaybeItemFn, ViewRefersToTheModel) {
   EXPECT_EQ(&v.inner_attributes, &f->inner_attributes);
   EXPECT_EQ(&v.visibility, &f->visibility);
   EXPECT_EQ(&v.signature, &f->signature);
+  EXPECT_EQ(&v.written_signature, &f->written_signature);
   EXPECT_EQ(&v.brace, &f->brace);
   EXPECT_EQ(&v.body, &f->body);
 }

@@ -67,7 +67,7 @@ TokenStream internal_error(const char* what) {
 
 }  // namespace
 
-TokenStream instrument(TokenStream args, TokenStream item) {
+TokenStream instrument(const TokenStream& args, const TokenStream& item) {
   try {
     Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
     if (!parsed) return to_compile_error(parsed.error());

@@ -7,6 +7,8 @@
 
 namespace kelvo {
 
-TokenStream instrument(TokenStream args, TokenStream item);
+// A reference in the answer names a tree of `args` or `item` when they are marked as the call's
+// input (mark_call_input); the answer lives no longer than they do.
+TokenStream instrument(const TokenStream& args, const TokenStream& item);
 
 }  // namespace kelvo

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/lex/compile_error.hpp"
+#include "platform/lex/input_ref.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/syntax/parse_test_support.hpp"
 #include "src/attr/args_testing.hpp"
@@ -101,6 +102,40 @@ TEST(Instrument, BodyWithASyntaxErrorIsEmittedUnchanged) {
   EXPECT_TRUE(contains_run(out, signature)) << render_with_spans(out);
   EXPECT_TRUE(contains_run(out, body)) << render_with_spans(out);
   EXPECT_FALSE(render(out).find("compile_error") != std::string::npos) << render(out);
+}
+
+// With the input marked as the call's, what the answer writes out unchanged is references to
+// input trees (their indices here; the item's first is the arguments' count), and the answer
+// resolves to just what the same call gives without them.
+TEST(Instrument, UnchangedInputLeavesByReference) {
+  const struct {
+    const char* args;
+    const char* item;
+    const char* refs;
+  } cases[] = {
+      // Attributes, visibility and signature (but the empty `where`); the body's statements.
+      {"", "#[inline] pub fn f(a: u8) -> u8 where { let b = a; b }", "0 1 4 5 6 7 12 13 14 17 18 19 20 21 22"},
+      // The loose read: the body as written.
+      {"ret", "fn f() { a + }", "1 2 3 6 7"},
+      {"", "async fn f() { x }", "0 1 2 3 6"},
+      // The async shapes: the function as written around the replaced block (its own braces kept)
+      // or inner function.
+      {"", "fn f() -> impl Future { let y = 1; async move { y } }", "0 1 2 4 5 6 7 9 10 11 12 13 16"},
+      {"", "fn f() -> P { async fn g() {} Box::pin(g()) }", "0 1 2 4 5 6 8 9 10 11 15 16 17 18 19"},
+  };
+  for (const auto& c : cases) {
+    Invocation inv = invocation(c.args, c.item);
+    const TokenStream plain = instrument(inv.args, inv.item);
+    mark_call_input(inv.args, inv.item);
+    const TokenStream out = instrument(inv.args, inv.item);
+    std::string refs;
+    for (const Token& t : out.tokens())
+      if (t.is_ref()) refs += (refs.empty() ? "" : " ") + std::to_string(t.partner);
+    EXPECT_EQ(refs, c.refs) << c.item;
+    Result<TokenStream> resolved = resolve_refs(out, inv.args, inv.item);
+    ASSERT_TRUE(resolved.ok()) << c.item;
+    EXPECT_EQ(render_with_spans(*resolved), render_with_spans(plain)) << c.item;
+  }
 }
 
 TEST(Instrument, SpanNameKeepsTheRawPrefix) {

@@ -1,0 +1,73 @@
+#include "buffer_codec_testing.hpp"
+
+#include "platform/lex/input_ref.hpp"
+#include "platform/lex/lexer.hpp"
+
+namespace kelvo::bridge {
+
+Bytes encode_input(const TokenStream& args, const TokenStream& item) {
+  Writer w;
+  w.header(kInputMagic);
+  w.u32(static_cast<std::uint32_t>(args.size()));
+  for (const Token& t : args.tokens()) write_token(w, t, false);
+  for (const Token& t : item.tokens()) write_token(w, t, false);
+  return w.take();
+}
+
+Result<std::vector<OutputRecord>> read_output(ByteView buf) {
+  Reader r(buf);
+  KELVO_CHECK(r.header(kOutputMagic));
+  std::vector<OutputRecord> recs;
+  while (!r.at_end()) {
+    KELVO_TRY(OutputRecord rec, read_record(r, Direction::Output));
+    recs.push_back(std::move(rec));
+  }
+  return recs;
+}
+
+Result<TokenStream> decode_output(ByteView buf, const Input& input) {
+  KELVO_TRY(std::vector<OutputRecord> recs, read_output(buf));
+  // The records as a stream that holds references, then resolved as every reader resolves them.
+  TokenStream out;
+  Balance balance;
+  auto ref = [&](std::size_t index) -> const TokenStream* {
+    std::size_t off = 0;
+    const TokenStream* s = locate_input(input.args, input.item, index, off);
+    if (s == nullptr || (*s)[off].is_close()) return nullptr;
+    out.push(Token::ref(static_cast<std::uint32_t>(index), (*s)[off].span));
+    return s;
+  };
+  for (const OutputRecord& rec : recs) {
+    switch (rec.kind) {
+      case OutputRecord::Kind::Text: {
+        Result<TokenStream> lexed = lex_tokens(rec.text);
+        if (!lexed) return malformed("text does not lex: " + lexed.error().message());
+        for (Token t : lexed->tokens()) {
+          t.span = kCallSite;
+          out.push(t);
+        }
+        break;
+      }
+      case OutputRecord::Kind::TreeRef:
+        if (ref(rec.index) == nullptr) return malformed("bad tree reference");
+        break;
+      case OutputRecord::Kind::ContentsRef: {
+        std::size_t off = 0;
+        const TokenStream* s = locate_input(input.args, input.item, rec.index, off);
+        if (s == nullptr || !(*s)[off].is_open()) return malformed("bad contents reference");
+        out.open(rec.token.delim, rec.token.span);
+        for (std::size_t k = off + 1; k < off + (*s)[off].partner; k = s->tree_end(k)) ref(rec.index + (k - off));
+        out.close(rec.close_span);
+        break;
+      }
+      case OutputRecord::Kind::Token:
+        if (!balance.step(rec.token)) return malformed("close without open");
+        out.push(rec.token);
+        break;
+    }
+  }
+  if (!balance.closed()) return malformed("group not closed");
+  return resolve_refs(out, input.args, input.item);
+}
+
+}  // namespace kelvo::bridge

@@ -1,0 +1,20 @@
+// The other directions of the buffer codec, which only tests, fuzzers and
+// benchmarks use: the input buffer as the shim writes it, and the answer read
+// back. Compiled into the test twin's engine, never into the macro crate's.
+#pragma once
+
+#include <vector>
+
+#include "bridge/buffer_codec.hpp"
+#include "bridge/buffer_io.hpp"
+
+namespace kelvo::bridge {
+
+Bytes encode_input(const TokenStream& args, const TokenStream& item);
+
+// The answer's records as written.
+Result<std::vector<OutputRecord>> read_output(ByteView buf);
+// The answer's stream, references resolved against `input`.
+Result<TokenStream> decode_output(ByteView buf, const Input& input);
+
+}  // namespace kelvo::bridge
