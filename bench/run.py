@@ -261,7 +261,7 @@ def main():
                    help="also measure the macro crate of the checkout at DIR (e.g. a worktree of main)")
     a = p.parse_args()
     os.makedirs(WORK, exist_ok=True)
-    before = os.path.abspath(a.before) if a.before else ""
+    before = os.path.join(os.environ.get("KELVO_BENCH_CALLER_DIR", os.getcwd()), a.before) if a.before else ""
     if before and not os.path.isfile(os.path.join(before, "kelvo-instrument", "Cargo.toml")):
         sys.exit(f"--before {a.before}: no kelvo-instrument/Cargo.toml there")
     print(f"{run(['rustc', '--version'], capture=True).strip()}; {os.cpu_count()} cores")

@@ -18,6 +18,7 @@
 #include "platform/lex/lexer.hpp"
 #include "platform/syntax/parser.hpp"
 #include "platform/syntax/walker.hpp"
+#include "tests/echo/cpp/syntax_testing.hpp"
 
 namespace {
 
@@ -221,9 +222,8 @@ void check(const TokenStream& ts, Result<syntax::SyntaxTree> (*parse)(const Toke
     if (!same_token(ts[i], back[i])) std::abort();
   syntax::SyntaxTree copy = t.copy(t.root());
   if (!syntax::structurally_equal(copy, copy.root(), t, t.root())) std::abort();
-  syntax::Node node = syntax::to_node(t, t.root());
-  syntax::Walker walker;
-  syntax::walk(node, walker);
+  syntax::Rewriter rewriter;
+  if (!syntax::rewrite(syntax::view(t, t.root()), rewriter).empty()) std::abort();
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ fn main() {
     });
     let out = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_default());
     // A crate's own C++ beside the engine, in its `cpp/` folder: the test twin's
-    // test-only entry, kept out of the engine that the shim links.
+    // test-only C++, kept out of the engine that the shim links.
     let own = manifest.join("cpp");
     let own = own.is_dir().then(|| own);
     for dir in ENGINE_DIRS.iter().map(|d| root.join(d)).chain(own.clone()) {

@@ -11,6 +11,8 @@ test_only=(
   kelvo::bridge::encode_input
   kelvo::bridge::read_output
   kelvo::bridge::decode_output
+  kelvo::syntax::kind_name
+  kelvo::syntax::structurally_equal
 )
 
 # The OUT_DIR of the build script of the package in folder $1 (named $2), as cargo reports it.

@@ -11,6 +11,7 @@
 //! error.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::io::Write;
 use std::os::raw::c_void;
 
 /// Where the engine hands its answer.
@@ -76,7 +77,8 @@ impl Input {
     pub fn new(args: TokenStream, item: TokenStream) -> Input {
         let mut input = Input {
             buf: Vec::with_capacity(4096),
-            kept: Vec::new(),
+            // Room for most items' tokens, so the table seldom grows.
+            kept: Vec::with_capacity(512),
         };
         input.buf.extend_from_slice(INPUT_MAGIC);
         input.buf.push(VERSION);
@@ -112,10 +114,20 @@ impl Input {
         }
     }
 
-    fn text(&mut self, text: &str) {
-        self.buf
-            .extend_from_slice(&(text.len() as u32).to_le_bytes());
-        self.buf.extend_from_slice(text.as_bytes());
+    // Writes a token's text, length first, straight into the buffer: no string
+    // is made for it. Returns where the text starts.
+    fn text(&mut self, token: &dyn std::fmt::Display) -> usize {
+        self.buf.extend_from_slice(&[0; 4]);
+        let start = self.buf.len();
+        // Writing to a vector cannot fail.
+        let _ = write!(self.buf, "{}", token);
+        self.set_len(start);
+        start
+    }
+
+    fn set_len(&mut self, start: usize) {
+        let len = (self.buf.len() - start) as u32;
+        self.buf[start - 4..start].copy_from_slice(&len.to_le_bytes());
     }
 
     // Flattens `stream` with an explicit stack, so nesting depth costs no recursion.
@@ -148,11 +160,14 @@ impl Input {
                     stack.push((std::mem::replace(&mut iter, inner), group.span_close()));
                 }
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    let raw = text.starts_with("r#");
                     self.buf.push(TAG_IDENT);
-                    self.buf.push(raw as u8);
-                    self.text(if raw { &text[2..] } else { &text });
+                    self.buf.push(0);
+                    let start = self.text(ident);
+                    if self.buf.len() - start > 2 && &self.buf[start..start + 2] == b"r#" {
+                        self.buf[start - 5] = 1;
+                        self.buf.drain(start..start + 2);
+                        self.set_len(start);
+                    }
                 }
                 TokenTree::Punct(punct) => {
                     self.buf.push(TAG_PUNCT);
@@ -162,7 +177,7 @@ impl Input {
                 }
                 TokenTree::Literal(literal) => {
                     self.buf.push(TAG_LITERAL);
-                    self.text(&literal.to_string());
+                    self.text(literal);
                 }
             }
             self.kept.push(Kept::Tree(tree));
@@ -237,43 +252,49 @@ impl<'a> Reader<'a> {
     }
 }
 
-/// A group being rebuilt: its delimiter, its span and the trees so far.
+/// A group being rebuilt: its delimiter and span, what it holds so far as a
+/// stream, and where its trees not yet in that stream start in the shared list.
 struct Frame {
     delimiter: Delimiter,
     span: Span,
-    trees: Trees,
+    stream: Option<TokenStream>,
+    start: usize,
 }
 
-/// Trees gathered in order: single trees, and whole streams parsed from text.
-#[derive(Default)]
-struct Trees {
-    streams: Vec<TokenStream>,
-    pending: Vec<TokenTree>,
-}
-
-impl Trees {
-    fn push(&mut self, tree: TokenTree) {
-        self.pending.push(tree);
+impl Frame {
+    fn new(delimiter: Delimiter, span: Span, start: usize) -> Frame {
+        Frame {
+            delimiter,
+            span,
+            stream: None,
+            start,
+        }
     }
 
-    fn push_stream(&mut self, stream: TokenStream) {
-        if !self.pending.is_empty() {
-            self.streams.push(self.pending.drain(..).collect());
+    // Moves the trees gathered since the last stream into the stream: one
+    // compiler call, as is each text's stream appended after them.
+    fn flush(&mut self, trees: &mut Vec<TokenTree>) {
+        if trees.len() == self.start {
+            return;
         }
-        self.streams.push(stream);
+        let run = trees.drain(self.start..);
+        match &mut self.stream {
+            Some(stream) => stream.extend(run),
+            None => self.stream = Some(run.collect()),
+        }
     }
 
-    fn into_stream(mut self) -> TokenStream {
-        if self.streams.is_empty() {
-            return self.pending.into_iter().collect();
+    fn push_stream(&mut self, trees: &mut Vec<TokenTree>, stream: TokenStream) {
+        self.flush(trees);
+        match &mut self.stream {
+            Some(base) => base.extend(std::iter::once(stream)),
+            None => self.stream = Some(stream),
         }
-        if !self.pending.is_empty() {
-            self.streams.push(self.pending.into_iter().collect());
-        }
-        if self.streams.len() == 1 {
-            return self.streams.pop().unwrap_or_default();
-        }
-        self.streams.into_iter().collect()
+    }
+
+    fn finish(mut self, trees: &mut Vec<TokenTree>) -> TokenStream {
+        self.flush(trees);
+        self.stream.unwrap_or_default()
     }
 }
 
@@ -288,9 +309,12 @@ fn decode(buf: &[u8], kept: &[Kept]) -> Result<TokenStream, String> {
     decode_records(&mut r, kept).map_err(|e| format!("malformed answer: {} at byte {}", e, r.pos))
 }
 
+// Groups are rebuilt on a stack; the trees of all open groups share one list,
+// each group's at its end, so no group allocates its own.
 fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> {
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(r.buf.len() / 8);
     let mut stack: Vec<Frame> = Vec::new();
-    let mut top = Trees::default();
+    let mut top = Frame::new(Delimiter::None, Span::call_site(), 0);
     while let Some(tag) = r.u8() {
         let tree = match tag {
             TAG_IDENT => {
@@ -330,22 +354,21 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
             }
             TAG_OPEN => {
                 let delimiter = read_delimiter(r)?;
-                stack.push(Frame {
-                    delimiter,
-                    span: r.span(kept)?,
-                    trees: Trees::default(),
-                });
+                stack.push(Frame::new(delimiter, r.span(kept)?, trees.len()));
                 continue;
             }
             TAG_TEXT => {
+                // A call per text: the compiler's cost is its lexing, per token,
+                // and all texts joined in one call, each in parentheses, came to
+                // more, as each group's stream then costs two calls to take out.
                 let text = r.text()?;
                 let stream = text
                     .parse::<TokenStream>()
                     .map_err(|_| format!("`{}` is not tokens", text))?;
-                match stack.last_mut() {
-                    Some(frame) => frame.trees.push_stream(stream),
-                    None => top.push_stream(stream),
-                }
+                stack
+                    .last_mut()
+                    .unwrap_or(&mut top)
+                    .push_stream(&mut trees, stream);
                 continue;
             }
             TAG_CONTENTS_REF => {
@@ -364,8 +387,9 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
             TAG_CLOSE => {
                 r.span(kept)?; // a rebuilt group takes its span from its opening record
                 let frame = stack.pop().ok_or("close without open")?;
-                let mut group = Group::new(frame.delimiter, frame.trees.into_stream());
-                group.set_span(frame.span);
+                let (delimiter, span) = (frame.delimiter, frame.span);
+                let mut group = Group::new(delimiter, frame.finish(&mut trees));
+                group.set_span(span);
                 TokenTree::Group(group)
             }
             TAG_TREE_REF => {
@@ -377,15 +401,12 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
             }
             tag => return Err(format!("unknown record tag {}", tag)),
         };
-        match stack.last_mut() {
-            Some(frame) => frame.trees.push(tree),
-            None => top.push(tree),
-        }
+        trees.push(tree);
     }
     if !stack.is_empty() {
         return Err("group not closed".to_string());
     }
-    Ok(top.into_stream())
+    Ok(top.finish(&mut trees))
 }
 
 fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
@@ -402,15 +423,22 @@ fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
 // The characters `Punct::new` takes (it panics on any other).
 const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
 
-fn is_punct_char(c: u8) -> bool {
+// Whether each byte is one of them: a check in one step, where a loop over
+// them costs hundreds of instructions a call in a dev build.
+const IS_PUNCT: [bool; 256] = punct_table();
+
+const fn punct_table() -> [bool; 256] {
+    let mut table = [false; 256];
     let mut i = 0;
     while i < PUNCT_CHARS.len() {
-        if PUNCT_CHARS[i] == c {
-            return true;
-        }
+        table[PUNCT_CHARS[i] as usize] = true;
         i += 1;
     }
-    false
+    table
+}
+
+fn is_punct_char(c: u8) -> bool {
+    IS_PUNCT[c as usize]
 }
 
 // For ASCII `text`, whether it is an identifier (a letter or `_`, then

@@ -20,7 +20,6 @@
 
 #include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
-#include "platform/syntax/node.hpp"
 #include "platform/syntax/tree.hpp"
 
 namespace kelvo::syntax {

@@ -228,14 +228,14 @@ TEST(ParseExpr, StopsAfterOneExpression) {
   Cursor cur(ts, state);
   auto r = parse_expr(cur);
   ASSERT_TRUE(r.ok()) << r.error().message();
-  EXPECT_EQ(shape(to_node(cur.tree(), *r)), "BinExpr(a + b)");
+  EXPECT_EQ(shape(view(cur.tree(), *r)), "BinExpr(a + b)");
   EXPECT_TRUE(cur.at_punct(','));
 
   ts = lex("S {} x");
   Cursor cond(ts, state);
   r = parse_expr(cond, ExprContext::NoStruct);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(shape(to_node(cond.tree(), *r)), "S");
+  EXPECT_EQ(shape(view(cond.tree(), *r)), "S");
   EXPECT_TRUE(cond.at_group(Delim::Brace));
 }
 
@@ -346,7 +346,7 @@ TEST(ParseExpr, DeepChainsAreAnError) {
   for (const Case& c : cases) {
     auto r = parse_expr_text(c.input);
     if (r.ok()) {
-      ADD_FAILURE() << c.what << " parsed, " << tree_height(*r) << " nodes high";
+      ADD_FAILURE() << c.what << " parsed, " << r->record().height << " nodes high";
       continue;
     }
     EXPECT_EQ(r.error().message(), "nesting too deep") << c.what;
@@ -367,9 +367,9 @@ TEST(ParseExpr, ChainsAreBoundedByTreeDepth) {
   };
   auto two = parse_expr_text(nest(2));
   ASSERT_TRUE(two.ok()) << two.error().message();
-  EXPECT_LE(tree_height(*two), kMaxTreeHeight);
-  Node copy = *two;
-  EXPECT_TRUE(structurally_equal(copy, *two));
+  EXPECT_LE(two->record().height, kMaxTreeHeight);
+  SyntaxTree copy = two->tree->copy(two->id);
+  EXPECT_TRUE(structurally_equal(copy, copy.root(), *two->tree, two->id));
   auto three = parse_expr_text(nest(3));
   ASSERT_FALSE(three.ok());
   EXPECT_EQ(three.error().message(), "nesting too deep");

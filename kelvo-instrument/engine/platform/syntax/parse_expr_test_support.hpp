@@ -18,24 +18,28 @@ namespace kelvo::syntax::expr_test {
 inline TokenStream lex(std::string_view text) { return test::lex_ok(text).tokens; }
 using test::parse_all;
 
-inline Result<Node> parse_expr_text(std::string_view text) {
+inline Result<test::Parsed> parse_expr_text(std::string_view text) {
   return parse_all(lex(text), [](Cursor& c) { return parse_expr(c); });
 }
 
 // A tree as `Kind(child child ...)`: paths, literals, names, types, patterns
 // and token bodies print as their text; a node's own tokens print in place,
 // delimiters left out. `a + b * c` is `BinExpr(a + BinExpr(b * c))`.
-inline std::string shape(const Node& n) {
-  switch (n.kind) {
+inline std::string shape(const NodeView& n) {
+  const SyntaxTree& t = *n.tree;
+  const NodeRecord& r = n.record();
+  switch (n.kind()) {
     case SyntaxKind::PathExpr: case SyntaxKind::LiteralExpr: case SyntaxKind::Path: case SyntaxKind::NameRef:
     case SyntaxKind::Name: case SyntaxKind::Lifetime: case SyntaxKind::TokenTree: case SyntaxKind::Attr:
     case SyntaxKind::GenericArgList:
-      if (n.children.size() == 1 || n.kind != SyntaxKind::PathExpr) return render(n.tokens());
+      // A path expression of one element (its Path node, or one token) is its text.
+      if (n.kind() != SyntaxKind::PathExpr || t.children(n.id).size() + t.direct_tokens(n.id).size() == 1)
+        return render(n.tokens());
       break;
     default:
-      if (is_type(n.kind) || is_pattern(n.kind)) return render(n.tokens());
+      if (is_type(n.kind()) || is_pattern(n.kind())) return render(n.tokens());
   }
-  std::string out(kind_name(n.kind));
+  std::string out(kind_name(n.kind()));
   out += '(';
   TokenStream run;
   bool first = true;
@@ -48,14 +52,19 @@ inline std::string shape(const Node& n) {
     if (!run.empty()) put(render(run));
     run = TokenStream();
   };
-  for (const Element& c : n.children) {
-    if (c.is_node()) {
-      flush();
-      put(shape(c.node()));
-    } else if (!c.token().is_open() && !c.token().is_close()) {
-      run.push(c.token());
-    }
+  // The node's own tokens and its children, in order.
+  std::uint32_t pos = r.first_token;
+  auto tokens_to = [&](std::uint32_t end) {
+    for (; pos < end; ++pos)
+      if (!t.stream()[pos].is_open() && !t.stream()[pos].is_close()) run.push(t.stream()[pos]);
+  };
+  for (const NodeView& c : n.children()) {
+    tokens_to(c.record().first_token);
+    flush();
+    put(shape(c));
+    pos = c.record().token_end;
   }
+  tokens_to(r.token_end);
   flush();
   return out + ')';
 }
@@ -77,7 +86,7 @@ void expect_errors(const std::vector<ErrorCase>& cases, F parse) {
   }
 }
 
-inline std::string shape_or_error(const Result<Node>& r) {
+inline std::string shape_or_error(const Result<test::Parsed>& r) {
   return r.ok() ? shape(r.value()) : "error: " + r.error().message();
 }
 

@@ -19,9 +19,9 @@ TEST(ParseGenerics, ParameterKinds) {
   EXPECT_EQ(child_kinds(*list),
             "LifetimeParam LifetimeParam TypeParam TypeParam TypeParam ConstParam ConstParam ConstParam "
             "ConstParam ConstParam");
-  EXPECT_EQ(child_kinds(*list->nth_node(2)), "Name TypeBoundList PathType");
-  EXPECT_EQ(child_kinds(*list->nth_node(3)), "Attr Name");  // `U:` with no bounds
-  EXPECT_EQ(child_kinds(*list->nth_node(6)), "Name PathType ConstArg");
+  EXPECT_EQ(child_kinds(list->children()[2]), "Name TypeBoundList PathType");
+  EXPECT_EQ(child_kinds(list->children()[3]), "Attr Name");  // `U:` with no bounds
+  EXPECT_EQ(child_kinds(list->children()[6]), "Name PathType ConstArg");
   EXPECT_TRUE(round_trip("<>", generics));
 }
 
@@ -89,7 +89,7 @@ TEST(ParsePath, Styles) {
   auto q = round_trip("<T as Tr>::x", [](Cursor& cur) { return parse_path(cur, PathStyle::Expr); });
   ASSERT_TRUE(q);
   EXPECT_EQ(child_kinds(*q), "QualifiedSelf PathSegment");
-  EXPECT_EQ(child_kinds(*q->first_node()), "PathType PathType");
+  EXPECT_EQ(child_kinds(*q->first_child()), "PathType PathType");
 }
 
 TEST(ParsePath, Errors) {

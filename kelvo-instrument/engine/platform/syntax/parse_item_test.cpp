@@ -65,7 +65,7 @@ TEST(ParseItem, EveryItemKindRoundTrips) {
   for (const Case& c : cases) {
     auto item = round_trip(c.src, one_item);
     if (item) {
-      EXPECT_EQ(kind_name(item->kind), kind_name(c.kind)) << c.src;
+      EXPECT_EQ(kind_name(item->kind()), kind_name(c.kind)) << c.src;
     }
   }
 }
@@ -74,16 +74,16 @@ TEST(ParseItem, FunctionShape) {
   auto fn = round_trip("#[inline] pub async unsafe extern \"C\" fn f<T>(x: T) -> T where T: Copy { x }", one_item);
   ASSERT_TRUE(fn);
   EXPECT_EQ(child_kinds(*fn), "Attr Visibility Signature Block");
-  const Node* sig = fn->child(SyntaxKind::Signature);
+  auto sig = fn->first_child(SyntaxKind::Signature);
   EXPECT_EQ(child_kinds(*sig), "Abi Name GenericParamList ParamList RetType WhereClause");
-  EXPECT_TRUE(sig->word(Kw::Async) && sig->word(Kw::Unsafe));
-  EXPECT_EQ(render(sig->child(SyntaxKind::Abi)->tokens()), "extern \"C\"");
+  EXPECT_TRUE(sig->has_word(Kw::Async) && sig->has_word(Kw::Unsafe));
+  EXPECT_EQ(render(sig->first_child(SyntaxKind::Abi)->tokens()), "extern \"C\"");
 
   // The visibility is always there; inherited, it has no tokens.
   auto plain = round_trip("fn f();", one_item);
   ASSERT_TRUE(plain);
   EXPECT_EQ(child_kinds(*plain), "Visibility Signature");
-  EXPECT_TRUE(plain->child(SyntaxKind::Visibility)->children.empty());
+  EXPECT_TRUE(plain->first_child(SyntaxKind::Visibility)->empty());
 }
 
 TEST(ParseItem, Parameters) {
@@ -105,9 +105,9 @@ TEST(ParseItem, Parameters) {
   for (const Case& c : cases) {
     auto fn = round_trip(c.src, one_item);
     if (!fn) continue;
-    const Node* list = fn->child(SyntaxKind::Signature)->child(SyntaxKind::ParamList);
+    auto list = fn->first_child(SyntaxKind::Signature)->first_child(SyntaxKind::ParamList);
     EXPECT_EQ(child_kinds(*list), c.params) << c.src;
-    EXPECT_EQ(child_kinds(*list->first_node()), c.first) << c.src;
+    EXPECT_EQ(child_kinds(*list->first_child()), c.first) << c.src;
   }
 }
 
@@ -129,9 +129,9 @@ TEST(ParseItem, TupleFieldVisibility) {
   for (const Case& c : cases) {
     auto s = round_trip(c.src, one_item);
     if (!s) continue;
-    const Node* field = s->child(SyntaxKind::TupleFieldList)->child(SyntaxKind::TupleField);
-    EXPECT_EQ(render(field->child(SyntaxKind::Visibility)->tokens()), c.vis) << c.src;
-    EXPECT_EQ(kind_name(field->nth_node(1)->kind), kind_name(c.ty)) << c.src;
+    auto field = s->first_child(SyntaxKind::TupleFieldList)->first_child(SyntaxKind::TupleField);
+    EXPECT_EQ(render(field->first_child(SyntaxKind::Visibility)->tokens()), c.vis) << c.src;
+    EXPECT_EQ(kind_name(field->children()[1].kind()), kind_name(c.ty)) << c.src;
   }
 }
 
@@ -192,7 +192,7 @@ TEST(ParseFnItem, WholeStreamIsOneFunctionWithABody) {
   auto fn = test::whole(parse_fn_item(lx.tokens));
   ASSERT_TRUE(fn) << fn.error().message();
   EXPECT_EQ(child_kinds(*fn), "Attr Visibility Signature Block");
-  EXPECT_TRUE(fn->word(Kw::Default));
+  EXPECT_TRUE(fn->has_word(Kw::Default));
 }
 
 TEST(ParseIdent, KeywordsAndRawIdentifiers) {
@@ -285,7 +285,7 @@ TEST(ParseItem, FragmentsOfDeclarativeMacros) {
   for (const Case& c : cases) {
     auto item = test::parse_all(c.ts, one_item);
     ASSERT_TRUE(item) << c.what << ": " << item.error().message() << "\n" << render(c.ts);
-    EXPECT_EQ(kind_name(item->kind), "Fn") << c.what;
+    EXPECT_EQ(kind_name(item->kind()), "Fn") << c.what;
     EXPECT_EQ(child_kinds(*item), c.kinds) << c.what;
     EXPECT_EQ(render_with_spans(item->tokens()), render_with_spans(c.ts)) << c.what;
     auto whole = test::whole(parse_fn_item(c.ts));
@@ -294,7 +294,7 @@ TEST(ParseItem, FragmentsOfDeclarativeMacros) {
   // A receiver with a grouped lifetime is still a receiver.
   auto method = test::parse_all(test::macro_made("fn f(&$('a)$ mut self, $(x)$: u8) {}"), one_item);
   ASSERT_TRUE(method);
-  EXPECT_EQ(child_kinds(*method->child(SyntaxKind::Signature)->child(SyntaxKind::ParamList)), "SelfParam Param");
+  EXPECT_EQ(child_kinds(*method->first_child(SyntaxKind::Signature)->first_child(SyntaxKind::ParamList)), "SelfParam Param");
   // A grouped visibility is found where statements begin too.
   TokenStream stmt = test::macro_made("$(pub)$ fn f() {}");
   ParseState st;

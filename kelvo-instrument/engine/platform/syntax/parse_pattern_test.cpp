@@ -59,7 +59,7 @@ TEST(ParsePattern, KindsRoundTrip) {
   for (const Case& c : cases) {
     auto p = round_trip(c.src, pattern);
     if (!p) continue;
-    EXPECT_EQ(kind_name(p->kind), kind_name(c.kind)) << c.src;
+    EXPECT_EQ(kind_name(p->kind()), kind_name(c.kind)) << c.src;
     EXPECT_EQ(child_kinds(*p), c.inside) << c.src;
   }
 }
@@ -67,12 +67,12 @@ TEST(ParsePattern, KindsRoundTrip) {
 TEST(ParsePattern, RecordFields) {
   auto p = round_trip("S { a, b: c, ref d, box mut e, .. }", pattern);
   ASSERT_TRUE(p);
-  const Node* list = p->child(SyntaxKind::RecordPatFieldList);
+  auto list = p->first_child(SyntaxKind::RecordPatFieldList);
   EXPECT_EQ(child_kinds(*list), "RecordPatField RecordPatField RecordPatField RecordPatField RestPat");
   std::vector<std::string> fields;
-  for (const Node* f : list->children_of(SyntaxKind::RecordPatField)) fields.push_back(child_kinds(*f));
+  for (const NodeView& f : list->children(SyntaxKind::RecordPatField)) fields.push_back(child_kinds(f));
   EXPECT_EQ(fields, (std::vector<std::string>{"IdentPat", "NameRef IdentPat", "IdentPat", "IdentPat"}));
-  EXPECT_TRUE(list->children_of(SyntaxKind::RecordPatField)[3]->word(Kw::Box));
+  EXPECT_TRUE(list->children(SyntaxKind::RecordPatField)[3].has_word(Kw::Box));
 }
 
 TEST(ParsePattern, NoTopAlternativeStopsAtBar) {
@@ -92,7 +92,7 @@ TEST(ParsePattern, InvisibleGroupIsGroupPat) {
   ts.close(3);
   auto p = test::parse_all(ts, pattern);
   ASSERT_TRUE(p) << p.error().message();
-  EXPECT_EQ(kind_name(p->kind), "GroupPat");
+  EXPECT_EQ(kind_name(p->kind()), "GroupPat");
   EXPECT_EQ(child_kinds(*p), "IdentPat");
 }
 

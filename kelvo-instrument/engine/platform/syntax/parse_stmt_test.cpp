@@ -8,7 +8,7 @@ namespace {
 using expr_test::lex;
 using expr_test::shape;
 
-Result<Node> parse_block_text(std::string_view text) {
+Result<test::Parsed> parse_block_text(std::string_view text) {
   return expr_test::parse_all(lex(text), [](Cursor& c) { return parse_block(c); });
 }
 
@@ -17,11 +17,11 @@ std::string statements(std::string_view text) {
   auto r = parse_block_text(text);
   if (!r.ok()) return "error: " + r.error().message();
   std::string out;
-  for (const Element& c : r->children) {
-    if (!c.is_node() || c.node().kind == SyntaxKind::Attr) continue;
+  for (const NodeView& c : r->children()) {
+    if (c.kind() == SyntaxKind::Attr) continue;
     if (!out.empty()) out += " | ";
     // Items print as their kind only: their inside belongs to the item parser's tests.
-    out += is_item(c.node().kind) ? std::string(kind_name(c.node().kind)) : shape(c.node());
+    out += is_item(c.kind()) ? std::string(kind_name(c.kind())) : shape(c);
   }
   return out;
 }
@@ -136,8 +136,8 @@ TEST(ParseStmt, InnerAttributesAndRoundTrip) {
   const char* text = "{ #![allow(x)] #[cfg(a)] let x = 1; m!{} if a { b } else { c } 'l: loop {} }";
   auto r = parse_block_text(text);
   ASSERT_TRUE(r.ok()) << r.error().message();
-  ASSERT_NE(r->child(SyntaxKind::Attr), nullptr);
-  EXPECT_EQ(r->child(SyntaxKind::Attr)->span(), 2u);
+  ASSERT_TRUE(r->first_child(SyntaxKind::Attr));
+  EXPECT_EQ(r->first_child(SyntaxKind::Attr)->span(), 2u);
   EXPECT_EQ(statements(text),
             "LetStmt(# [ cfg ( a ) ] let x = 1 ;) | MacroStmt(MacroCall(m ! { })) | "
             "ExprStmt(IfExpr(if a Block(ExprStmt(b)) else BlockExpr(Block(ExprStmt(c))))) | "

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/syntax/parse_internal.hpp"
+#include "platform/syntax/views.hpp"
+#include "tests/echo/cpp/syntax_testing.hpp"
 
 namespace kelvo::syntax::test {
 
@@ -54,31 +57,62 @@ inline TokenStream macro_made(std::string_view src) { return macro_made(lex_ok(s
 // The tree of a parse with every invariant the verifier checks, else a test failure.
 inline void expect_valid(const SyntaxTree& t, bool whole) { EXPECT_EQ(t.verify(kMaxTreeHeight, whole), ""); }
 
-// A whole-stream parse (parse_file, parse_fn_item), verified, as an owning node.
-inline Result<Node> whole(Result<SyntaxTree> r) {
+// A parse kept whole: the view of its root node, over a tree (and tokens, when the parse
+// copied them) on the heap, so that moving it leaves the view valid.
+struct Parsed : NodeView {
+  Parsed(std::unique_ptr<const TokenStream> ts, SyntaxTree t, NodeId root)
+      : NodeView{nullptr, root},
+        owned_stream(std::move(ts)),
+        owned_tree(std::make_unique<const SyntaxTree>(std::move(t))) {
+    tree = owned_tree.get();
+  }
+  std::unique_ptr<const TokenStream> owned_stream;  // null when the tree is over the caller's
+  std::unique_ptr<const SyntaxTree> owned_tree;
+};
+
+// A whole-stream parse (parse_file, parse_fn_item), verified; the stream must outlive it.
+inline Result<Parsed> whole(Result<SyntaxTree> r) {
   if (!r) return std::move(r).error();
   expect_valid(*r, true);
-  return to_node(*r, r->root());
+  NodeId root = r->root();
+  return Parsed(nullptr, std::move(r).value(), root);
 }
 
-// `parse` over the whole stream: tokens left over are an error. A node it yields comes
-// verified, as an owning node; an identifier token as it is.
+// `parse` over the whole stream (copied): tokens left over are an error. A node it yields
+// comes verified, as a Parsed; an identifier token as it is.
 template <class F>
-auto parse_all(const TokenStream& ts, F&& parse) {
+auto parse_all(const TokenStream& in, F&& parse) {
+  auto ts = std::make_unique<const TokenStream>(in);
   ParseState state;
-  Cursor cur(ts, state);
+  Cursor cur(*ts, state);
   auto n = parse(cur);
   using Value = std::remove_cvref_t<decltype(n.value())>;
-  using Out = std::conditional_t<std::is_same_v<Value, NodeId>, Node, Value>;
+  using Out = std::conditional_t<std::is_same_v<Value, NodeId>, Parsed, Value>;
   if (!n) return state.finish<Out>(std::move(n).error());
   Status end = expect_end(cur);
   if (!end) return state.finish<Out>(std::move(end).error());
   if constexpr (std::is_same_v<Value, NodeId>) {
     expect_valid(cur.tree(), true);
-    return state.finish<Out>(to_node(cur.tree(), *n));
+    if (state.stuck) return Result<Out>(ParseState::stuck_error());
+    NodeId root = *n;
+    return Result<Out>(Parsed(std::move(ts), std::move(state.tree).finish(), root));
   } else {
     return state.finish<Out>(std::move(n).value());
   }
+}
+
+// `parse` over the whole stream `ts`, which must outlive the tree: tokens left over are an
+// error. The tree comes verified, the node parsed its root.
+template <class F>
+Result<SyntaxTree> parse_tree(const TokenStream& ts, F&& parse) {
+  ParseState state;
+  Cursor cur(ts, state);
+  Result<NodeId> n = parse(cur);
+  if (!n) return state.finish<SyntaxTree>(std::move(n).error());
+  Status end = expect_end(cur);
+  if (!end) return state.finish<SyntaxTree>(std::move(end).error());
+  expect_valid(cur.tree(), true);
+  return std::move(state.tree).finish();
 }
 
 // The column an error points at in a one-line source; 0 for the call site (end of input).
@@ -88,7 +122,7 @@ inline std::uint32_t error_column(const Lexed& lx, const Error& e) {
 
 // Parses `src` whole and checks that the tree prints back the input, spans included.
 template <class F>
-std::optional<Node> round_trip(std::string_view src, F&& parse) {
+std::optional<Parsed> round_trip(std::string_view src, F&& parse) {
   Lexed lx = lex_ok(src);
   auto r = parse_all(lx.tokens, parse);
   if (!r) {
@@ -119,12 +153,11 @@ void expect_error(const BadCase& c, F&& parse) {
 }
 
 // The kinds of a node's child nodes, space separated.
-inline std::string child_kinds(const Node& n) {
+inline std::string child_kinds(const NodeView& n) {
   std::string out;
-  for (const auto& c : n.children) {
-    if (!c.is_node()) continue;
+  for (const NodeView& c : n.children()) {
     if (!out.empty()) out += ' ';
-    out += kind_name(c.node().kind);
+    out += kind_name(c.kind());
   }
   return out;
 }

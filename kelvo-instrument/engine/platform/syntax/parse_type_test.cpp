@@ -61,7 +61,7 @@ TEST(ParseType, KindsRoundTrip) {
   for (const Case& c : cases) {
     auto ty = round_trip(c.src, type);
     if (ty) {
-      EXPECT_EQ(kind_name(ty->kind), kind_name(c.kind)) << c.src;
+      EXPECT_EQ(kind_name(ty->kind()), kind_name(c.kind)) << c.src;
     }
   }
 }
@@ -69,7 +69,7 @@ TEST(ParseType, KindsRoundTrip) {
 TEST(ParseType, GenericArgumentKinds) {
   auto ty = round_trip("T<'a, u8, 3, { 1 }, Item = u8, Bound: Copy>", type);
   ASSERT_TRUE(ty);
-  const Node* args = ty->first_node()->first_node()->child(SyntaxKind::GenericArgList);
+  auto args = ty->first_child()->first_child()->first_child(SyntaxKind::GenericArgList);
   EXPECT_EQ(child_kinds(*args), "LifetimeArg TypeArg ConstArg ConstArg AssocTypeArg AssocTypeArg");
 }
 
@@ -85,11 +85,11 @@ TEST(ParseType, PlusBindsWhereTheGrammarAllowsIt) {
   // The return type of `Fn() -> A` takes no `+`: the bound list of `impl` goes on.
   auto sugar = round_trip("impl Fn() -> A + B", type);
   ASSERT_TRUE(sugar);
-  EXPECT_EQ(child_kinds(*sugar->first_node()), "TypeBound TypeBound");
+  EXPECT_EQ(child_kinds(*sugar->first_child()), "TypeBound TypeBound");
   // In a generic argument the `+` belongs to the bare trait object.
   auto boxed = round_trip("Box<A + B>", type);
   ASSERT_TRUE(boxed);
-  const Node* arg = boxed->first_node()->first_node()->child(SyntaxKind::GenericArgList)->first_node();
+  auto arg = boxed->first_child()->first_child()->first_child(SyntaxKind::GenericArgList)->first_child();
   EXPECT_EQ(child_kinds(*arg), "DynTraitType");
   // parse_type_no_bounds leaves the `+` to its caller.
   Lexed lx = test::lex_ok("A + B");
@@ -110,7 +110,7 @@ TEST(ParseType, InvisibleGroupIsGroupType) {
   auto ty = test::parse_all(ts, type);
   ASSERT_TRUE(ty) << ty.error().message();
   EXPECT_EQ(child_kinds(*ty), "GroupType");
-  EXPECT_EQ(child_kinds(*ty->first_node()), "PathType");
+  EXPECT_EQ(child_kinds(*ty->first_child()), "PathType");
   EXPECT_EQ(render_with_spans(ty->tokens()), render_with_spans(ts));
 }
 

@@ -12,7 +12,6 @@
 
 #include "platform/lex/error.hpp"
 #include "platform/syntax/cursor.hpp"
-#include "platform/syntax/node.hpp"
 
 namespace kelvo::syntax {
 
@@ -24,8 +23,8 @@ enum class ExprContext { Normal, NoStruct };
 enum class PathStyle { Expr, Type, Mod };
 
 // Every tree the parser yields is at most this many nodes high (nesting and operator chains
-// together; see tree_height), so a recursive descent over one (copying, destroying, printing,
-// the walker, the generators) needs a bounded stack. Deeper input is refused, "nesting too deep".
+// together; each node records its height), so a recursive reader of one (the generators'
+// pattern and type readers, the tests' printers) needs a bounded stack. Deeper input is refused, "nesting too deep".
 inline constexpr std::size_t kMaxTreeHeight = 16 * ParseState::kMaxDepth;
 
 // Whole streams, into a tree whose root covers the whole stream (which must outlive it).

@@ -67,9 +67,18 @@ TokenStream SyntaxTree::tokens(NodeId n) const {
   return out;
 }
 
-SyntaxTree SyntaxTree::copy(NodeId n) const {
+TokenStream SyntaxTree::copied_tokens(NodeId n) const {
+  TokenStream out;
+  out.append_copy(*ts_, nodes_[n.index].first_token, nodes_[n.index].token_end);
+  return out;
+}
+
+SyntaxTree SyntaxTree::copy(const std::vector<NodeId>& roots) const {
   SyntaxTree out(*ts_);
-  out.nodes_.assign(nodes_.begin() + subtree_begin(n), nodes_.begin() + n.index + 1);
+  std::size_t total = 0;
+  for (NodeId n : roots) total += nodes_[n.index].size;
+  out.nodes_.reserve(total);
+  for (NodeId n : roots) out.nodes_.insert(out.nodes_.end(), nodes_.begin() + subtree_begin(n), nodes_.begin() + n.index + 1);
   return out;
 }
 
@@ -109,46 +118,6 @@ std::string SyntaxTree::verify(std::size_t max_height, bool whole) const {
     if (whole && (root.first_token != 0 || root.token_end != ts_->size())) return "the root does not cover the input";
   }
   return {};
-}
-
-bool structurally_equal(const SyntaxTree& ta, NodeId a, const SyntaxTree& tb, NodeId b) {
-  const NodeRecord& ra = ta[a];
-  const NodeRecord& rb = tb[b];
-  if (ra.size != rb.size || ra.token_end - ra.first_token != rb.token_end - rb.first_token) return false;
-  // The same shape: node by node, the same kind over the same tokens relative to the root.
-  std::uint32_t ia = ta.subtree_begin(a), ib = tb.subtree_begin(b);
-  for (std::uint32_t k = 0; k < ra.size; ++k) {
-    const NodeRecord& x = ta.records()[ia + k];
-    const NodeRecord& y = tb.records()[ib + k];
-    if (x.kind != y.kind || x.size != y.size || x.first_token - ra.first_token != y.first_token - rb.first_token ||
-        x.token_end - ra.first_token != y.token_end - rb.first_token)
-      return false;
-  }
-  for (std::uint32_t k = 0; k < ra.token_end - ra.first_token; ++k)
-    if (!ta.stream()[ra.first_token + k].same_but_span(tb.stream()[rb.first_token + k])) return false;
-  return true;
-}
-
-Node to_node(const SyntaxTree& t, NodeId root) {
-  // Bottom up: when a node comes, its children are the last ones built.
-  std::vector<Node> built;
-  for (std::uint32_t i = t.subtree_begin(root); i <= root.index; ++i) {
-    NodeId n{i};
-    const NodeRecord& r = t[n];
-    std::vector<NodeId> kids = t.children(n);
-    std::size_t base = built.size() - kids.size();
-    Node out(r.kind);
-    std::uint32_t pos = r.first_token;
-    for (std::size_t k = 0; k < kids.size(); ++k) {
-      for (; pos < t[kids[k]].first_token; ++pos) out.add(t.stream()[pos]);
-      out.add(std::move(built[base + k]));
-      pos = t[kids[k]].token_end;
-    }
-    for (; pos < r.token_end; ++pos) out.add(t.stream()[pos]);
-    built.resize(base);
-    built.push_back(std::move(out));
-  }
-  return std::move(built.back());
 }
 
 NodeId TreeBuilder::complete(Marker m, SyntaxKind kind, std::size_t token_end) {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/lex/token.hpp"
-#include "platform/syntax/node.hpp"
+#include "platform/syntax/syntax_kind.hpp"
 
 namespace kelvo::syntax {
 
@@ -100,9 +100,15 @@ class SyntaxTree {
   void print_range(std::uint32_t begin, std::uint32_t end, TokenStream& out,
                    const std::vector<TokenEdit>& edits = {}) const;
   TokenStream tokens(NodeId n) const;
+  // The tokens of `n` themselves, never references, even from the call's input: for a reader
+  // that keeps them apart from the tree and reads them again.
+  TokenStream copied_tokens(NodeId n) const;
 
   // A tree over the same stream holding a copy of `n`'s subtree, `n` its root.
-  SyntaxTree copy(NodeId n) const;
+  SyntaxTree copy(NodeId n) const { return copy(std::vector<NodeId>{n}); }
+  // The same for several subtrees, side by side in the order given: the copy of the k-th
+  // root is the node after all those of the first k subtrees.
+  SyntaxTree copy(const std::vector<NodeId>& roots) const;
 
   // Every invariant of a finished parse, or the first one broken: subtree sizes nest,
   // token ranges are in order inside their parent's and cover balanced token trees,
@@ -115,13 +121,6 @@ class SyntaxTree {
   const TokenStream* ts_ = nullptr;
   std::vector<NodeRecord> nodes_;
 };
-
-// The owning tree of `n`'s subtree, for the readers not yet moved to the flat tree. A loop.
-Node to_node(const SyntaxTree& t, NodeId n);
-
-// Structural equality of two subtrees: the same kinds, the same tokens in the same
-// nodes; spans ignored.
-bool structurally_equal(const SyntaxTree& ta, NodeId a, const SyntaxTree& tb, NodeId b);
 
 // Builds a tree in postorder with markers: `start` where a construct begins,
 // `complete` when it ends (its children are everything completed in between),

@@ -1,5 +1,9 @@
 #include "platform/syntax/walker.hpp"
 
+#include <algorithm>
+
+#include "platform/syntax/parser.hpp"
+
 namespace kelvo::syntax {
 namespace {
 
@@ -22,19 +26,87 @@ Role role_of(SyntaxKind k) {
   }
 }
 
+std::vector<TokenEdit> descend(const SyntaxTree& tree, NodeId root, bool hook_root, Rewriter& rewriter);
+
+// A replacement the descent enters: parsed as a type, its root's hook already run. Tokens
+// that do not parse as one type stay as they are.
+TokenStream walked_again(TokenStream replacement, Rewriter& rewriter) {
+  ParseState state;
+  Cursor cur(replacement, state);
+  Result<NodeId> ty = parse_type(cur);
+  if (!ty || !cur.eof()) return replacement;
+  const SyntaxTree tree = std::move(state.tree).finish();
+  const std::vector<TokenEdit> edits = descend(tree, *ty, false, rewriter);
+  TokenStream out;
+  tree.print(*ty, out, edits);
+  return out;
+}
+
+// The walk itself, over an explicit stack: the input's depth never reaches the call stack.
+// Only a hook's replacement, walked again, nests a call.
+std::vector<TokenEdit> descend(const SyntaxTree& tree, NodeId root, bool hook_root, Rewriter& rewriter) {
+  const TokenStream& ts = tree.stream();
+  std::vector<TokenEdit> edits;
+  std::vector<NodeId> todo;
+  // Last child first, so that the first is walked first.
+  auto push_children = [&](NodeId n) {
+    for (std::uint32_t c = n.index, begin = tree.subtree_begin(n); c > begin;) {
+      NodeId child{c - 1};
+      todo.push_back(child);
+      c = tree.subtree_begin(child);
+    }
+  };
+  if (hook_root)
+    todo.push_back(root);
+  else
+    push_children(root);
+  while (!todo.empty()) {
+    const NodeId n = todo.back();
+    todo.pop_back();
+    switch (role_of(tree.kind(n))) {
+      case Role::Opaque:
+        break;
+      case Role::IdentHolder:
+        for (std::uint32_t i : tree.direct_tokens(n)) {
+          if (!ts[i].is_ident()) continue;
+          if (std::optional<Token> t = rewriter.visit_ident(ts[i])) {
+            TokenEdit e{i, i + 1, {}};
+            e.replacement.push(*t);
+            edits.push_back(std::move(e));
+          }
+        }
+        push_children(n);
+        break;
+      case Role::Type: {
+        std::optional<TokenStream> replacement;
+        const Walk walk = rewriter.visit_type(view(tree, n), replacement);
+        if (replacement) {
+          const NodeRecord& r = tree[n];
+          if (walk == Walk::Continue) replacement = walked_again(std::move(*replacement), rewriter);
+          edits.push_back({r.first_token, r.token_end, std::move(*replacement)});
+        } else if (walk == Walk::Continue) {
+          push_children(n);
+        }
+        break;
+      }
+      case Role::Plain:
+        push_children(n);
+        break;
+    }
+  }
+  // A holder's identifiers come before its child nodes' edits; everything else is in order.
+  std::stable_sort(edits.begin(), edits.end(), [](const TokenEdit& a, const TokenEdit& b) { return a.begin < b.begin; });
+  return edits;
+}
+
 }  // namespace
 
-void walk(Node& root, Walker& walker) {
-  Role role = role_of(root.kind);
-  if (role == Role::Opaque) return;
-  if (role == Role::Type && walker.visit_type(root) == Walk::Skip) return;
-  bool idents = role_of(root.kind) == Role::IdentHolder;  // the hook may have changed the kind
-  for (Element& c : root.children) {
-    if (c.is_node())
-      walk(c.node(), walker);
-    else if (idents && c.token().is_ident())
-      walker.visit_ident(c.token());
-  }
+std::vector<TokenEdit> rewrite(NodeView root, Rewriter& rewriter) { return descend(*root.tree, root.id, true, rewriter); }
+
+TokenStream rewritten(NodeView root, Rewriter& rewriter) {
+  TokenStream out;
+  root.tree->print(root.id, out, rewrite(root, rewriter));
+  return out;
 }
 
 }  // namespace kelvo::syntax

@@ -8,18 +8,27 @@ namespace kelvo::syntax {
 namespace {
 
 using expr_test::lex;
-using expr_test::parse_expr_text;
+
+Result<SyntaxTree> parse_expr_tree(const TokenStream& ts) {
+  return test::parse_tree(ts, [](Cursor& c) { return parse_expr(c); });
+}
+Result<SyntaxTree> parse_type_tree(const TokenStream& ts) {
+  return test::parse_tree(ts, [](Cursor& c) { return parse_type(c); });
+}
 
 // Records what the hooks see; `below_types` says whether the descent enters types.
-struct Recorder : Walker {
+struct Recorder : Rewriter {
   Walk below_types = Walk::Skip;
   std::string idents;
   std::string types;
-  Walk visit_type(Node& type) override {
+  Walk visit_type(NodeView type, std::optional<TokenStream>&) override {
     types += (types.empty() ? "" : " | ") + render(type.tokens());
     return below_types;
   }
-  void visit_ident(Token& ident) override { idents += (idents.empty() ? "" : " ") + render_token(ident); }
+  std::optional<Token> visit_ident(const Token& ident) override {
+    idents += (idents.empty() ? "" : " ") + render_token(ident);
+    return std::nullopt;
+  }
 };
 
 struct ReachCase {
@@ -50,51 +59,52 @@ TEST(Walker, Reach) {
       {"match x { Some(y) if y > 0 => y.0, _ => 0 }", Walk::Skip, "x Some y y y", ""},
   };
   for (const ReachCase& c : cases) {
-    auto r = parse_expr_text(c.input);
-    ASSERT_TRUE(r.ok()) << c.input << ": " << r.error().message();
+    const TokenStream ts = lex(c.input);
+    auto t = parse_expr_tree(ts);
+    ASSERT_TRUE(t.ok()) << c.input << ": " << t.error().message();
     Recorder rec;
     rec.below_types = c.below_types;
-    walk(*r, rec);
+    EXPECT_TRUE(rewrite(view(*t, t->root()), rec).empty()) << c.input;
     EXPECT_EQ(rec.idents, c.idents) << c.input;
     EXPECT_EQ(rec.types, c.types) << c.input;
   }
 }
 
-// Hooks replace in place; the rest of the tree, spans included, is untouched.
-struct SelfRenamer : Walker {
-  Node foo;
-  Walk visit_type(Node& type) override {
-    if (render(type.tokens()) == "Self") type = foo;
+// Replacements become edits; the tree and every token not replaced, spans included, stay.
+struct SelfRenamer : Rewriter {
+  TokenStream foo = lex("Foo");
+  Walk visit_type(NodeView type, std::optional<TokenStream>& replacement) override {
+    if (render(type.tokens()) == "Self") replacement = foo;
     return Walk::Skip;
   }
-  void visit_ident(Token& ident) override {
-    if (ident.is(Kw::SelfValue)) ident = Token::ident("_self", 99);
+  std::optional<Token> visit_ident(const Token& ident) override {
+    if (!ident.is(Kw::SelfValue)) return std::nullopt;
+    return Token::ident("_self", 99);
   }
 };
 
-TEST(Walker, HooksReplaceInPlace) {
-  auto foo = expr_test::parse_all(lex("Foo"), [](Cursor& c) { return parse_type(c); });
-  ASSERT_TRUE(foo.ok());
-  auto r = parse_expr_text("self.0 as Self + <Self>::f() + Vec::<Self>::new() + m!(self, Self) + Self::X");
-  ASSERT_TRUE(r.ok()) << r.error().message();
+TEST(Walker, ReplacementsAreEdits) {
+  const TokenStream ts = lex("self.0 as Self + <Self>::f() + Vec::<Self>::new() + m!(self, Self) + Self::X");
+  auto t = parse_expr_tree(ts);
+  ASSERT_TRUE(t.ok()) << t.error().message();
   SelfRenamer renamer;
-  renamer.foo = *foo;
-  walk(*r, renamer);
-  EXPECT_EQ(render(r->tokens()),
-            "_self . 0 as Foo + < Foo >:: f ( ) + Vec ::< Foo >:: new ( ) + m ! ( self , Self ) + Self :: X");
-  EXPECT_EQ(r->span(), 99u);
+  const TokenStream out = rewritten(view(*t, t->root()), renamer);
+  EXPECT_EQ(render(out), "_self . 0 as Foo + < Foo >:: f ( ) + Vec ::< Foo >:: new ( ) + m ! ( self , Self ) + Self :: X");
+  EXPECT_EQ(out[0].span, 99u);
+  EXPECT_EQ(render(t->tokens(t->root())), render(ts));
 }
 
-// A type root gets the type hook; a hook that replaces and skips is not called below the replacement.
-struct ImplEraser : Walker {
+// A type root gets the type hook; a hook that replaces and skips is not called below the replacement;
+// one that replaces and continues has the replacement walked.
+struct ImplEraser : Rewriter {
   int calls = 0;
-  Walk visit_type(Node& type) override {
+  Walk after_erasing = Walk::Skip;
+  Walk visit_type(NodeView type, std::optional<TokenStream>& replacement) override {
     ++calls;
-    if (type.kind != SyntaxKind::ImplTraitType) return Walk::Continue;
-    SpanId span = type.span();
-    type = Node(SyntaxKind::InferType);
-    type.add(Token::ident("_", span));
-    return Walk::Skip;
+    if (type.kind() != SyntaxKind::ImplTraitType) return Walk::Continue;
+    replacement.emplace();
+    replacement->ident("_", type.span());
+    return after_erasing;
   }
 };
 
@@ -108,18 +118,39 @@ TEST(Walker, TypeRootAndNestedTypes) {
       {"Box<dyn Trait>", "Box < dyn Trait >"},
   };
   for (const auto& [input, erased] : cases) {
-    auto ty = expr_test::parse_all(lex(input), [](Cursor& c) { return parse_type(c); });
+    const TokenStream ts = lex(input);
+    auto ty = parse_type_tree(ts);
     ASSERT_TRUE(ty.ok()) << input << ": " << ty.error().message();
     ImplEraser eraser;
-    walk(*ty, eraser);
-    EXPECT_EQ(render(ty->tokens()), erased) << input;
+    EXPECT_EQ(render(rewritten(view(*ty, ty->root()), eraser)), erased) << input;
   }
-  auto ty = expr_test::parse_all(lex("impl Fn(Vec<u8>)"), [](Cursor& c) { return parse_type(c); });
+  const TokenStream ts = lex("impl Fn(Vec<u8>)");
+  auto ty = parse_type_tree(ts);
   ASSERT_TRUE(ty.ok());
   ImplEraser eraser;
-  walk(*ty, eraser);
+  EXPECT_EQ(render_with_spans(rewritten(view(*ty, ty->root()), eraser)), "_@1");
   EXPECT_EQ(eraser.calls, 1);
-  EXPECT_EQ(render_with_spans(ty->tokens()), "_@1");
+}
+
+// A replacement the hook continues into is walked as the type it is: its own nested types get the
+// hook (not its root again), and their replacements land inside it.
+struct Unboxer : Rewriter {
+  std::string seen;
+  Walk visit_type(NodeView type, std::optional<TokenStream>& replacement) override {
+    seen += (seen.empty() ? "" : " | ") + render(type.tokens());
+    if (render(type.tokens()) == "Outer") replacement = lex("Vec<Inner>");
+    if (render(type.tokens()) == "Inner") replacement = lex("u8");
+    return Walk::Continue;
+  }
+};
+
+TEST(Walker, ContinuedReplacementIsWalked) {
+  const TokenStream ts = lex("(Outer, Inner)");
+  auto ty = parse_type_tree(ts);
+  ASSERT_TRUE(ty.ok());
+  Unboxer unboxer;
+  EXPECT_EQ(render(rewritten(view(*ty, ty->root()), unboxer)), "( Vec < u8 > , u8 )");
+  EXPECT_EQ(unboxer.seen, "( Outer , Inner ) | Outer | Inner | Inner");
 }
 
 }  // namespace

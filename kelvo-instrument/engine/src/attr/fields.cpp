@@ -51,7 +51,7 @@ Result<FieldName> parse_written_field_name(Cursor& cur, Leftovers& leftovers) {
   if (cur.at_group(Delim::Brace)) {
     Cursor inside = cur.enter_group();
     KELVO_TRY(syntax::NodeId e, syntax::parse_expr(inside));
-    syntax::Node expr = syntax::to_node(inside.tree(), e);
+    TokenStream expr = inside.tree().copied_tokens(e);
     leftovers.note(inside, Delim::Brace);
     return FieldName(std::move(expr));
   }
@@ -82,7 +82,7 @@ void to_tokens(FieldKind kind, TokenStream& out) {
 void FieldName::to_tokens(TokenStream& out) const {
   if (kind_ == Kind::Braced) {
     out.open(Delim::Brace, kCallSite);
-    expr_->print(out);
+    out.append(*expr_);
     out.close(kCallSite);
     return;
   }
@@ -97,7 +97,7 @@ void Field::to_tokens(TokenStream& out) const {
     name.to_tokens(out);
     out.punct('=', Spacing::Alone, kCallSite);
     kelvo::to_tokens(field_kind, out);
-    value->print(out);
+    out.append(*value);
   } else if (field_kind == FieldKind::Value) {
     name.to_tokens(out);
     empty_field_value(out);
@@ -131,13 +131,12 @@ Result<Field> parse_field(Cursor& cur, Leftovers& leftovers) {
   FieldKind kind = FieldKind::Value;
   eat_sigil(cur, kind);
   KELVO_TRY(FieldName name, parse_field_name(cur, leftovers));
-  std::optional<syntax::Node> value;
+  std::optional<TokenStream> value;
   if (cur.at_punct('=')) {
     cur.bump();
     eat_sigil(cur, kind);
     KELVO_TRY(syntax::NodeId e, syntax::parse_expr(cur));
-    syntax::Node expr = syntax::to_node(cur.tree(), e);
-    value = std::move(expr);
+    value = cur.tree().copied_tokens(e);
   }
   return Field{std::move(name), std::move(value), kind};
 }

@@ -9,7 +9,6 @@
 #include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
 #include "platform/syntax/cursor.hpp"
-#include "platform/syntax/node.hpp"
 
 namespace kelvo {
 
@@ -28,14 +27,13 @@ class FieldName {
   // `idents` non-empty; `dots` holds the dots between them, so dots.size() + 1 == idents.size().
   FieldName(std::vector<Token> idents, std::vector<Token> dots)
       : kind_(Kind::Dotted), idents_(std::move(idents)), dots_(std::move(dots)) {}
-  explicit FieldName(syntax::Node braced_expr) : kind_(Kind::Braced), expr_(std::move(braced_expr)) {}
+  explicit FieldName(TokenStream braced_expr) : kind_(Kind::Braced), expr_(std::move(braced_expr)) {}
 
   Kind kind() const { return kind_; }
   // Dotted: the identifiers in order (empty for Braced).
   const std::vector<Token>& idents() const { return idents_; }
   // Braced: the expression (null for Dotted).
-  const syntax::Node* expr() const { return expr_ ? &*expr_ : nullptr; }
-  syntax::Node* expr() { return expr_ ? &*expr_ : nullptr; }
+  const TokenStream* expr() const { return expr_ ? &*expr_ : nullptr; }
 
   // Dotted: the identifiers and dots as written; Braced: `{ expr }`, braces at the call site.
   void to_tokens(TokenStream& out) const;
@@ -44,13 +42,13 @@ class FieldName {
   Kind kind_;
   std::vector<Token> idents_;
   std::vector<Token> dots_;
-  std::optional<syntax::Node> expr_;
+  std::optional<TokenStream> expr_;
 };
 
 // One entry of `fields(...)`.
 struct Field {
   FieldName name;
-  std::optional<syntax::Node> value;  // the expression after `=`; rewritten in place by the expansion
+  std::optional<TokenStream> value;  // the expression after `=`, copied; rewritten by the expansion
   FieldKind field_kind = FieldKind::Value;
 
   // `name = kind value`, `name = ::kelvo::field::Empty`, or `kind name`.

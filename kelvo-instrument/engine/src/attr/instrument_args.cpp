@@ -31,10 +31,10 @@ Result<LitStrOrIdent> parse_str_arg(Cursor& cur, Keyword key) {
 }
 
 // `KEYWORD = expression`.
-Result<syntax::Node> parse_expr_arg(Cursor& cur, Keyword key) {
+Result<TokenStream> parse_expr_arg(Cursor& cur, Keyword key) {
   KELVO_CHECK(parse_key_eq(cur, key));
   KELVO_TRY(syntax::NodeId e, syntax::parse_expr(cur));
-  return syntax::to_node(cur.tree(), e);
+  return cur.tree().copied_tokens(e);
 }
 
 std::string single(Keyword key) {

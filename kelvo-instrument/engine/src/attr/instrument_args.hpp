@@ -7,7 +7,6 @@
 #include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
 #include "platform/syntax/cursor.hpp"
-#include "platform/syntax/node.hpp"
 #include "src/attr/fields.hpp"
 #include "src/attr/level.hpp"
 
@@ -39,8 +38,8 @@ struct InstrumentArgs {
   std::optional<Level> level_arg;
   std::optional<LitStrOrIdent> name;
   std::optional<LitStrOrIdent> target_arg;
-  std::optional<syntax::Node> parent;        // an expression
-  std::optional<syntax::Node> follows_from;  // an expression
+  std::optional<TokenStream> parent;        // an expression's tokens
+  std::optional<TokenStream> follows_from;  // an expression's tokens
   Skips skip_names;
   bool skip_all = false;
   std::optional<Fields> fields;

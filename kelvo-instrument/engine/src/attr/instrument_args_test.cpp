@@ -16,7 +16,7 @@ using testing::describe;
 using testing::toks;
 using testing::where;
 
-std::string render_node(const std::optional<syntax::Node>& n) { return n ? render(n->tokens()) : "-"; }
+std::string render_node(const std::optional<TokenStream>& n) { return n ? render(*n) : "-"; }
 
 std::string describe_event(const EventArgs& e) {
   std::string mode = e.format_mode == FormatMode::Debug     ? "Debug"
@@ -180,12 +180,12 @@ TEST(InstrumentArgs, CopiesAreIndependent) {
   Result<InstrumentArgs> a = InstrumentArgs::parse_stream(ts);
   ASSERT_TRUE(a.ok());
   InstrumentArgs copy = *a;
-  copy.fields->entries[0].value->children.clear();
-  copy.parent->children.clear();
+  copy.fields->entries[0].value = TokenStream();
+  copy.parent = TokenStream();
   TokenStream f;
   a->fields->to_tokens(f);
   EXPECT_EQ(render(f), "a = x");
-  EXPECT_EQ(render(a->parent->tokens()), "p");
+  EXPECT_EQ(render(*a->parent), "p");
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ bool at_plain_ident(const Cursor& cur) {
 
 void Level::to_tokens(TokenStream& out) const {
   if (kind_ == Kind::Path) {
-    if (path_) path_->print(out);
+    if (path_) out.append(*path_);
     return;
   }
   out.puncts(Op::PathSep, kCallSite);
@@ -92,8 +92,7 @@ Result<Level> parse_level_value(Cursor& cur) {
   }
   if (la.check(at_plain_ident(cur), "identifier")) {
     KELVO_TRY(syntax::NodeId p, syntax::parse_path(cur, syntax::PathStyle::Type));
-    syntax::Node path = syntax::to_node(cur.tree(), p);
-    return Level(std::move(path));
+    return Level(cur.tree().copied_tokens(p));
   }
   return la.error();
 }

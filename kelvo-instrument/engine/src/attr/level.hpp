@@ -7,7 +7,6 @@
 #include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
 #include "platform/syntax/cursor.hpp"
-#include "platform/syntax/node.hpp"
 
 namespace kelvo {
 
@@ -17,11 +16,11 @@ class Level {
   enum class Kind : std::uint8_t { Trace, Debug, Info, Warn, Error, Path };
 
   Level(Kind fixed = Kind::Info) : kind_(fixed) {}  // a Kind::Path made so prints nothing
-  explicit Level(syntax::Node path) : kind_(Kind::Path), path_(std::move(path)) {}
+  explicit Level(TokenStream path) : kind_(Kind::Path), path_(std::move(path)) {}
 
   Kind kind() const { return kind_; }
   // The path of a Kind::Path level, else null.
-  const syntax::Node* path() const { return path_ ? &*path_ : nullptr; }
+  const TokenStream* path() const { return path_ ? &*path_ : nullptr; }
 
   // `::kelvo::Level::INFO` and its kin with call-site spans; a path as written, with its spans.
   void to_tokens(TokenStream& out) const;
@@ -29,7 +28,7 @@ class Level {
 
  private:
   Kind kind_;
-  std::optional<syntax::Node> path_;
+  std::optional<TokenStream> path_;  // the path's tokens as written
 };
 
 // Parses `level = VALUE` (the cursor stands at the keyword `level`).

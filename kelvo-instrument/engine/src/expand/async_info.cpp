@@ -12,7 +12,6 @@
 namespace kelvo {
 namespace {
 
-using syntax::Node;
 using syntax::NodeView;
 using syntax::SyntaxKind;
 
@@ -35,7 +34,7 @@ std::optional<std::string> callee_path(const NodeView& e) {
   auto path_expr = callee ? callee->as<syntax::PathExprView>() : std::nullopt;
   auto path = path_expr ? path_expr->path() : std::nullopt;
   if (!path) return std::nullopt;
-  return path_to_string(syntax::to_node(*e.tree, path->id));
+  return path_to_string(*path);
 }
 
 // `Box::pin` as the last two whole segments: `std::boxed::Box::pin` but not `MyBox::pin`.
@@ -55,7 +54,7 @@ std::optional<std::string> async_fn_name(const NodeView& n) {
 }
 
 // The type of the first `_self: T` (or `&T`, `&mut T`) parameter whose T is a path type.
-std::optional<Node> self_type_of(const syntax::FnView& fn) {
+std::optional<NodeView> self_type_of(const syntax::FnView& fn) {
   auto sig = fn.signature();
   auto params = sig ? sig->param_list() : std::nullopt;
   if (!params) return std::nullopt;
@@ -72,7 +71,7 @@ std::optional<Node> self_type_of(const syntax::FnView& fn) {
       if (!referenced) continue;
       ty = look_through(*referenced);
     }
-    if (ty.kind() == SyntaxKind::PathType) return syntax::to_node(*fn.tree, ty.id);
+    if (ty.kind() == SyntaxKind::PathType) return ty;
   }
   return std::nullopt;
 }
@@ -136,19 +135,16 @@ TokenStream gen_async(AsyncInfo info, InstrumentArgs args, std::string_view name
   NodeView replaced = info.target;
   if (info.shape == AsyncShape::InnerFunction) {
     MaybeItemFn inner = MaybeItemFn::from_fn(*info.inner_function);
-    const Node* self_type = info.self_type_path ? &*info.self_type_path : nullptr;
-    replacement = gen_function(inner.as_ref(), std::move(args), name, self_type);
+    replacement = gen_function(inner.as_ref(), std::move(args), name, info.self_type_path);
   } else {
     // The async block (only it: a boxing call around it stays as written)
     // becomes `«attrs» async move { «instrumented body» }`.
     const syntax::BlockExprView& block_expr = *info.async_block;
     TokenStream attrs;
     for (const auto& attr : block_expr.attrs()) tree.print(attr.id, attrs);
-    auto params = sig.param_list();
-    const Node param_list = params ? syntax::to_node(tree, params->id) : Node(SyntaxKind::ParamList);
     auto block = block_expr.block();
     const TokenStream block_ts = block ? block->tokens() : TokenStream();
-    const TokenStream instrumented = gen_block(block_ts, param_list, true, std::move(args), name, nullptr);
+    const TokenStream instrumented = gen_block(block_ts, sig.param_list(), true, std::move(args), name, std::nullopt);
     static const Template kAsyncBlock("$attrs async move { $body }");
     replacement = kAsyncBlock.expand(kCallSite, {{"attrs", attrs}, {"body", instrumented}});
     replaced = block_expr;

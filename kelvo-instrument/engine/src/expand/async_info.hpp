@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/lex/token.hpp"
-#include "platform/syntax/node.hpp"
 #include "platform/syntax/views.hpp"
 #include "src/attr/instrument_args.hpp"
 
@@ -27,7 +26,7 @@ struct AsyncInfo {
   std::optional<syntax::FnView> inner_function;     // InnerFunction
   std::optional<syntax::BlockExprView> async_block;  // AsyncBlock
   std::optional<syntax::CallExprView> boxing_call;   // AsyncBlock when boxed: the `Box::pin(...)` call
-  std::optional<syntax::Node> self_type_path;        // InnerFunction: the type of its `_self` parameter
+  std::optional<syntax::NodeView> self_type_path;    // InnerFunction: the type of its `_self` parameter
 
   bool boxed() const { return boxing_call.has_value(); }
 

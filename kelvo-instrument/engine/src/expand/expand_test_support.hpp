@@ -11,7 +11,6 @@
 #include "platform/lex/render.hpp"
 #include "platform/lex/token.hpp"
 #include "platform/syntax/cursor.hpp"
-#include "platform/syntax/node.hpp"
 #include "platform/syntax/parser.hpp"
 #include "platform/syntax/views.hpp"
 #include "src/attr/instrument_args.hpp"
@@ -45,42 +44,49 @@ inline SpanId span_of(const TokenStream& ts, std::string_view word, int n = 0) {
   return kCallSite;
 }
 
-// Parses all of `ts` with `parse`; a failure is a test failure.
-template <class Parse>
-syntax::Node parse_all(const TokenStream& ts, Parse parse) {
-  syntax::ParseState state;
-  syntax::Cursor cur(ts, state);
-  auto r = parse(cur);
-  if (!r.ok()) {
-    ADD_FAILURE() << "parse error: " << r.error().message() << " in " << render(ts);
-    return syntax::Node();
+// A parse of all of a stream, with the tokens its tree is over; a failure is a test failure
+// (and the tree then that of `fallback`, which must parse).
+struct Parsed {
+  template <class Parse>
+  Parsed(TokenStream ts, Parse parse, std::string_view fallback) : tokens(std::make_unique<TokenStream>(std::move(ts))) {
+    if (build(parse)) return;
+    *tokens = lex(fallback);
+    build(parse);
   }
-  if (!cur.eof()) ADD_FAILURE() << "tokens left in " << render(ts);
-  return syntax::to_node(cur.tree(), *r);
-}
+  syntax::NodeView view() const { return syntax::view(tree, root); }
 
-inline syntax::Node type(std::string_view t) {
-  return parse_all(lex(t), [](syntax::Cursor& c) { return syntax::parse_type(c); });
-}
-inline syntax::Node pattern(std::string_view p) {
-  return parse_all(lex(p), [](syntax::Cursor& c) { return syntax::parse_pattern(c); });
-}
-inline syntax::Node expr(std::string_view e, SpanId first_span = 1) {
-  return parse_all(lex(e, first_span), [](syntax::Cursor& c) { return syntax::parse_expr(c); });
-}
-inline syntax::Node path(std::string_view p) {
-  return parse_all(lex(p), [](syntax::Cursor& c) { return syntax::parse_path(c, syntax::PathStyle::Expr); });
-}
+  std::unique_ptr<TokenStream> tokens;  // where the tree points, whatever moves the Parsed
+  syntax::SyntaxTree tree;
+  syntax::NodeId root;
 
-inline syntax::Node fn_item(const TokenStream& ts) {
-  auto r = syntax::parse_fn_item(ts);
-  if (!r.ok()) {
-    ADD_FAILURE() << "parse error: " << r.error().message() << " in " << render(ts);
-    return syntax::Node(syntax::SyntaxKind::Fn);
+ private:
+  template <class Parse>
+  bool build(Parse parse) {
+    syntax::ParseState state;
+    syntax::Cursor cur(*tokens, state);
+    auto r = parse(cur);
+    if (!r.ok() || !cur.eof()) {
+      ADD_FAILURE() << (r.ok() ? "tokens left in " : "parse error: " + r.error().message() + " in ") << render(*tokens);
+      return false;
+    }
+    root = *r;
+    tree = std::move(state.tree).finish();
+    return true;
   }
-  return syntax::to_node(*r, r->root());
+};
+
+inline Parsed type(std::string_view t) {
+  return Parsed(lex(t), [](syntax::Cursor& c) { return syntax::parse_type(c); }, "_");
 }
-inline syntax::Node fn_item(std::string_view f) { return fn_item(lex(f)); }
+inline Parsed pattern(std::string_view p) {
+  return Parsed(lex(p), [](syntax::Cursor& c) { return syntax::parse_pattern(c); }, "_");
+}
+inline Parsed expr(std::string_view e, SpanId first_span = 1) {
+  return Parsed(lex(e, first_span), [](syntax::Cursor& c) { return syntax::parse_expr(c); }, "0");
+}
+inline Parsed path(std::string_view p) {
+  return Parsed(lex(p), [](syntax::Cursor& c) { return syntax::parse_path(c, syntax::PathStyle::Expr); }, "x");
+}
 
 // A function item parsed completely, with the tokens its tree is over; a failure is a
 // test failure (and the tree then that of `fn parse_failed() {}`).

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "platform/lex/token.hpp"
-#include "platform/syntax/node.hpp"
+#include <optional>
+
+#include "platform/syntax/views.hpp"
 #include "src/attr/instrument_args.hpp"
 #include "src/expand/quote.hpp"
 
@@ -16,12 +18,14 @@ namespace kelvo {
 // (a function's `{ fake return { body } }` made at the call site, or an async
 // block as written), spliced into the output once; the template tokens around
 // it carry `block_span`, the span of its first token. `params` is the
-// ParamList whose parameters are recorded; `name` the default span name.
-void gen_block_into(TokenStream& out, const Splice& block, SpanId block_span, const syntax::Node& params,
-                    bool as_future, InstrumentArgs args, std::string_view name, const syntax::Node* known_self_type);
+// ParamList whose parameters are recorded (none: no parameters); `name` the default span name.
+void gen_block_into(TokenStream& out, const Splice& block, SpanId block_span,
+                    const std::optional<syntax::ParamListView>& params, bool as_future, InstrumentArgs args,
+                    std::string_view name, const std::optional<syntax::NodeView>& known_self_type);
 
 // The same for a block at hand, as a new stream.
-TokenStream gen_block(const TokenStream& block, const syntax::Node& params, bool as_future, InstrumentArgs args,
-                      std::string_view name, const syntax::Node* known_self_type);
+TokenStream gen_block(const TokenStream& block, const std::optional<syntax::ParamListView>& params, bool as_future,
+                      InstrumentArgs args, std::string_view name,
+                      const std::optional<syntax::NodeView>& known_self_type);
 
 }  // namespace kelvo

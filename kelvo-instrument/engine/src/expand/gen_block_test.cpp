@@ -9,8 +9,7 @@ using syntax::SyntaxKind;
 
 TokenStream gen(std::string_view args, bool as_future, std::string_view name = "f",
                 std::string_view block = "{ body }") {
-  syntax::Node params(SyntaxKind::ParamList);
-  return gen_block(test::lex(block), params, as_future, test::args(args), name, nullptr);
+  return gen_block(test::lex(block), std::nullopt, as_future, test::args(args), name, std::nullopt);
 }
 
 TEST(GenBlock, SpanName) {

@@ -8,30 +8,32 @@
 namespace kelvo {
 namespace {
 
-using syntax::Node;
+using syntax::NodeView;
 using syntax::SyntaxKind;
 
 // The binding type of the fake return: the declared type with `impl Trait`
 // erased. A declared `!` becomes `_` as well: `!` as the type of a binding is
 // not stable Rust, while `_` is inferred as `!` from the `return`.
-Node fake_return_type(const Node& ty) {
-  if (look_through(ty).kind != SyntaxKind::NeverType) return erase_impl_trait(ty);
-  Node infer(SyntaxKind::InferType);
-  infer.add(Token::ident("_", ty.span()));
+TokenStream fake_return_type(const NodeView& ty) {
+  if (look_through(ty).kind() != SyntaxKind::NeverType) return erase_impl_trait(ty);
+  TokenStream infer;
+  infer.ident("_", ty.span());
   return infer;
 }
 
 // `#[allow(...)] if false { let __kelvo_attr_fake_return: «type» = loop {}; return __kelvo_attr_fake_return; }`
 // at the return span: it gives the body's final expression the declared type
 // as an inference target, and the user's body stays the function's value.
-TokenStream fake_return(const Node& signature) {
+TokenStream fake_return(const syntax::SignatureView& signature) {
   TokenStream type;
   SpanId span = kCallSite;
-  if (const Node* ret = signature.child(SyntaxKind::RetType); ret && ret->first_node()) {
-    span = ret->first_node()->span();
-    fake_return_type(*ret->first_node()).print(type);
+  std::optional<syntax::RetTypeView> ret = signature.ret_type();
+  std::optional<NodeView> declared = ret ? ret->first_child() : std::nullopt;
+  if (declared) {
+    span = declared->span();
+    type = fake_return_type(*declared);
   } else {
-    if (const Node* name = signature.child(SyntaxKind::Name)) span = name->span();
+    if (auto name = signature.name()) span = name->span();
     type.open(Delim::Paren, kCallSite);
     type.close(kCallSite);
   }
@@ -42,10 +44,18 @@ TokenStream fake_return(const Node& signature) {
   return kFakeReturn.expand(span, {{"type", type}});
 }
 
+// The signature as written, except that a `where` without predicates prints nothing.
+void print_signature(const syntax::SignatureView& signature, TokenStream& out) {
+  std::vector<syntax::TokenEdit> dropped;
+  if (auto where = signature.where_clause(); where && where->predicates().empty())
+    dropped.push_back({where->record().first_token, where->record().token_end, {}});
+  signature.tree->print(signature.id, out, dropped);
+}
+
 }  // namespace
 
 TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::string_view name,
-                         const Node* known_self_type) {
+                         const std::optional<NodeView>& known_self_type) {
   const TokenStream warnings = args.warnings();
 
   // Room for the body and, comfortably, the few hundred tokens of instrumentation around it: the output then
@@ -53,20 +63,17 @@ TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::st
   constexpr std::size_t kAroundBody = 512;
   TokenStream out;
   out.reserve(fn.body.size() + kAroundBody);
-  out.append(fn.outer_attributes);
-  out.append(fn.visibility);
-  out.append(fn.written_signature);
+  for (syntax::NodeId attr : fn.outer_attributes) fn.tree.print(attr, out);
+  if (fn.visibility) fn.tree.print(fn.visibility->id, out);
+  print_signature(fn.signature, out);
   out.open(Delim::Brace, fn.brace.open);
-  out.append(fn.inner_attributes);
+  for (syntax::NodeId attr : fn.inner_attributes) fn.tree.print(attr, out);
   out.append(warnings);
 
   static const Template kBlock("{ $fake { $body } }");
   const TokenStream fake = fake_return(fn.signature);
   const Quoted block{kBlock, kCallSite, {{"fake", fake}, {"body", fn.body}}};
-  const Node empty_params(SyntaxKind::ParamList);
-  const Node* params = fn.signature.child(SyntaxKind::ParamList);
-  const bool as_future = fn.signature.word(Kw::Async) != nullptr;
-  gen_block_into(out, block, kCallSite, params ? *params : empty_params, as_future, std::move(args), name,
+  gen_block_into(out, block, kCallSite, fn.signature.param_list(), fn.signature.is_async(), std::move(args), name,
                  known_self_type);
   out.close(fn.brace.close);
   return out;

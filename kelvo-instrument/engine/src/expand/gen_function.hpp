@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "platform/lex/token.hpp"
-#include "platform/syntax/node.hpp"
+#include <optional>
+
+#include "platform/syntax/views.hpp"
 #include "src/attr/instrument_args.hpp"
 #include "src/expand/maybe_item_fn.hpp"
 
@@ -14,8 +16,8 @@ namespace kelvo {
 
 // `name` is the annotated function's name as text (a raw identifier keeps its
 // `r#`), the span's default name. `known_self_type` is the path type found for
-// an inner function's `_self` parameter, or null. Never fails.
+// an inner function's `_self` parameter, or none. Never fails.
 TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::string_view name,
-                         const syntax::Node* known_self_type);
+                         const std::optional<syntax::NodeView>& known_self_type);
 
 }  // namespace kelvo

@@ -25,7 +25,7 @@ Generated generate(std::string_view fn_text, std::string_view args = "") {
   EXPECT_TRUE(tree) << fn_text;
   if (!tree) return g;
   MaybeItemFn fn = MaybeItemFn::from_fn(syntax::FnView{{&*tree, tree->root()}});
-  g.out = gen_function(fn.as_ref(), test::args(args), "f", nullptr);
+  g.out = gen_function(fn.as_ref(), test::args(args), "f", std::nullopt);
   return g;
 }
 
@@ -116,7 +116,7 @@ TEST(GenFunction, BodyPartsAndTheirOrder) {
   TokenStream item = test::lex("fn f() { #![allow(unreachable_code)] let x = ; }");
   auto loose = MaybeItemFn::parse(item);
   ASSERT_TRUE(loose.ok()) << loose.error().message();
-  std::string sp = render(gen_function(loose->as_ref(), test::args(""), "f", nullptr));
+  std::string sp = render(gen_function(loose->as_ref(), test::args(""), "f", std::nullopt));
   EXPECT_TRUE(starts_with(sp, "fn f ( ) { { } # [ allow ( clippy :: suspicious_else_formatting ) ]")) << sp;
   EXPECT_TRUE(contains(sp, test::text("{ #![allow(unreachable_code)] let x = ; }") + " } } }")) << sp;
 

@@ -1,29 +1,34 @@
 #include "src/expand/ident_types_renamer.hpp"
 
 #include "platform/lex/render.hpp"
+#include "platform/syntax/parser.hpp"
 #include "platform/syntax/walker.hpp"
 #include "src/expand/path_to_string.hpp"
 
 namespace kelvo {
 namespace {
 
-using syntax::Node;
-using syntax::SyntaxKind;
+using syntax::NodeView;
 
-class RenameWalker : public syntax::Walker {
+class RenameWalker : public syntax::Rewriter {
  public:
   explicit RenameWalker(const IdentAndTypesRenamer& r) : r_(r) {}
 
-  void visit_ident(Token& ident) override {
+  std::optional<Token> visit_ident(const Token& ident) override {
+    std::optional<Token> renamed;
     for (const auto& [from, to] : r_.ident_renames)
-      if (render_token(ident) == render_token(from)) ident = to;
+      if (render_token(renamed ? *renamed : ident) == render_token(from)) renamed = to;
+    return renamed;
   }
 
-  syntax::Walk visit_type(Node& type) override {
-    for (const auto& [name, replacement] : r_.type_renames) {
-      const Node* path = type.kind == SyntaxKind::PathType ? type.child(SyntaxKind::Path) : nullptr;
-      if (path && path_to_string(*path) == name) type = replacement;
+  syntax::Walk visit_type(NodeView type, std::optional<TokenStream>& replacement) override {
+    NodeView now = type;
+    for (const auto& [name, with] : r_.type_renames) {
+      auto path_type = now.as<syntax::PathTypeView>();
+      auto path = path_type ? path_type->path() : std::nullopt;
+      if (path && path_to_string(*path) == name) now = with;
     }
+    if (now.tree != type.tree || now.id != type.id) replacement = now.tokens();
     return syntax::Walk::Skip;
   }
 
@@ -33,9 +38,16 @@ class RenameWalker : public syntax::Walker {
 
 }  // namespace
 
-void IdentAndTypesRenamer::rename(Node& expr) const {
+void IdentAndTypesRenamer::rename(TokenStream& expr) const {
+  // The attribute keeps its expressions as tokens; the rename reads their syntax again.
+  syntax::ParseState state;
+  syntax::Cursor cur(expr, state);
+  Result<syntax::NodeId> parsed = syntax::parse_expr(cur);
+  if (!parsed || !cur.eof()) return;
+  const syntax::SyntaxTree tree = std::move(state.tree).finish();
   RenameWalker walker(*this);
-  syntax::walk(expr, walker);
+  TokenStream out = syntax::rewritten(syntax::view(tree, *parsed), walker);
+  expr = std::move(out);
 }
 
 }  // namespace kelvo

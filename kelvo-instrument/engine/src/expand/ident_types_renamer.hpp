@@ -9,19 +9,20 @@
 #include <vector>
 
 #include "platform/lex/token.hpp"
-#include "platform/syntax/node.hpp"
+#include "platform/syntax/views.hpp"
 
 namespace kelvo {
 
 struct IdentAndTypesRenamer {
   // (from, to): an identifier whose text is that of `from` is replaced by a copy of `to`.
   std::vector<std::pair<Token, Token>> ident_renames;
-  // (name, type): a path type whose path text is `name` is replaced by a copy of `type`.
-  std::vector<std::pair<std::string, syntax::Node>> type_renames;
+  // (name, type): a path type whose path text is `name` is replaced by the tokens of `type`.
+  std::vector<std::pair<std::string, syntax::NodeView>> type_renames;
 
-  // Walks `expr` in place. Every pair is tried in order, later pairs seeing
-  // earlier replacements; types reached are never entered, nor macro bodies.
-  void rename(syntax::Node& expr) const;
+  // Rewrites the expression `expr`. Every pair is tried in order, later pairs seeing
+  // earlier replacements; types reached are never entered, nor macro bodies. Tokens
+  // that are not one expression are left as they are.
+  void rename(TokenStream& expr) const;
 };
 
 }  // namespace kelvo

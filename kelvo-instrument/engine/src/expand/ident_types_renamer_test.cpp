@@ -6,11 +6,11 @@ namespace kelvo {
 namespace {
 
 // The renamer of an inner function `fn inner(_self: &Foo, n: u8)` with the self type `Foo`.
-IdentAndTypesRenamer inner_fn_renamer(SpanId self_span, SpanId n_span) {
+IdentAndTypesRenamer inner_fn_renamer(const test::Parsed& foo, SpanId self_span, SpanId n_span) {
   IdentAndTypesRenamer r;
   r.ident_renames.emplace_back(Token::ident("self", self_span), Token::ident("_self", self_span));
   r.ident_renames.emplace_back(Token::ident("n", n_span), Token::ident("n", n_span));
-  r.type_renames.emplace_back("Self", test::type("Foo"));
+  r.type_renames.emplace_back("Self", foo.view());
   return r;
 }
 
@@ -35,26 +35,36 @@ TEST(IdentAndTypesRenamer, SelfAndSelfTypeInFieldValues) {
       {"format!(\"{}\", self.0)", "format!(\"{}\", self.0)"},
       {"other + 1", "other + 1"},
   };
+  const test::Parsed foo = test::type("Foo");
   for (const auto& c : cases) {
-    syntax::Node e = test::expr(c.expr);
-    inner_fn_renamer(500, 501).rename(e);
-    EXPECT_EQ(render(e.tokens()), test::text(c.renamed)) << c.expr;
+    TokenStream e = test::lex(c.expr);
+    inner_fn_renamer(foo, 500, 501).rename(e);
+    EXPECT_EQ(render(e), test::text(c.renamed)) << c.expr;
   }
 }
 
 TEST(IdentAndTypesRenamer, RenamedIdentifiersTakeTheParameterSpan) {
-  syntax::Node e = test::expr("self.get(n) + m", 100);
-  inner_fn_renamer(500, 501).rename(e);
-  EXPECT_EQ(render_with_spans(e.tokens()), "_self@500 .@101 get@102 (@103 n@501 ) +@106 m@107");
+  const test::Parsed foo = test::type("Foo");
+  TokenStream e = test::lex("self.get(n) + m", 100);
+  inner_fn_renamer(foo, 500, 501).rename(e);
+  EXPECT_EQ(render_with_spans(e), "_self@500 .@101 get@102 (@103 n@501 ) +@106 m@107");
 }
 
 TEST(IdentAndTypesRenamer, LaterPairsSeeEarlierReplacements) {
   IdentAndTypesRenamer r;
   r.ident_renames.emplace_back(Token::ident("a", 1), Token::ident("b", 2));
   r.ident_renames.emplace_back(Token::ident("b", 3), Token::ident("c", 4));
-  syntax::Node e = test::expr("a + b", 100);
+  TokenStream e = test::lex("a + b", 100);
   r.rename(e);
-  EXPECT_EQ(render_with_spans(e.tokens()), "c@4 +@101 c@4");
+  EXPECT_EQ(render_with_spans(e), "c@4 +@101 c@4");
+}
+
+TEST(IdentAndTypesRenamer, TokensThatAreNotOneExpressionStay) {
+  IdentAndTypesRenamer r;
+  r.ident_renames.emplace_back(Token::ident("a", 1), Token::ident("b", 2));
+  TokenStream e = test::lex("a a", 100);
+  r.rename(e);
+  EXPECT_EQ(render_with_spans(e), "a@100 a@101");
 }
 
 }  // namespace

@@ -5,27 +5,21 @@
 namespace kelvo {
 namespace {
 
-using syntax::Node;
-using syntax::SyntaxKind;
-
-class ImplTraitEraser : public syntax::Walker {
+class ImplTraitEraser : public syntax::Rewriter {
  public:
-  syntax::Walk visit_type(Node& type) override {
-    if (type.kind != SyntaxKind::ImplTraitType) return syntax::Walk::Continue;
-    Node infer(SyntaxKind::InferType);
-    infer.add(Token::ident("_", type.span()));
-    type = std::move(infer);
+  syntax::Walk visit_type(syntax::NodeView type, std::optional<TokenStream>& replacement) override {
+    if (type.kind() != syntax::SyntaxKind::ImplTraitType) return syntax::Walk::Continue;
+    replacement.emplace();
+    replacement->ident("_", type.span());
     return syntax::Walk::Skip;
   }
 };
 
 }  // namespace
 
-Node erase_impl_trait(const Node& ty) {
-  Node copy = ty;
+TokenStream erase_impl_trait(const syntax::NodeView& ty) {
   ImplTraitEraser eraser;
-  syntax::walk(copy, eraser);
-  return copy;
+  return syntax::rewritten(ty, eraser);
 }
 
 }  // namespace kelvo

@@ -3,12 +3,13 @@
 // type with every `impl Trait` in it (at any depth) replaced by `_`.
 #pragma once
 
-#include "platform/syntax/node.hpp"
+#include "platform/lex/token.hpp"
+#include "platform/syntax/views.hpp"
 
 namespace kelvo {
 
-// A copy of the type `ty` with each `impl Trait` type replaced by an inferred
+// The tokens of the type `ty` with each `impl Trait` type replaced by an inferred
 // type `_` that carries the span of the `impl` it replaces.
-syntax::Node erase_impl_trait(const syntax::Node& ty);
+TokenStream erase_impl_trait(const syntax::NodeView& ty);
 
 }  // namespace kelvo

@@ -22,16 +22,14 @@ TEST(EraseImplTrait, EveryImplTraitAtAnyDepth) {
       {"Box<dyn Trait>", "Box<dyn Trait>"},
       {"Result<u8, E>", "Result<u8, E>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(render(erase_impl_trait(test::type(c.type)).tokens()), test::text(c.erased)) << c.type;
+  for (const auto& c : cases) EXPECT_EQ(render(erase_impl_trait(test::type(c.type).view())), test::text(c.erased)) << c.type;
 }
 
 TEST(EraseImplTrait, TheUnderscoreTakesTheSpanOfImplAndTheInputStays) {
-  TokenStream ts = test::lex("Box<impl Trait>");
-  syntax::Node ty = test::parse_all(ts, [](syntax::Cursor& c) { return syntax::parse_type(c); });
-  syntax::Node erased = erase_impl_trait(ty);
-  TokenStream out = erased.tokens();
-  EXPECT_EQ(test::span_of(out, "_"), test::span_of(ts, "impl"));
-  EXPECT_EQ(render(ty.tokens()), render(ts));
+  const test::Parsed ty = test::type("Box<impl Trait>");
+  TokenStream out = erase_impl_trait(ty.view());
+  EXPECT_EQ(test::span_of(out, "_"), test::span_of(*ty.tokens, "impl"));
+  EXPECT_EQ(render(ty.view().tokens()), render(*ty.tokens));
 }
 
 }  // namespace

@@ -5,16 +5,8 @@
 namespace kelvo {
 namespace {
 
+using syntax::NodeId;
 using syntax::SyntaxKind;
-
-// The signature as the function is written out: a `where` without predicates prints nothing.
-void write_signature(const syntax::SyntaxTree& tree, syntax::NodeId signature, TokenStream& out) {
-  std::vector<syntax::TokenEdit> edits;
-  if (std::optional<syntax::NodeId> where = tree.child(signature, SyntaxKind::WhereClause);
-      where && !tree.child(*where, SyntaxKind::WherePred))
-    edits.push_back({tree[*where].first_token, tree[*where].token_end, {}});
-  tree.print(signature, out, edits);
-}
 
 }  // namespace
 
@@ -23,19 +15,17 @@ Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
   syntax::Cursor cur(item, state);
   const syntax::SyntaxTree& tree = cur.tree();
   // The attributes parsed from node `begin` on.
-  auto attrs_since = [&](std::uint32_t begin, TokenStream& out) {
-    for (syntax::NodeId a : tree.roots_between(begin, static_cast<std::uint32_t>(tree.size()))) tree.print(a, out);
+  auto attrs_since = [&](std::uint32_t begin) {
+    return tree.roots_between(begin, static_cast<std::uint32_t>(tree.size()));
   };
   MaybeItemFn f;
   KELVO_CHECK(syntax::parse_outer_attrs(cur));
-  attrs_since(0, f.outer_attributes);
-  if (std::optional<syntax::NodeId> vis = syntax::opt_visibility(cur)) tree.print(*vis, f.visibility);
-  KELVO_TRY(syntax::NodeId signature, syntax::parse_signature(cur));
-  f.signature = syntax::to_node(tree, signature);
-  write_signature(tree, signature, f.written_signature);
+  f.outer_attributes = attrs_since(0);
+  f.visibility = syntax::opt_visibility(cur);
+  KELVO_TRY(f.signature, syntax::parse_signature(cur));
   const auto inner_begin = static_cast<std::uint32_t>(tree.size());
   KELVO_CHECK(syntax::parse_inner_attrs(cur));
-  attrs_since(inner_begin, f.inner_attributes);
+  f.inner_attributes = attrs_since(inner_begin);
   // A body a declarative macro passed on (`$b:block`) is the one brace group inside an invisible group.
   std::size_t open = cur.pos();
   if (cur.at_group(Delim::None) && item[open + 1].is_open(Delim::Brace) &&
@@ -49,6 +39,7 @@ Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
   f.body.append_range(item, open + 1, close);
   cur.bump_tree();
   if (!cur.eof()) return cur.error("unexpected token");
+  f.tree = std::move(state.tree).finish();
   return f;
 }
 
@@ -57,20 +48,30 @@ MaybeItemFn MaybeItemFn::from_fn(const syntax::FnView& fn) {
   const TokenStream& ts = tree.stream();
   auto is_inner_attr = [&](const syntax::NodeView& attr) { return ts[attr.record().first_token + 1].is_punct('!'); };
   MaybeItemFn f;
-  for (const auto& attr : fn.attrs()) tree.print(attr.id, is_inner_attr(attr) ? f.inner_attributes : f.outer_attributes);
-  if (auto vis = fn.visibility()) tree.print(vis->id, f.visibility);
-  if (auto sig = fn.signature()) {
-    f.signature = syntax::to_node(tree, sig->id);
-    write_signature(tree, sig->id, f.written_signature);
-  }
+  // Only the nodes the model refers to are copied, not the body's: each kept subtree's root
+  // is, in the copy, the node after the subtrees kept before it.
+  std::vector<NodeId> kept;
+  std::uint32_t copied = 0;
+  auto keep = [&](const syntax::NodeView& n) {
+    kept.push_back(n.id);
+    copied += n.record().size;
+    return NodeId{copied - 1};
+  };
+  for (const auto& attr : fn.attrs()) (is_inner_attr(attr) ? f.inner_attributes : f.outer_attributes).push_back(keep(attr));
+  if (auto vis = fn.visibility()) f.visibility = keep(*vis);
+  if (auto sig = fn.signature()) f.signature = keep(*sig);
   if (auto body = fn.body()) {
     // `{`, the inner attributes, the statements, `}`.
     const syntax::NodeRecord& r = body->record();
     f.brace = BraceSpans{ts[r.first_token].span, ts[r.token_end - 1].span};
     for (const syntax::NodeView& c : body->children()) {
-      tree.print(c.id, c.kind() == SyntaxKind::Attr && is_inner_attr(c) ? f.inner_attributes : f.body);
+      if (c.kind() == SyntaxKind::Attr && is_inner_attr(c))
+        f.inner_attributes.push_back(keep(c));
+      else
+        tree.print(c.id, f.body);
     }
   }
+  f.tree = tree.copy(kept);
   return f;
 }
 

@@ -15,12 +15,17 @@ namespace {
 using testing::describe;
 using testing::toks;
 
-// The model in one line: outer | inner | visibility | signature | braces | body; the signature
-// node's tokens follow the written signature when they differ.
+std::string render_all(const syntax::SyntaxTree& tree, const std::vector<syntax::NodeId>& nodes) {
+  TokenStream out;
+  for (syntax::NodeId n : nodes) tree.print(n, out);
+  return render(out);
+}
+
+// The model in one line: outer | inner | visibility | signature | braces | body.
 std::string describe_model(const TokenStream& ts, const MaybeItemFn& f) {
-  const std::string node = render(f.signature.tokens()), written = render(f.written_signature);
-  return render(f.outer_attributes) + " | " + render(f.inner_attributes) + " | " + render(f.visibility) + " | " +
-         written + (node == written ? "" : " (node: " + node + ")") + " | " +
+  MaybeItemFnView v = f.as_ref();
+  return render_all(f.tree, f.outer_attributes) + " | " + render_all(f.tree, f.inner_attributes) + " | " +
+         (v.visibility ? render(v.visibility->tokens()) : std::string()) + " | " + render(v.signature.tokens()) + " | " +
          testing::where(ts, f.brace.open) + testing::where(ts, f.brace.close) + " | " + render(f.body);
 }
 
@@ -43,7 +48,7 @@ TEST(MaybeItemFn, LooseRead) {
       {"#[inline] pub async unsafe extern \"C\" fn f<T>(x: T) -> T where T: Copy { x }",
        "# [ inline ] |  | pub | async unsafe extern \"C\" fn f < T > ( x : T ) -> T where T : Copy | {} | x"},
       {"pub(crate) fn f() #![allow(x)] { y }", " | #! [ allow ( x ) ] | pub ( crate ) | fn f ( ) | {} | y"},
-      {"fn f<T>() where {}", " |  |  | fn f < T > ( ) (node: fn f < T > ( ) where) | {} | "},
+      {"fn f<T>() where {}", " |  |  | fn f < T > ( ) where | {} | "},
       // Inner attributes written inside the braces stay in the body.
       {"fn f() { #![allow(unreachable_code)] g() }",
        " |  |  | fn f ( ) | {} | #! [ allow ( unreachable_code ) ] g ( )"},
@@ -85,7 +90,7 @@ TEST(MaybeItemFn, ConversionSplitsAttributesByStyle) {
        "# [ a ] # [ b ] | #! [ c ] #! [ d ] | pub | fn f ( ) | {} | let x = 1 ; x"},
       {"fn f() {}", " |  |  | fn f ( ) | {} | "},
       {"fn f<T>() where T: Copy, {}", " |  |  | fn f < T > ( ) where T : Copy , | {} | "},
-      {"fn f<T>() where {}", " |  |  | fn f < T > ( ) (node: fn f < T > ( ) where) | {} | "},
+      {"fn f<T>() where {}", " |  |  | fn f < T > ( ) where | {} | "},
   };
   testing::expect_table(cases, converted);
 }
@@ -97,9 +102,10 @@ TEST(MaybeItemFn, ViewRefersToTheModel) {
   MaybeItemFnView v = f->as_ref();
   EXPECT_EQ(&v.outer_attributes, &f->outer_attributes);
   EXPECT_EQ(&v.inner_attributes, &f->inner_attributes);
-  EXPECT_EQ(&v.visibility, &f->visibility);
-  EXPECT_EQ(&v.signature, &f->signature);
-  EXPECT_EQ(&v.written_signature, &f->written_signature);
+  EXPECT_EQ(&v.tree, &f->tree);
+  EXPECT_FALSE(v.visibility);
+  EXPECT_EQ(v.signature.tree, &f->tree);
+  EXPECT_EQ(v.signature.id, f->signature);
   EXPECT_EQ(&v.brace, &f->brace);
   EXPECT_EQ(&v.body, &f->body);
 }

@@ -5,35 +5,33 @@
 namespace kelvo {
 namespace {
 
-using syntax::Node;
+using syntax::NodeView;
 using syntax::SyntaxKind;
 
-void collect(const Node& pat, RecordType kind, std::vector<RecordedName>& out);
+void collect(const NodeView& pat, RecordType kind, std::vector<RecordedName>& out);
 
-// Walks every directly nested pattern of `n` (fields, elements) as debugged.
-void collect_nested(const Node& n, std::vector<RecordedName>& out) {
-  for (const auto& c : n.children)
-    if (c.is_node() && syntax::is_pattern(c.node().kind)) collect(c.node(), RecordType::Debug, out);
+// Walks every directly nested pattern of `n` (fields, elements) with `kind`.
+void collect_nested(const NodeView& n, RecordType kind, std::vector<RecordedName>& out) {
+  for (const NodeView& c : n.children(syntax::KindFamily::Pattern)) collect(c, kind, out);
 }
 
-void collect(const Node& written, RecordType kind, std::vector<RecordedName>& out) {
-  const Node& pat = look_through(written);
-  switch (pat.kind) {
+void collect(const NodeView& written, RecordType kind, std::vector<RecordedName>& out) {
+  const NodeView pat = look_through(written);
+  switch (pat.kind()) {
     case SyntaxKind::IdentPat:
-      if (const Node* name = pat.child(SyntaxKind::Name))
-        if (const Token* t = name->first_token()) out.push_back({*t, kind});
+      if (auto name = pat.as<syntax::IdentPatView>()->name(); name && !name->empty())
+        out.push_back({pat.tree->stream()[name->record().first_token], kind});
       break;
     case SyntaxKind::RefPat:
-      for (const auto& c : pat.children)
-        if (c.is_node() && syntax::is_pattern(c.node().kind)) collect(c.node(), kind, out);
+      collect_nested(pat, kind, out);
       break;
     case SyntaxKind::RecordPat:
-      if (const Node* list = pat.child(SyntaxKind::RecordPatFieldList))
-        for (const Node* field : list->children_of(SyntaxKind::RecordPatField)) collect_nested(*field, out);
+      if (auto list = pat.as<syntax::RecordPatView>()->field_list())
+        for (const NodeView& field : list->fields()) collect_nested(field, RecordType::Debug, out);
       break;
     case SyntaxKind::TuplePat:
     case SyntaxKind::TupleStructPat:
-      collect_nested(pat, out);
+      collect_nested(pat, RecordType::Debug, out);
       break;
     default:
       break;
@@ -42,7 +40,7 @@ void collect(const Node& written, RecordType kind, std::vector<RecordedName>& ou
 
 }  // namespace
 
-std::vector<RecordedName> param_names(const Node& pattern, RecordType kind) {
+std::vector<RecordedName> param_names(const NodeView& pattern, RecordType kind) {
   std::vector<RecordedName> out;
   collect(pattern, kind, out);
   return out;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/lex/token.hpp"
-#include "platform/syntax/node.hpp"
+#include "platform/syntax/views.hpp"
 #include "src/expand/record_type.hpp"
 
 namespace kelvo {
@@ -18,6 +18,6 @@ struct RecordedName {
 // `kind`; identifiers inside struct, tuple and tuple-struct patterns are always
 // debugged. Other patterns (wildcards, slices, or-patterns, parentheses, ...)
 // and `@` subpatterns bind nothing that is recorded.
-std::vector<RecordedName> param_names(const syntax::Node& pattern, RecordType kind);
+std::vector<RecordedName> param_names(const syntax::NodeView& pattern, RecordType kind);
 
 }  // namespace kelvo

@@ -8,7 +8,7 @@ namespace {
 // `a:V b:D`: each name with its kind.
 std::string names(std::string_view pat, RecordType kind) {
   std::string out;
-  for (const auto& n : param_names(test::pattern(pat), kind)) {
+  for (const auto& n : param_names(test::pattern(pat).view(), kind)) {
     if (!out.empty()) out += ' ';
     out += render_token(n.ident) + (n.kind == RecordType::Value ? ":V" : ":D");
   }
@@ -49,9 +49,10 @@ TEST(ParamNames, ByPatternKind) {
 }
 
 TEST(ParamNames, KeepTheIdentifierAsWritten) {
-  TokenStream ts = test::lex("Pair(first, second)");
-  syntax::Node pat = test::parse_all(ts, [](syntax::Cursor& c) { return syntax::parse_pattern_no_top_alt(c); });
-  auto got = param_names(pat, RecordType::Value);
+  const test::Parsed pat(test::lex("Pair(first, second)"),
+                         [](syntax::Cursor& c) { return syntax::parse_pattern_no_top_alt(c); }, "_");
+  const TokenStream& ts = *pat.tokens;
+  auto got = param_names(pat.view(), RecordType::Value);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].ident.span, test::span_of(ts, "first"));
   EXPECT_EQ(got[1].ident.span, test::span_of(ts, "second"));

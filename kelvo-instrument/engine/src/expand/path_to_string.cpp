@@ -4,15 +4,12 @@
 
 namespace kelvo {
 
-using syntax::Node;
-using syntax::SyntaxKind;
-
-std::string path_to_string(const Node& path) {
-  auto segments = path.children_of(SyntaxKind::PathSegment);
+std::string path_to_string(const syntax::PathView& path) {
+  std::vector<syntax::PathSegmentView> segments = path.segments();
   std::string out;
   out.reserve(segments.size() * 5);
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    out += ident_text(segments[i]->child(SyntaxKind::NameRef));
+    out += ident_text(segments[i].name_ref());
     if (i + 1 < segments.size()) out += "::";
   }
   return out;

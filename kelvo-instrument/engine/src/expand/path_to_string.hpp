@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "platform/syntax/node.hpp"
+#include "platform/syntax/views.hpp"
 
 namespace kelvo {
 
-std::string path_to_string(const syntax::Node& path);
+std::string path_to_string(const syntax::PathView& path);
 
 }  // namespace kelvo

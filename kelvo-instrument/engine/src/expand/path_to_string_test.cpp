@@ -19,7 +19,7 @@ TEST(PathToString, SegmentIdentifiersOnly) {
       {"self::inner", "self::inner"},
       {"r#match::x", "r#match::x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(path_to_string(test::path(c.path)), c.text) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(path_to_string(*test::path(c.path).view().as<syntax::PathView>()), c.text) << c.path;
 }
 
 }  // namespace

@@ -6,22 +6,19 @@
 
 namespace kelvo {
 
-using syntax::Node;
-using syntax::SyntaxKind;
-
-RecordType parse_from_ty(const Node& ty) {
-  const Node* t = &look_through(ty);
-  while (t->kind == SyntaxKind::RefType) {
-    t = referenced_type(*t);
-    if (!t) return RecordType::Debug;
-    t = &look_through(*t);
+RecordType parse_from_ty(const syntax::NodeView& ty) {
+  syntax::NodeView t = look_through(ty);
+  while (auto ref = t.as<syntax::RefTypeView>()) {
+    std::optional<syntax::NodeView> referenced = ref->type();
+    if (!referenced) return RecordType::Debug;
+    t = look_through(*referenced);
   }
-  if (t->kind != SyntaxKind::PathType) return RecordType::Debug;
-  const Node* path = t->child(SyntaxKind::Path);
+  auto path_type = t.as<syntax::PathTypeView>();
+  auto path = path_type ? path_type->path() : std::nullopt;
   if (!path) return RecordType::Debug;
-  auto segments = path->children_of(SyntaxKind::PathSegment);
+  std::vector<syntax::PathSegmentView> segments = path->segments();
   if (segments.empty()) return RecordType::Debug;
-  std::string text = ident_text(segments.back()->child(SyntaxKind::NameRef));
+  std::string text = ident_text(segments.back().name_ref());
   bool value = std::find(VALUE_TYPE_NAMES.begin(), VALUE_TYPE_NAMES.end(), text) != VALUE_TYPE_NAMES.end();
   return value ? RecordType::Value : RecordType::Debug;
 }

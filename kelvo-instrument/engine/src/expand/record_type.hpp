@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/syntax/node.hpp"
+#include "platform/syntax/views.hpp"
 
 namespace kelvo {
 
@@ -27,6 +27,6 @@ inline constexpr std::array<std::string_view, 30> VALUE_TYPE_NAMES = {
 // The record kind of a parameter declared with the type `ty`: a path type
 // whose last segment is in VALUE_TYPE_NAMES (generic arguments ignored), or a
 // reference to one at any depth, is a value; anything else is debugged.
-RecordType parse_from_ty(const syntax::Node& ty);
+RecordType parse_from_ty(const syntax::NodeView& ty);
 
 }  // namespace kelvo

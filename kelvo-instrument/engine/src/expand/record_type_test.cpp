@@ -49,7 +49,7 @@ TEST(RecordType, ParseFromTy) {
       {"fn(u8) -> u8", RecordType::Debug},
       {"_", RecordType::Debug},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_from_ty(test::type(c.type)), c.expected) << c.type;
+  for (const auto& c : cases) EXPECT_EQ(parse_from_ty(test::type(c.type).view()), c.expected) << c.type;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace kelvo {
 namespace {
 
-using syntax::Node;
+using syntax::NodeView;
 using syntax::SyntaxKind;
 
 // One parameter binding as the span shows it: `shown` is the field name (and
@@ -25,13 +25,13 @@ struct RecordedParam {
   RecordType recording;
 };
 
-std::vector<RecordedParam> recorded_params(const Node& params, const Node* known_self_type) {
+std::vector<RecordedParam> recorded_params(const std::optional<syntax::ParamListView>& params,
+                                           const std::optional<NodeView>& known_self_type) {
   std::vector<RecordedParam> out;
-  for (const auto& c : params.children) {
-    if (!c.is_node()) continue;
-    const Node& param = c.node();
+  if (!params) return out;
+  for (const NodeView& param : params->children()) {
     std::vector<RecordedName> names;
-    if (param.kind == SyntaxKind::SelfParam) {
+    if (param.kind() == SyntaxKind::SelfParam) {
       names.push_back({Token::ident("self", param.span()), RecordType::Debug});
     } else if (TypedParam p = typed_param(param); p.pattern) {
       names = param_names(*p.pattern, parse_from_ty(*p.type));
@@ -65,8 +65,9 @@ TokenStream one(const Token& t) {
 
 }  // namespace
 
-TokenStream span_expr(const Node& params, InstrumentArgs& args, const TokenStream& span_name,
-                      const TokenStream& level, const Node* known_self_type) {
+TokenStream span_expr(const std::optional<syntax::ParamListView>& params, InstrumentArgs& args,
+                      const TokenStream& span_name, const TokenStream& level,
+                      const std::optional<NodeView>& known_self_type) {
   std::vector<RecordedParam> recorded = recorded_params(params, known_self_type);
 
   for (const Token& skipped : args.skip_names.names()) {
@@ -98,8 +99,7 @@ TokenStream span_expr(const Node& params, InstrumentArgs& args, const TokenStrea
   TokenStream parent;
   if (args.parent) {
     static const Template kParent("parent: $expr,");
-    TokenStream expr = args.parent->tokens();
-    parent = kParent.expand(kCallSite, {{"expr", expr}});
+    parent = kParent.expand(kCallSite, {{"expr", *args.parent}});
   }
   static const Template kSpan("::kelvo::span!(target: $target, $parent $level, $name, $fields)");
   return kSpan.expand(kCallSite, {{"target", target},
@@ -112,8 +112,7 @@ TokenStream span_expr(const Node& params, InstrumentArgs& args, const TokenStrea
 TokenStream follows_from_stmt(const InstrumentArgs& args) {
   if (!args.follows_from) return {};
   static const Template kFollowsFrom("for cause in $cause { __kelvo_attr_span.follows_from(cause); }");
-  TokenStream cause = args.follows_from->tokens();
-  return kFollowsFrom.expand(kCallSite, {{"cause", cause}});
+  return kFollowsFrom.expand(kCallSite, {{"cause", *args.follows_from}});
 }
 
 }  // namespace kelvo

@@ -17,9 +17,9 @@ struct Built {
 Built build(std::string_view fn_text, std::string_view args_text, const char* self_type = nullptr) {
   Built b;
   b.item = test::lex(fn_text);
-  syntax::Node fn = test::fn_item(b.item);
-  const syntax::Node* sig = fn.child(SyntaxKind::Signature);
-  const syntax::Node* params = sig ? sig->child(SyntaxKind::ParamList) : nullptr;
+  const test::ParsedFn parsed(b.item);
+  auto sig = parsed.fn().signature();
+  auto params = sig ? sig->param_list() : std::nullopt;
   if (!params) {
     ADD_FAILURE() << "no parameters in " << fn_text;
     return b;
@@ -27,9 +27,10 @@ Built build(std::string_view fn_text, std::string_view args_text, const char* se
   InstrumentArgs args = test::args(args_text);
   TokenStream name;
   name.string_literal("f", kCallSite);
-  std::optional<syntax::Node> self;
+  std::optional<test::Parsed> self;
   if (self_type) self = test::type(self_type);
-  b.span = span_expr(*params, args, name, args.level().tokens(), self ? &*self : nullptr);
+  b.span = span_expr(params, args, name, args.level().tokens(),
+                     self ? std::optional<syntax::NodeView>(self->view()) : std::nullopt);
   return b;
 }
 

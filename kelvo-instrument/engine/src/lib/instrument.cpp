@@ -14,14 +14,10 @@
 namespace kelvo {
 namespace {
 
-using syntax::Node;
-using syntax::SyntaxKind;
-
 // The function's identifier as text; a raw identifier keeps its `r#`.
-std::string name_text(const Node& signature) {
-  const Node* name = signature.child(SyntaxKind::Name);
-  const Token* ident = name ? name->first_token() : nullptr;
-  return ident ? render_token(*ident) : std::string();
+std::string name_text(const syntax::SignatureView& signature) {
+  std::optional<syntax::KindView<syntax::SyntaxKind::Name>> name = signature.name();
+  return name && !name->empty() ? render_token(signature.tree->stream()[name->record().first_token]) : std::string();
 }
 
 // `compile_error!("...");` with call-site spans: a `const fn` cannot hold the instrumentation.
@@ -44,21 +40,20 @@ Result<TokenStream> instrument_precise(InstrumentArgs args, const TokenStream& i
   // A `default fn` has no place in the function model: it is left to the loose read.
   if (!signature || fn.is_default()) return Error("expected `fn`", fn.span());
   if (signature->is_const()) return const_fn_refusal();
-  std::optional<syntax::KindView<SyntaxKind::Name>> ident = signature->name();
-  std::string name = ident && !ident->empty() ? render_token(item[ident->record().first_token]) : std::string();
+  std::string name = name_text(*signature);
   if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn)) {
     return gen_async(std::move(*info), std::move(args), name);
   }
   MaybeItemFn model = MaybeItemFn::from_fn(fn);
-  return gen_function(model.as_ref(), std::move(args), name, nullptr);
+  return gen_function(model.as_ref(), std::move(args), name, std::nullopt);
 }
 
 // The item read loosely, its body left as tokens. Never fails: a parse error becomes its output.
 TokenStream instrument_speculative(InstrumentArgs args, const TokenStream& item) {
   Result<MaybeItemFn> model = MaybeItemFn::parse(item);
   if (!model) return to_compile_error(model.error());
-  std::string name = name_text(model->signature);
-  return gen_function(model->as_ref(), std::move(args), name, nullptr);
+  MaybeItemFnView fn = model->as_ref();
+  return gen_function(fn, std::move(args), name_text(fn.signature), std::nullopt);
 }
 
 TokenStream internal_error(const char* what) {

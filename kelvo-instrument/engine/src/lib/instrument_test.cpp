@@ -113,8 +113,9 @@ TEST(Instrument, UnchangedInputLeavesByReference) {
     const char* item;
     const char* refs;
   } cases[] = {
-      // Attributes, visibility and signature (but the empty `where`); the body's statements.
-      {"", "#[inline] pub fn f(a: u8) -> u8 where { let b = a; b }", "0 1 4 5 6 7 12 13 14 17 18 19 20 21 22"},
+      // Attributes, visibility and signature (but the empty `where`); the declared return type
+      // again in the never-executed return; the body's statements.
+      {"", "#[inline] pub fn f(a: u8) -> u8 where { let b = a; b }", "0 1 4 5 6 7 12 13 14 14 17 18 19 20 21 22"},
       // The loose read: the body as written.
       {"ret", "fn f() { a + }", "1 2 3 6 7"},
       {"", "async fn f() { x }", "0 1 2 3 6"},
