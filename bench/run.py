@@ -14,6 +14,10 @@
    rustc run of N functions): the shim's conversions, the engine, and the
    share of our library against the compiler serving it.
 
+With --before DIR, the macro crate of another checkout (a worktree of main,
+say) is measured beside this one in each table, so that a change's before and
+after come from the same run.
+
 Medians with min-max of the runs; every figure of a table comes from the same run.
 """
 import argparse
@@ -70,10 +74,15 @@ def user_crate(name, dep):
     return path
 
 
-def bench_build(runs):
+def bench_build(runs, before):
     crates = {
         "kelvo-instrument": user_crate(
             "user-ours", f'kelvo-instrument = {{ path = "{REPO}/kelvo-instrument" }}'),
+    }
+    if before:
+        crates["before"] = user_crate(
+            "user-before", f'kelvo-instrument = {{ path = "{before}/kelvo-instrument" }}')
+    crates |= {
         "syn peer": user_crate(
             "user-peer", f'kelvo-bench-syn-peer = {{ path = "{HERE}/rustc/syn-peer" }}'),
         "identity": user_crate(
@@ -102,6 +111,10 @@ def bench_build(runs):
     ratios = [statistics.median(results[(ours, j)][k]) / statistics.median(results[(peer, j)][k])
               for j in jobs for k in (0, 1)]
     print(f"{'ours / syn peer':<18}" + "".join(f"{r:>21.2f}x" for r in ratios))
+    if before:
+        ratios = [statistics.median(results[("before", j)][k]) / statistics.median(results[(peer, j)][k])
+                  for j in jobs for k in (0, 1)]
+        print(f"{'before / syn peer':<18}" + "".join(f"{r:>21.2f}x" for r in ratios))
 
 
 def expand_crate_ms(path, target):
@@ -122,12 +135,16 @@ def kelvo_expand():
     return os.path.join(build, "kelvo-expand")
 
 
-def subjects(n):
-    """The generated crates: one per attribute, and the replay of ours."""
+def subjects(n, before):
+    """The generated crates: one per attribute, the before checkout's, and the replay of ours."""
     paths = {}
     for attr in ("instrument", "identity", "peer"):
         paths[attr] = os.path.join(WORK, f"subject-{attr}")
         run([sys.executable, GEN, paths[attr], str(n), attr])
+    if before:
+        # Its own generator, so that the subject depends on its crates.
+        paths["before"] = os.path.join(WORK, "subject-before")
+        run([sys.executable, os.path.join(before, "bench", "rustc", "gen.py"), paths["before"], str(n), "instrument"])
     replay = os.path.join(WORK, "subject-replay")
     run([sys.executable, GEN, replay, str(n), "instrument"])
     lib = os.path.join(replay, "src", "lib.rs")
@@ -141,12 +158,13 @@ def subjects(n):
 def bench_expand(n, runs, paths):
     times = {}
     for name, path in paths.items():
-        target = os.path.join(WORK, "target-subjects")  # one target: the dependencies build once
+        # One target: the dependencies build once (the before checkout's crates apart).
+        target = os.path.join(WORK, "target-before" if name == "before" else "target-subjects")
         run(["cargo", "build", "--offline", "-q", "--lib"], cwd=path, env={"CARGO_TARGET_DIR": target})
         times[name] = [expand_crate_ms(path, target) for _ in range(runs)]
     print(f"\nexpansion inside rustc, {n} functions (expand_crate; microseconds per function;"
           f" median [min-max] of {runs})")
-    label = {"instrument": "#[instrument]", "identity": "identity attribute",
+    label = {"instrument": "#[instrument]", "before": "#[instrument], before", "identity": "identity attribute",
              "peer": "syn peer", "replay": "replay (no macro)"}
     for name in paths:
         print(f"{label[name]:<22}{summary(times[name], 1000.0 / n):>24}")
@@ -155,6 +173,9 @@ def bench_expand(n, runs, paths):
     print(f"{'floor (identity+replay)':<22}{floor * 1000 / n:>12.1f}")
     print(f"{'ours / floor':<22}{med['instrument'] / floor:>12.2f}x")
     print(f"{'ours / syn peer':<22}{med['instrument'] / med['peer']:>12.2f}x")
+    if "before" in med:
+        print(f"{'before / floor':<22}{med['before'] / floor:>12.2f}x")
+        print(f"{'ours / before':<22}{med['instrument'] / med['before']:>12.2f}x")
 
 
 WRAPPER = """#!/bin/sh
@@ -236,13 +257,18 @@ def main():
     p.add_argument("--skip-expand", action="store_true")
     p.add_argument("--profile", type=int, metavar="N", default=0,
                    help="also profile one rustc run over N functions with callgrind")
+    p.add_argument("--before", metavar="DIR", default="",
+                   help="also measure the macro crate of the checkout at DIR (e.g. a worktree of main)")
     a = p.parse_args()
     os.makedirs(WORK, exist_ok=True)
+    before = os.path.join(os.environ.get("KELVO_BENCH_CALLER_DIR", os.getcwd()), a.before) if a.before else ""
+    if before and not os.path.isfile(os.path.join(before, "kelvo-instrument", "Cargo.toml")):
+        sys.exit(f"--before {a.before}: no kelvo-instrument/Cargo.toml there")
     print(f"{run(['rustc', '--version'], capture=True).strip()}; {os.cpu_count()} cores")
     if not a.skip_build:
-        bench_build(a.build_runs)
+        bench_build(a.build_runs, before)
     if not a.skip_expand:
-        bench_expand(a.functions, a.expand_runs, subjects(a.functions))
+        bench_expand(a.functions, a.expand_runs, subjects(a.functions, before))
     if a.profile:
         profile(a.profile)
 

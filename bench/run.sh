@@ -3,8 +3,10 @@
 # against a syn-based peer and the floor (see run.py for what each row is).
 #
 # usage: bash bench/run.sh [--functions N] [--build-runs R] [--expand-runs R]
-#                          [--skip-build] [--skip-expand] [--profile N]
+#                          [--skip-build] [--skip-expand] [--profile N] [--before DIR]
 set -euo pipefail
+# Paths among the arguments (--before DIR) are the caller's.
+export KELVO_BENCH_CALLER_DIR="$PWD"
 cd "$(dirname "$0")"
 # The syn peer builds from Debian's packaged crate sources; callgrind for --profile.
 need=()

@@ -16,9 +16,7 @@ const ENGINE_DIRS: [&str; 3] = ["platform", "src", "bridge"];
 // More parts buy no wall time for their CPU time: on 15 cores, 8 parts built
 // the crate as fast as 15 for a third less CPU, and fewer were slower.
 const MAX_PARTS: usize = 8;
-// -O1: the engine's share of an expansion is as fast as at -O2 (within the
-// noise of bench/run.sh), for about 40% less compile time; -Os is slower at both.
-const CXX_FLAGS: [&str; 6] = ["-std=c++20", "-O1", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
+const CXX_FLAGS: [&str; 5] = ["-std=c++20", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
 // The oldest releases the engine has been built with.
 const MIN_GCC: u32 = 11;
 const MIN_CLANG: u32 = 13;
@@ -102,6 +100,7 @@ struct Toolchain {
 impl Toolchain {
     fn flags(&self, user: &[String]) -> Vec<String> {
         let mut flags: Vec<String> = CXX_FLAGS.iter().map(|f| f.to_string()).collect();
+        flags.push(optimisation().to_string());
         if self.family == Family::Gcc {
             // Older GCCs report these inside libstdc++'s own string and
             // optional code when optimising (false positives fixed in later releases).
@@ -133,6 +132,18 @@ impl Toolchain {
         } else {
             "stdc++"
         }
+    }
+}
+
+// Cargo builds a proc macro at opt-level 0 unless asked otherwise (in release
+// builds too), and so the engine at -Og: its expansions take about 15%
+// longer than at -O1 (bench/run.sh), for a quarter less compile time; -O0
+// makes them three times as long, -O2 is no faster than -O1 and -Os slower at
+// both. A build that asks for an optimised macro gets -O1.
+fn optimisation() -> &'static str {
+    match env::var("OPT_LEVEL").as_deref() {
+        Ok("0") | Ok("1") | Err(_) => "-Og",
+        Ok(_) => "-O1",
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/syntax/cursor.hpp"
 
+#include <algorithm>
+
 namespace kelvo::syntax {
 namespace {
 
@@ -20,6 +22,12 @@ const char* group_name(Delim d) {
 }
 
 }  // namespace
+
+Cursor::Cursor(const TokenStream& ts, ParseState& state, SpanId end_span)
+    : ts_(&ts), state_(&state), pos_(0), end_(ts.size()), end_span_(end_span) {
+  state.max_steps = std::max(state.max_steps, ParseState::kStepsPerToken * (ts.size() + 64));
+  state.tree.attach(ts);
+}
 
 const Token* Cursor::peek(std::size_t n) const {
   if (!look()) return nullptr;

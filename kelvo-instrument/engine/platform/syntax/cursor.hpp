@@ -13,7 +13,6 @@
 // when the alternative fails.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -65,11 +64,7 @@ struct Open {
 class Cursor {
  public:
   // A cursor over a whole stream; `end_span` is the span of the enclosing scope.
-  Cursor(const TokenStream& ts, ParseState& state, SpanId end_span = kCallSite)
-      : ts_(&ts), state_(&state), pos_(0), end_(ts.size()), end_span_(end_span) {
-    state.max_steps = std::max(state.max_steps, ParseState::kStepsPerToken * (ts.size() + 64));
-    state.tree.attach(ts);
-  }
+  Cursor(const TokenStream& ts, ParseState& state, SpanId end_span = kCallSite);
 
   const TokenStream& stream() const { return *ts_; }
   ParseState& state() const { return *state_; }
