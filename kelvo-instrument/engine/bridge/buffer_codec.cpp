@@ -32,53 +32,70 @@ bool punct_as_text(const Token& t, const Token* next) {
   return d != '\'' && !(c == '/' && (d == '/' || d == '*')) && !(c == '#' && d == '#');
 }
 
+// A string literal of printable ASCII that needs no escape, or a plain decimal
+// number: what the engine writes itself, and what lexes back as that one
+// literal without asking the lexer.
+bool is_plain_literal(std::string_view s) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (digit(s[0])) return std::all_of(s.begin(), s.end(), digit);
+  if (s.size() < 2 || s.front() != '"' || s.back() != '"') return false;
+  return std::all_of(s.begin() + 1, s.end() - 1, [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; });
+}
+
 // Whether a literal's text lexes back as that one literal. Input literals are
 // the compiler's own, but a buffer may carry any text; such a literal stays a
 // literal record rather than text that would not parse.
 bool literal_as_text(const Token& t) {
-  if (t.text().empty() || t.text()[0] == '-') return false;
-  Result<TokenStream> lexed = lex_tokens(t.text());
-  return lexed && lexed->size() == 1 && (*lexed)[0].is_literal() && (*lexed)[0].text() == t.text();
+  std::string_view s = t.text();
+  if (s.empty() || s[0] == '-') return false;
+  if (is_plain_literal(s)) return true;
+  Result<TokenStream> lexed = lex_tokens(s);
+  return lexed && lexed->size() == 1 && (*lexed)[0].is_literal() && (*lexed)[0].text() == s;
 }
 
 // untextable[k]: how many of output tokens [0, k) cannot go in a Text record,
 // so that a tree can exactly when the count does not grow across it. A Close
 // can when its Open can: the span of a group is its Open's.
 std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
-  std::vector<bool> ok(out.size(), false);
-  for (std::size_t j = out.size(); j-- > 0;) {
-    const Token& t = out[j];
+  const std::size_t n = out.size();
+  const Token* toks = out.tokens().data();
+  // count[j + 1] says first whether token j can go as text, then how many before it cannot.
+  std::vector<std::uint32_t> counts(n + 1, 0);
+  std::uint32_t* count = counts.data();
+  for (std::size_t j = n; j-- > 0;) {
+    const Token& t = toks[j];
+    bool ok = false;
     if (t.is_close()) {
-      ok[j] = true;
-      continue;
+      ok = true;
+    } else if (t.span == kCallSite) {
+      switch (t.kind) {
+        case TokKind::Ref: break;
+        case TokKind::Ident: ok = !t.raw() && is_plain_ascii_ident(t.text()); break;
+        case TokKind::Literal: ok = literal_as_text(t); break;
+        case TokKind::Open: ok = t.delim() != Delim::None; break;
+        case TokKind::Punct: ok = punct_as_text(t, j + 1 < n && count[j + 2] != 0 ? &toks[j + 1] : nullptr); break;
+        case TokKind::Close: break;
+      }
     }
-    if (t.span != kCallSite) continue;
-    switch (t.kind) {
-      case TokKind::Ref: break;
-      case TokKind::Ident: ok[j] = !t.raw() && is_plain_ascii_ident(t.text()); break;
-      case TokKind::Literal: ok[j] = literal_as_text(t); break;
-      case TokKind::Open: ok[j] = t.delim() != Delim::None; break;
-      case TokKind::Punct: ok[j] = punct_as_text(t, j + 1 < out.size() && ok[j + 1] ? &out[j + 1] : nullptr); break;
-      case TokKind::Close: break;
-    }
+    count[j + 1] = ok ? 1 : 0;
   }
-  std::vector<std::uint32_t> count(out.size() + 1, 0);
-  for (std::size_t k = 0; k < out.size(); ++k) count[k + 1] = count[k] + (ok[k] ? 0 : 1);
-  return count;
+  for (std::size_t k = 0; k < n; ++k) count[k + 1] = count[k] + (count[k + 1] != 0 ? 0 : 1);
+  return counts;
 }
 
-// Appends output tokens [begin, end), which can all go as text, to `text`, the
-// text of the tokens just before them (none when it is empty).
-void append_text(const TokenStream& out, std::size_t begin, std::size_t end, std::string& text) {
+// Writes output tokens [begin, end), which can all go as text, as text that
+// follows `prev`, the token just before them in the same text (null if none).
+void write_text(Writer& w, const Token* toks, std::size_t begin, std::size_t end, const Token* prev) {
   static constexpr char kOpen[] = "({[", kClose[] = ")}]";
   for (std::size_t k = begin; k < end; ++k) {
-    const Token& t = out[k];
-    if (text.empty() || !(out[k - 1].is_punct() && out[k - 1].spacing() == Spacing::Joint)) text += ' ';
+    const Token& t = toks[k];
+    if (prev == nullptr || !(prev->is_punct() && prev->spacing() == Spacing::Joint)) w.u8(' ');
     switch (t.kind) {
-      case TokKind::Open: text += kOpen[static_cast<int>(t.delim())]; break;
-      case TokKind::Close: text += kClose[static_cast<int>(out[k - t.partner()].delim())]; break;
-      default: text += t.text(); break;
+      case TokKind::Open: w.u8(static_cast<std::uint8_t>(kOpen[static_cast<int>(t.delim())])); break;
+      case TokKind::Close: w.u8(static_cast<std::uint8_t>(kClose[static_cast<int>(t.delim())])); break;
+      default: w.bytes(t.text()); break;
     }
+    prev = &t;
   }
 }
 
@@ -105,13 +122,15 @@ std::optional<std::uint32_t> referenced_group(const TokenStream& out, const Inpu
 Result<Input> decode_input(ByteView buf) {
   Reader r(buf);
   KELVO_CHECK(r.header(kInputMagic));
-  KELVO_TRY(std::uint32_t args_count, r.u32());
+  std::uint32_t args_count = 0;
+  if (Fault f = r.u32(args_count)) return r.error(f);
   Input in;
   Balance balance;
   std::uint32_t index = 0;
+  OutputRecord rec;
   while (!r.at_end()) {
     if (index == args_count && !balance.closed()) return r.error("argument stream not balanced");
-    KELVO_TRY(OutputRecord rec, read_record(r, Direction::Input));
+    if (Fault f = read_record(r, Direction::Input, rec)) return r.error(f);
     if (!balance.step(rec)) return r.error("close without open");
     if (index == std::numeric_limits<SpanId>::max() - 1) return r.error("too many tokens");
     rec.span = ++index;
@@ -124,44 +143,53 @@ Result<Input> decode_input(ByteView buf) {
 }
 
 Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns text) {
+  const Token* toks = out.tokens().data();
   Writer w;
+  // Room for a record of a few bytes per token, the usual answer, so that the buffer seldom grows.
+  w.reserve(16 + 8 * out.size());
   w.header(kOutputMagic);
-  std::vector<std::uint32_t> untextable;
-  if (text == TextRuns::On) untextable = untextable_counts(out);
-  std::string pending;  // the text of the run so far
-  auto end_text = [&] {
-    if (pending.empty()) return;
-    w.tag(Tag::Text);
-    w.text(pending);
-    pending.clear();
-  };
+  const bool texts = text == TextRuns::On;
+  const std::vector<std::uint32_t> untextable = texts ? untextable_counts(out) : std::vector<std::uint32_t>();
+  const std::uint32_t* count = untextable.data();
+  std::size_t text_at = 0;  // where the length of the Text record being written goes; 0 when none is
   for (std::size_t i = 0; i < out.size();) {
-    const Token& t = out[i];
-    if (!untextable.empty() && !t.is_close() && untextable[out.tree_end(i)] == untextable[i]) {
-      append_text(out, i, out.tree_end(i), pending);
-      i = out.tree_end(i);
+    const Token& t = toks[i];
+    const std::size_t end = t.is_open() ? i + t.partner() + 1 : i + 1;
+    if (texts && !t.is_close() && count[end] == count[i]) {
+      const Token* prev = nullptr;  // the run's text so far ends with it
+      if (text_at == 0) {
+        w.tag(Tag::Text);
+        text_at = w.open_text();
+      } else {
+        prev = &toks[i - 1];
+      }
+      write_text(w, toks, i, end, prev);
+      i = end;
       continue;
     }
-    end_text();
+    if (text_at != 0) {
+      w.close_text(text_at);
+      text_at = 0;
+    }
     std::size_t off = 0;
     if (t.is_ref() && referenced_tree(t, input.args, input.item, off) == nullptr)
       return malformed("the answer refers to no tree of the input: " + std::to_string(t.partner()));
     if (t.is_open()) {
-      std::size_t close = i + t.partner();
+      std::size_t close = end - 1;
       if (std::optional<std::uint32_t> group = referenced_group(out, input, i, close)) {
         w.tag(Tag::ContentsRef);
         w.u8(static_cast<std::uint8_t>(t.delim()));
         w.u32(*group);
         w.u32(t.span);
-        w.u32(out[close].span);
-        i = close + 1;
+        w.u32(toks[close].span);
+        i = end;
         continue;
       }
     }
     write_token(w, t, true);
     ++i;
   }
-  end_text();
+  if (text_at != 0) w.close_text(text_at);
   return w.take();
 }
 

@@ -1,5 +1,7 @@
 #include "bridge/buffer_io.hpp"
 
+#include <algorithm>
+
 namespace kelvo::bridge {
 
 Error malformed(std::string_view what) {
@@ -35,71 +37,71 @@ void write_token(Writer& w, const Token& t, bool with_span) {
   if (with_span) w.u32(t.span);
 }
 
-Result<OutputRecord> read_record(Reader& r, Direction dir) {
-  OutputRecord rec;
-  KELVO_TRY(std::uint8_t tag, r.u8());
+void Writer::grow(std::size_t k) { b_.resize(std::max({2 * b_.size(), n_ + k, std::size_t{64}})); }
+
+Fault read_record(Reader& r, Direction dir, OutputRecord& rec) {
+  rec = OutputRecord{};
+  std::uint8_t tag = 0;
+  if (Fault f = r.u8(tag)) return f;
   switch (static_cast<Tag>(tag)) {
     case Tag::Ident: {
-      KELVO_TRY(std::uint8_t raw, r.u8());
-      if (raw > 1) return r.error("bad raw flag");
-      KELVO_TRY(rec.text, r.text());
-      if (rec.text.empty()) return r.error("empty identifier");
+      std::uint8_t raw = 0;
+      if (Fault f = r.u8(raw)) return f;
+      if (raw > 1) return "bad raw flag";
+      if (Fault f = r.text(rec.text)) return f;
+      if (rec.text.empty()) return "empty identifier";
       rec.token = TokKind::Ident;
       rec.raw = raw == 1;
       break;
     }
     case Tag::Punct: {
-      KELVO_TRY(rec.text, r.bytes(1));
-      if (!is_punct_char(rec.text[0])) return r.error("bad punctuation character");
-      KELVO_TRY(std::uint8_t spacing, r.u8());
-      if (spacing > 1) return r.error("bad spacing");
+      std::uint8_t spacing = 0;
+      if (Fault f = r.bytes(1, rec.text)) return f;
+      if (!is_punct_char(rec.text[0])) return "bad punctuation character";
+      if (Fault f = r.u8(spacing)) return f;
+      if (spacing > 1) return "bad spacing";
       rec.token = TokKind::Punct;
       rec.spacing = spacing == 1 ? Spacing::Joint : Spacing::Alone;
       break;
     }
     case Tag::Literal: {
-      KELVO_TRY(rec.text, r.text());
-      if (rec.text.empty()) return r.error("empty literal");
+      if (Fault f = r.text(rec.text)) return f;
+      if (rec.text.empty()) return "empty literal";
       rec.token = TokKind::Literal;
       break;
     }
     case Tag::Open:
     case Tag::ContentsRef: {
       if (static_cast<Tag>(tag) == Tag::ContentsRef) {
-        if (dir == Direction::Input) return r.error("contents reference in input");
+        if (dir == Direction::Input) return "contents reference in input";
         rec.kind = OutputRecord::Kind::ContentsRef;
       }
-      KELVO_TRY(std::uint8_t d, r.u8());
-      if (d > static_cast<std::uint8_t>(Delim::None)) return r.error("bad delimiter");
+      std::uint8_t d = 0;
+      if (Fault f = r.u8(d)) return f;
+      if (d > static_cast<std::uint8_t>(Delim::None)) return "bad delimiter";
       rec.token = TokKind::Open;
       rec.delim = static_cast<Delim>(d);
       if (rec.kind == OutputRecord::Kind::ContentsRef) {
-        KELVO_TRY(rec.index, r.u32());
-        KELVO_TRY(rec.span, r.u32());
-        KELVO_TRY(rec.close_span, r.u32());
-        return rec;
+        if (Fault f = r.u32(rec.index)) return f;
+        if (Fault f = r.u32(rec.span)) return f;
+        return r.u32(rec.close_span);
       }
       break;
     }
     case Tag::Close: rec.token = TokKind::Close; break;
     case Tag::Text: {
-      if (dir == Direction::Input) return r.error("text in input");
+      if (dir == Direction::Input) return "text in input";
       rec.kind = OutputRecord::Kind::Text;
-      KELVO_TRY(rec.text, r.text());
-      return rec;
+      return r.text(rec.text);
     }
     case Tag::TreeRef: {
-      if (dir == Direction::Input) return r.error("tree reference in input");
+      if (dir == Direction::Input) return "tree reference in input";
       rec.kind = OutputRecord::Kind::TreeRef;
-      KELVO_TRY(rec.index, r.u32());
-      return rec;
+      return r.u32(rec.index);
     }
-    default: return r.error("unknown record tag");
+    default: return "unknown record tag";
   }
-  if (dir == Direction::Output) {
-    KELVO_TRY(rec.span, r.u32());
-  }
-  return rec;
+  return dir == Direction::Output ? r.u32(rec.span) : nullptr;
 }
 
 void append_token(TokenStream& out, const OutputRecord& rec) {

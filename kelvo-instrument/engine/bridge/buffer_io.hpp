@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,72 +22,121 @@ using ByteView = std::span<const std::uint8_t>;
 
 Error malformed(std::string_view what);
 
+// Writes into room it keeps ahead of the bytes written, so that a byte or a
+// number is a store, not a trip through the vector's growth logic.
 class Writer {
  public:
-  void u8(std::uint8_t v) { b_.push_back(v); }
-  void u32(std::uint32_t v) {
-    const std::uint8_t le[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-    b_.insert(b_.end(), le, le + 4);
+  void reserve(std::size_t n) {
+    if (b_.size() < n) b_.resize(n);
+  }
+  void u8(std::uint8_t v) { *room(1) = v; }
+  void u32(std::uint32_t v) { put_u32(room(4), v); }
+  void bytes(std::string_view s) {
+    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
   }
   void text(std::string_view s) {
     u32(static_cast<std::uint32_t>(s.size()));
-    b_.insert(b_.end(), s.begin(), s.end());
+    bytes(s);
   }
+  // A text written piece by piece: its length goes at `at`, what open_text returned.
+  std::size_t open_text() {
+    std::size_t at = n_;
+    room(4);
+    return at;
+  }
+  void close_text(std::size_t at) { put_u32(b_.data() + at, static_cast<std::uint32_t>(n_ - at - 4)); }
+  std::size_t size() const { return n_; }
   void header(const char (&magic)[4]) {
     for (char c : magic) u8(static_cast<std::uint8_t>(c));
     u8(kFormatVersion);
   }
   void tag(Tag t) { u8(static_cast<std::uint8_t>(t)); }
-  Bytes take() { return std::move(b_); }
+  Bytes take() {
+    b_.resize(n_);
+    n_ = 0;
+    return std::move(b_);
+  }
 
  private:
-  Bytes b_;
+  static void put_u32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+  }
+  // `k` bytes at the end of what is written, now counted as written.
+  std::uint8_t* room(std::size_t k) {
+    if (b_.size() - n_ < k) grow(k);
+    std::uint8_t* p = b_.data() + n_;
+    n_ += k;
+    return p;
+  }
+  void grow(std::size_t k);
+
+  Bytes b_;           // the bytes written, then room
+  std::size_t n_ = 0;  // how many are written
 };
 
 // Writes one token's record; output records end with the span id.
 void write_token(Writer& w, const Token& t, bool with_span);
 
+// What a read found wrong with the buffer, or null when nothing: Reader::error
+// makes it an Error. A read that fails leaves the reader where it was.
+using Fault = const char*;
+
 class Reader {
  public:
-  explicit Reader(ByteView b) : b_(b) {}
-  bool at_end() const { return pos_ == b_.size(); }
+  explicit Reader(ByteView b) : begin_(b.data()), p_(b.data()), end_(b.data() + b.size()) {}
+  bool at_end() const { return p_ == end_; }
+  std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
 
-  Error error(std::string_view what) const { return malformed(std::string(what) + " at byte " + std::to_string(pos_)); }
-  Result<std::uint8_t> u8() {
-    if (pos_ >= b_.size()) return error("unexpected end");
-    return b_[pos_++];
+  Error error(std::string_view what) const {
+    return malformed(std::string(what) + " at byte " + std::to_string(p_ - begin_));
   }
-  Result<std::uint32_t> u32() {
-    if (b_.size() - pos_ < 4) return error("unexpected end");
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b_[pos_++]) << (8 * i);
-    return v;
+  Fault u8(std::uint8_t& v) {
+    if (p_ == end_) return kEnd;
+    v = *p_++;
+    return nullptr;
+  }
+  Fault u32(std::uint32_t& v) {
+    if (left() < 4) return kEnd;
+    v = static_cast<std::uint32_t>(p_[0]) | static_cast<std::uint32_t>(p_[1]) << 8 |
+        static_cast<std::uint32_t>(p_[2]) << 16 | static_cast<std::uint32_t>(p_[3]) << 24;
+    p_ += 4;
+    return nullptr;
   }
   // Views into the buffer, which outlives the reader: `n` bytes, or a text that gives its length.
-  Result<std::string_view> bytes(std::size_t n) {
-    if (b_.size() - pos_ < n) return error(n == 1 ? "unexpected end" : "text runs past the end");
-    std::string_view s(reinterpret_cast<const char*>(b_.data() + pos_), n);
-    pos_ += n;
-    return s;
+  Fault bytes(std::size_t n, std::string_view& s) {
+    if (left() < n) return n == 1 ? kEnd : "text runs past the end";
+    s = std::string_view(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    return nullptr;
   }
-  Result<std::string_view> text() {
-    KELVO_TRY(std::uint32_t len, u32());
-    return bytes(len);
+  Fault text(std::string_view& s) {
+    std::uint32_t n = 0;
+    if (Fault f = u32(n)) return f;
+    if (Fault f = bytes(n, s)) {
+      p_ -= 4;
+      return f;
+    }
+    return nullptr;
   }
   Status header(const char (&magic)[4]) {
-    if (b_.size() < 5 || !std::equal(magic, magic + 4, b_.begin(), [](char m, std::uint8_t c) {
+    if (left() < 5 || !std::equal(magic, magic + 4, p_, [](char m, std::uint8_t c) {
           return static_cast<std::uint8_t>(m) == c;
         }))
       return error("wrong magic");
-    if (b_[4] != kFormatVersion) return error("unknown version");
-    pos_ = 5;
+    if (p_[4] != kFormatVersion) return error("unknown version");
+    p_ += 5;
     return ok_status();
   }
 
  private:
-  ByteView b_;
-  std::size_t pos_ = 0;
+  static constexpr Fault kEnd = "unexpected end";
+
+  const std::uint8_t* begin_;
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
 };
 
 // One record as read: a token (a Close's delimiter is not known here), a
@@ -110,8 +161,8 @@ void append_token(TokenStream& out, const OutputRecord& rec);
 
 enum class Direction { Input, Output };
 
-// The next record; input records are tokens only, and carry no span.
-Result<OutputRecord> read_record(Reader& r, Direction dir);
+// Reads the next record into `rec`; input records are tokens only, and carry no span.
+Fault read_record(Reader& r, Direction dir, OutputRecord& rec);
 
 // Counts open groups so that a Close never meets an empty stack.
 class Balance {

@@ -18,9 +18,10 @@ Result<std::vector<OutputRecord>> read_output(ByteView buf) {
   Reader r(buf);
   KELVO_CHECK(r.header(kOutputMagic));
   std::vector<OutputRecord> recs;
+  OutputRecord rec;
   while (!r.at_end()) {
-    KELVO_TRY(OutputRecord rec, read_record(r, Direction::Output));
-    recs.push_back(std::move(rec));
+    if (Fault f = read_record(r, Direction::Output, rec)) return r.error(f);
+    recs.push_back(rec);
   }
   return recs;
 }
