@@ -32,14 +32,17 @@ Delim delim_of(char c) {
 void Splice::write(TokenStream& out) const {
   if (tokens_)
     out.append(*tokens_);
+  else if (token_)
+    out.push(*token_);
   else
     quoted_->tmpl.expand_into(out, quoted_->span, quoted_->holes);
 }
 
 Template::Template(std::string_view text) : text_(text) {
-  auto piece = [&](PieceKind kind, std::size_t at, std::size_t size, Spacing spacing = Spacing::Alone) {
-    pieces_.push_back({kind, Delim::None, spacing, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(size)});
+  auto piece = [&](PieceKind kind, std::size_t at = 0, std::size_t size = 0, Delim delim = Delim::None) {
+    pieces_.push_back({kind, delim, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(size)});
   };
+  auto token = [&] { piece(PieceKind::Token, tokens_.size() - 1); };
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
@@ -49,7 +52,8 @@ Template::Template(std::string_view text) : text_(text) {
     } else if (is_word_char(c)) {
       std::size_t j = i;
       while (j < n && is_word_char(text[j])) ++j;
-      piece(PieceKind::Ident, i, j - i);
+      tokens_.ident(text.substr(i, j - i), kCallSite);
+      token();
       i = j;
     } else if (c == '$') {
       std::size_t j = i + 1;
@@ -59,18 +63,19 @@ Template::Template(std::string_view text) : text_(text) {
     } else if (c == '"') {
       std::size_t j = text.find('"', i + 1);
       j = j == std::string_view::npos ? n : j + 1;
-      piece(PieceKind::Literal, i, j - i);
+      tokens_.literal(text.substr(i, j - i), kCallSite);
+      token();
       i = j;
     } else if (c == '(' || c == '[' || c == '{') {
-      piece(PieceKind::Open, i, 0);
-      pieces_.back().delim = delim_of(c);
+      piece(PieceKind::Open, 0, 0, delim_of(c));
       ++i;
     } else if (is_delim(c)) {
-      piece(PieceKind::Close, i, 0);
+      piece(PieceKind::Close);
       ++i;
     } else {
       bool joint = i + 1 < n && is_template_punct(text[i + 1]);
-      piece(PieceKind::Punct, i, 1, joint ? Spacing::Joint : Spacing::Alone);
+      tokens_.punct(c, joint ? Spacing::Joint : Spacing::Alone, kCallSite);
+      token();
       ++i;
     }
   }
@@ -79,9 +84,12 @@ Template::Template(std::string_view text) : text_(text) {
 void Template::expand_into(TokenStream& out, SpanId span, std::initializer_list<Hole> holes) const {
   for (const Piece& p : pieces_) {
     switch (p.kind) {
-      case PieceKind::Ident: out.ident(text(p), span); break;
-      case PieceKind::Punct: out.punct(text_[p.at], p.spacing, span); break;
-      case PieceKind::Literal: out.literal(text(p), span); break;
+      case PieceKind::Token: {
+        Token t = tokens_[p.at];
+        t.span = span;
+        out.push(std::move(t));
+        break;
+      }
       case PieceKind::Open: out.open(p.delim, span); break;
       case PieceKind::Close: out.close(span); break;
       case PieceKind::Hole:

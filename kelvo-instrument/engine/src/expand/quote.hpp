@@ -26,16 +26,18 @@ namespace kelvo {
 
 struct Quoted;
 
-// The tokens of a hole: a stream as it is, or a template expanded in place.
+// The tokens of a hole: a stream as it is, one token, or a template expanded in place.
 class Splice {
  public:
   Splice(const TokenStream& tokens) : tokens_(&tokens) {}
+  Splice(const Token& token) : token_(&token) {}
   Splice(const Quoted& quoted) : quoted_(&quoted) {}
 
   void write(TokenStream& out) const;
 
  private:
   const TokenStream* tokens_ = nullptr;
+  const Token* token_ = nullptr;
   const Quoted* quoted_ = nullptr;
 };
 
@@ -54,16 +56,17 @@ class Template {
   TokenStream expand(SpanId span, std::initializer_list<Hole> holes = {}) const;
 
  private:
-  enum class PieceKind : std::uint8_t { Ident, Punct, Literal, Open, Close, Hole };
+  enum class PieceKind : std::uint8_t { Token, Open, Close, Hole };
   struct Piece {
     PieceKind kind;
     Delim delim = Delim::None;
-    Spacing spacing = Spacing::Alone;
-    std::uint32_t at = 0, size = 0;  // in text_: Ident, Literal, the Punct character, or the Hole's name
+    std::uint32_t at = 0, size = 0;  // Token: its index in tokens_; Hole: its name in text_
   };
   std::string_view text(const Piece& p) const { return std::string_view(text_).substr(p.at, p.size); }
 
   std::string text_;
+  // The identifiers, punctuation and literals, made once: an expansion copies them with its span.
+  TokenStream tokens_;
   std::vector<Piece> pieces_;
 };
 

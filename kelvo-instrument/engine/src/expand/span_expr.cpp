@@ -57,12 +57,6 @@ bool overridden(const Token& shown, const std::optional<Fields>& fields) {
   return false;
 }
 
-TokenStream one(const Token& t) {
-  TokenStream ts;
-  ts.push(t);
-  return ts;
-}
-
 }  // namespace
 
 TokenStream span_expr(const std::optional<syntax::ParamListView>& params, InstrumentArgs& args,
@@ -81,9 +75,8 @@ TokenStream span_expr(const std::optional<syntax::ParamListView>& params, Instru
   for (const auto& p : recorded) {
     if (args.skip_all || args.skip_names.contains(p.shown) || overridden(p.shown, args.fields)) continue;
     static const Template kValue("$shown = $bound,"), kDebug("$shown = ::kelvo::field::debug(&$bound),");
-    TokenStream shown = one(p.shown), bound = one(p.bound);
     const Template& field = p.recording == RecordType::Value ? kValue : kDebug;
-    field.expand_into(fields, kCallSite, {{"shown", shown}, {"bound", bound}});
+    field.expand_into(fields, kCallSite, {{"shown", p.shown}, {"bound", p.bound}});
   }
 
   if (args.fields) {
