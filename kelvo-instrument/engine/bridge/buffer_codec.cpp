@@ -13,10 +13,15 @@
 namespace kelvo::bridge {
 namespace {
 
+// Plain loops here and below: the macro crate builds the engine unoptimised,
+// where every lambda of an algorithm is a call per character.
 bool is_plain_ascii_ident(std::string_view s) {
-  auto word_char = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (s.empty() || !word_char(s[0])) return false;
-  return std::all_of(s.begin() + 1, s.end(), [&](char c) { return word_char(c) || (c >= '0' && c <= '9'); });
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && c >= '0' && c <= '9')))
+      return false;
+  }
+  return !s.empty();
 }
 
 // Whether punctuation `t` at the call site, before `next` (null unless that
@@ -36,10 +41,15 @@ bool punct_as_text(const Token& t, const Token* next) {
 // number: what the engine writes itself, and what lexes back as that one
 // literal without asking the lexer.
 bool is_plain_literal(std::string_view s) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (digit(s[0])) return std::all_of(s.begin(), s.end(), digit);
+  if (s[0] >= '0' && s[0] <= '9') {
+    for (char c : s)
+      if (c < '0' || c > '9') return false;
+    return true;
+  }
   if (s.size() < 2 || s.front() != '"' || s.back() != '"') return false;
-  return std::all_of(s.begin() + 1, s.end() - 1, [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; });
+  for (std::size_t i = 1; i + 1 < s.size(); ++i)
+    if (s[i] < ' ' || s[i] > '~' || s[i] == '"' || s[i] == '\\') return false;
+  return true;
 }
 
 // Whether a literal's text lexes back as that one literal. Input literals are
@@ -65,7 +75,7 @@ std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
   for (std::size_t j = n; j-- > 0;) {
     const Token& t = toks[j];
     bool ok = false;
-    if (t.is_close()) {
+    if (t.kind == TokKind::Close) {
       ok = true;
     } else if (t.span == kCallSite) {
       switch (t.kind) {
@@ -87,15 +97,20 @@ std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
 // follows `prev`, the token just before them in the same text (null if none).
 void write_text(Writer& w, const Token* toks, std::size_t begin, std::size_t end, const Token* prev) {
   static constexpr char kOpen[] = "({[", kClose[] = ")}]";
+  bool glued = prev != nullptr && prev->kind == TokKind::Punct && prev->spacing() == Spacing::Joint;
   for (std::size_t k = begin; k < end; ++k) {
     const Token& t = toks[k];
-    if (prev == nullptr || !(prev->is_punct() && prev->spacing() == Spacing::Joint)) w.u8(' ');
+    if (!glued) w.u8(' ');
+    glued = false;
     switch (t.kind) {
       case TokKind::Open: w.u8(static_cast<std::uint8_t>(kOpen[static_cast<int>(t.delim())])); break;
       case TokKind::Close: w.u8(static_cast<std::uint8_t>(kClose[static_cast<int>(t.delim())])); break;
+      case TokKind::Punct:
+        glued = t.spacing() == Spacing::Joint;
+        w.bytes(t.text());
+        break;
       default: w.bytes(t.text()); break;
     }
-    prev = &t;
   }
 }
 
@@ -125,6 +140,9 @@ Result<Input> decode_input(ByteView buf) {
   std::uint32_t args_count = 0;
   if (Fault f = r.u32(args_count)) return r.error(f);
   Input in;
+  // A record takes a few bytes: room for the tokens at once, not by doubling as they come.
+  in.args.reserve(std::min<std::size_t>(args_count, r.left()));
+  in.item.reserve(r.left() / 4);
   Balance balance;
   std::uint32_t index = 0;
   OutputRecord rec;
@@ -154,8 +172,8 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
   std::size_t text_at = 0;  // where the length of the Text record being written goes; 0 when none is
   for (std::size_t i = 0; i < out.size();) {
     const Token& t = toks[i];
-    const std::size_t end = t.is_open() ? i + t.partner() + 1 : i + 1;
-    if (texts && !t.is_close() && count[end] == count[i]) {
+    const std::size_t end = t.kind == TokKind::Open ? i + t.partner() + 1 : i + 1;
+    if (texts && t.kind != TokKind::Close && count[end] == count[i]) {
       const Token* prev = nullptr;  // the run's text so far ends with it
       if (text_at == 0) {
         w.tag(Tag::Text);
@@ -172,9 +190,9 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
       text_at = 0;
     }
     std::size_t off = 0;
-    if (t.is_ref() && referenced_tree(t, input.args, input.item, off) == nullptr)
+    if (t.kind == TokKind::Ref && referenced_tree(t, input.args, input.item, off) == nullptr)
       return malformed("the answer refers to no tree of the input: " + std::to_string(t.partner()));
-    if (t.is_open()) {
+    if (t.kind == TokKind::Open) {
       std::size_t close = end - 1;
       if (std::optional<std::uint32_t> group = referenced_group(out, input, i, close)) {
         w.tag(Tag::ContentsRef);

@@ -23,15 +23,17 @@ using ByteView = std::span<const std::uint8_t>;
 Error malformed(std::string_view what);
 
 // Writes into room it keeps ahead of the bytes written, so that a byte or a
-// number is a store, not a trip through the vector's growth logic.
+// number is a store, not a trip through the vector's growth logic. The
+// per-byte members are always inlined: the macro crate builds the engine
+// unoptimised, where a call per byte would cost more than the byte.
 class Writer {
  public:
   void reserve(std::size_t n) {
     if (b_.size() < n) b_.resize(n);
   }
-  void u8(std::uint8_t v) { *room(1) = v; }
-  void u32(std::uint32_t v) { put_u32(room(4), v); }
-  void bytes(std::string_view s) {
+  [[gnu::always_inline]] void u8(std::uint8_t v) { *room(1) = v; }
+  [[gnu::always_inline]] void u32(std::uint32_t v) { put_u32(room(4), v); }
+  [[gnu::always_inline]] void bytes(std::string_view s) {
     if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
   }
   void text(std::string_view s) {
@@ -45,12 +47,11 @@ class Writer {
     return at;
   }
   void close_text(std::size_t at) { put_u32(b_.data() + at, static_cast<std::uint32_t>(n_ - at - 4)); }
-  std::size_t size() const { return n_; }
   void header(const char (&magic)[4]) {
     for (char c : magic) u8(static_cast<std::uint8_t>(c));
     u8(kFormatVersion);
   }
-  void tag(Tag t) { u8(static_cast<std::uint8_t>(t)); }
+  [[gnu::always_inline]] void tag(Tag t) { u8(static_cast<std::uint8_t>(t)); }
   Bytes take() {
     b_.resize(n_);
     n_ = 0;
@@ -58,14 +59,14 @@ class Writer {
   }
 
  private:
-  static void put_u32(std::uint8_t* p, std::uint32_t v) {
+  [[gnu::always_inline]] static void put_u32(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
   }
   // `k` bytes at the end of what is written, now counted as written.
-  std::uint8_t* room(std::size_t k) {
+  [[gnu::always_inline]] std::uint8_t* room(std::size_t k) {
     if (b_.size() - n_ < k) grow(k);
     std::uint8_t* p = b_.data() + n_;
     n_ += k;
@@ -81,24 +82,25 @@ class Writer {
 void write_token(Writer& w, const Token& t, bool with_span);
 
 // What a read found wrong with the buffer, or null when nothing: Reader::error
-// makes it an Error. A read that fails leaves the reader where it was.
+// makes it an Error. A read that fails leaves the reader where it was. The
+// reads are always inlined, as the writer's writes are.
 using Fault = const char*;
 
 class Reader {
  public:
   explicit Reader(ByteView b) : begin_(b.data()), p_(b.data()), end_(b.data() + b.size()) {}
   bool at_end() const { return p_ == end_; }
-  std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
+  [[gnu::always_inline]] std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
 
   Error error(std::string_view what) const {
     return malformed(std::string(what) + " at byte " + std::to_string(p_ - begin_));
   }
-  Fault u8(std::uint8_t& v) {
+  [[gnu::always_inline]] Fault u8(std::uint8_t& v) {
     if (p_ == end_) return kEnd;
     v = *p_++;
     return nullptr;
   }
-  Fault u32(std::uint32_t& v) {
+  [[gnu::always_inline]] Fault u32(std::uint32_t& v) {
     if (left() < 4) return kEnd;
     v = static_cast<std::uint32_t>(p_[0]) | static_cast<std::uint32_t>(p_[1]) << 8 |
         static_cast<std::uint32_t>(p_[2]) << 16 | static_cast<std::uint32_t>(p_[3]) << 24;
@@ -106,7 +108,7 @@ class Reader {
     return nullptr;
   }
   // Views into the buffer, which outlives the reader: `n` bytes, or a text that gives its length.
-  Fault bytes(std::size_t n, std::string_view& s) {
+  [[gnu::always_inline]] Fault bytes(std::size_t n, std::string_view& s) {
     if (left() < n) return n == 1 ? kEnd : "text runs past the end";
     s = std::string_view(reinterpret_cast<const char*>(p_), n);
     p_ += n;
@@ -168,7 +170,7 @@ Fault read_record(Reader& r, Direction dir, OutputRecord& rec);
 class Balance {
  public:
   // False for a Close that closes nothing.
-  bool step(const OutputRecord& rec) {
+  [[gnu::always_inline]] bool step(const OutputRecord& rec) {
     if (rec.token == TokKind::Open) ++depth_;
     if (rec.token != TokKind::Close) return true;
     if (depth_ == 0) return false;
