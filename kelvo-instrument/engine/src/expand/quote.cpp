@@ -38,6 +38,12 @@ void Splice::write(TokenStream& out) const {
     quoted_->tmpl.expand_into(out, quoted_->span, quoted_->holes);
 }
 
+std::size_t Splice::size_bound() const {
+  if (tokens_) return tokens_->size();
+  if (token_) return 1;
+  return quoted_->tmpl.size_bound(quoted_->holes);
+}
+
 Template::Template(std::string_view text) : text_(text) {
   auto piece = [&](PieceKind kind, std::size_t at = 0, std::size_t size = 0, Delim delim = Delim::None) {
     pieces_.push_back({kind, delim, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(size)});
@@ -100,8 +106,15 @@ void Template::expand_into(TokenStream& out, SpanId span, std::initializer_list<
   }
 }
 
+std::size_t Template::size_bound(std::initializer_list<Hole> holes) const {
+  std::size_t n = pieces_.size();
+  for (const Hole& h : holes) n += h.tokens.size_bound();
+  return n;
+}
+
 TokenStream Template::expand(SpanId span, std::initializer_list<Hole> holes) const {
   TokenStream out;
+  out.reserve(size_bound(holes));
   expand_into(out, span, holes);
   return out;
 }

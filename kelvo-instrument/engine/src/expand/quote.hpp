@@ -34,6 +34,8 @@ class Splice {
   Splice(const Quoted& quoted) : quoted_(&quoted) {}
 
   void write(TokenStream& out) const;
+  // At least as many tokens as write appends (a reference stands for a whole tree).
+  std::size_t size_bound() const;
 
  private:
   const TokenStream* tokens_ = nullptr;
@@ -54,6 +56,7 @@ class Template {
 
   void expand_into(TokenStream& out, SpanId span, std::initializer_list<Hole> holes = {}) const;
   TokenStream expand(SpanId span, std::initializer_list<Hole> holes = {}) const;
+  std::size_t size_bound(std::initializer_list<Hole> holes) const;
 
  private:
   enum class PieceKind : std::uint8_t { Token, Open, Close, Hole };
