@@ -140,9 +140,11 @@ Result<Input> decode_input(ByteView buf) {
   std::uint32_t args_count = 0;
   if (Fault f = r.u32(args_count)) return r.error(f);
   Input in;
-  // A record takes a few bytes: room for the tokens at once, not by doubling as they come.
-  in.args.reserve(std::min<std::size_t>(args_count, r.left()));
-  in.item.reserve(r.left() / 4);
+  // A record takes a few bytes: room for the tokens at once, not by doubling as they come. Capped,
+  // so that a buffer of a few huge literals does not reserve for tokens it does not hold.
+  constexpr std::size_t kMostReserved = std::size_t{1} << 16;
+  in.args.reserve(std::min<std::size_t>({args_count, r.left(), kMostReserved}));
+  in.item.reserve(std::min(r.left() / 4, kMostReserved));
   Balance balance;
   std::uint32_t index = 0;
   OutputRecord rec;
