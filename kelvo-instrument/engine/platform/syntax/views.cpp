@@ -18,11 +18,11 @@ std::optional<NodeView> first_where(const NodeView& v, Keep keep) {
   return NodeView{v.tree, *c};
 }
 
+// Sized once and filled, never grown: a vector of each child view costs little to compile.
 template <class V>
 std::vector<V> typed(const std::vector<NodeView>& all) {
-  std::vector<V> out;
-  out.reserve(all.size());
-  for (const NodeView& n : all) out.push_back(V{n});
+  std::vector<V> out(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) out[i] = V{all[i]};
   return out;
 }
 
