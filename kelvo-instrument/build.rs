@@ -13,9 +13,10 @@ use std::thread;
 use std::time::SystemTime;
 
 const ENGINE_DIRS: [&str; 3] = ["platform", "src", "bridge"];
-// More parts buy no wall time for their CPU time: on 15 cores, 8 parts built
-// the crate as fast as 15 for a third less CPU, and fewer were slower.
-const MAX_PARTS: usize = 8;
+// More parts buy no wall time for their CPU time: on 15 cores, 6 parts built
+// the crate as fast as 8 (1.7 s) for a fifth less CPU (7.3 s, not 9.4), and
+// 4 were slower (2.0 s); see bench/run.sh.
+const MAX_PARTS: usize = 6;
 const CXX_FLAGS: [&str; 5] = ["-std=c++20", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
 // The oldest releases the engine has been built with.
 const MIN_GCC: u32 = 11;

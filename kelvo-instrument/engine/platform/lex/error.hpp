@@ -2,6 +2,7 @@
 // end span. Every parser returns its value or exactly one error.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,22 +18,32 @@ struct Diagnostic {
   SpanId end = kCallSite;
 };
 
+// An error is one pointer: empty on success, which is what most values passed
+// around are, so that moving or dropping a Result costs a pointer and a test,
+// and the message list's code is compiled once, in error.cpp, not at every
+// `KELVO_TRY`.
 class Error {
  public:
   Error() = default;
-  Error(std::string message, SpanId span) { messages_.push_back({std::move(message), span, span}); }
-  Error(std::string message, SpanId start, SpanId end) { messages_.push_back({std::move(message), start, end}); }
+  Error(std::string message, SpanId span);
+  Error(std::string message, SpanId start, SpanId end);
+  Error(const Error& o);
+  Error& operator=(const Error& o);
+  Error(Error&&) noexcept = default;
+  Error& operator=(Error&&) noexcept = default;
+  ~Error() = default;
 
-  const std::vector<Diagnostic>& messages() const { return messages_; }
+  const std::vector<Diagnostic>& messages() const;
   // The first message's text and start span: what a single-message error says.
-  const std::string& message() const { return messages_.front().message; }
-  SpanId span() const { return messages_.front().start; }
-  void combine(Error other) {
-    for (auto& m : other.messages_) messages_.push_back(std::move(m));
-  }
+  const std::string& message() const { return messages().front().message; }
+  SpanId span() const { return messages().front().start; }
+  void combine(Error other);
 
  private:
-  std::vector<Diagnostic> messages_;
+  struct Free {
+    void operator()(std::vector<Diagnostic>* list) const;
+  };
+  std::unique_ptr<std::vector<Diagnostic>, Free> list_;
 };
 
 // The value or the error of an operation that can fail. An optional beside

@@ -18,6 +18,14 @@ std::optional<NodeView> first_where(const NodeView& v, Keep keep) {
   return NodeView{v.tree, *c};
 }
 
+// Sized once and filled, never grown: a vector of each child view costs little to compile.
+template <class V>
+std::vector<V> typed(const std::vector<NodeView>& all) {
+  std::vector<V> out(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) out[i] = V{all[i]};
+  return out;
+}
+
 }  // namespace
 
 std::vector<NodeView> NodeView::children() const {
@@ -43,5 +51,29 @@ std::optional<NodeView> NodeView::first_child(SyntaxKind k) const {
 std::optional<NodeView> NodeView::first_child(KindFamily f) const {
   return first_where(*this, [f](SyntaxKind c) { return kind_family(c) == f; });
 }
+
+// The accessors views.def declares: compiled here once, not in every file that reads a view.
+#define KELVO_VIEW_BEGIN(K)
+#define KELVO_VIEW_END(K)
+#define KELVO_VIEW_WORD(K, accessor, word)
+#define KELVO_VIEW_CHILDREN(K, accessor, Child)                                        \
+  std::vector<KindView<SyntaxKind::Child>> KindView<SyntaxKind::K>::accessor() const { \
+    return typed<KindView<SyntaxKind::Child>>(children(SyntaxKind::Child));           \
+  }
+#define KELVO_VIEW_CHILD(K, accessor, Child)                                             \
+  std::optional<KindView<SyntaxKind::Child>> KindView<SyntaxKind::K>::accessor() const { \
+    std::optional<NodeView> c = first_child(SyntaxKind::Child);                          \
+    if (!c) return std::nullopt;                                                         \
+    return KindView<SyntaxKind::Child>{*c};                                              \
+  }
+#define KELVO_VIEW_FAMILIES(K, accessor, Family)                   \
+  std::vector<NodeView> KindView<SyntaxKind::K>::accessor() const { \
+    return children(KindFamily::Family);                            \
+  }
+#define KELVO_VIEW_FAMILY(K, accessor, Family)                       \
+  std::optional<NodeView> KindView<SyntaxKind::K>::accessor() const { \
+    return first_child(KindFamily::Family);                           \
+  }
+#include "platform/syntax/views.def"
 
 }  // namespace kelvo::syntax

@@ -73,39 +73,4 @@ struct KindView : NodeView {
   ;
 #include "platform/syntax/views.def"
 
-namespace view_detail {
-
-template <class V>
-std::vector<V> typed(const std::vector<NodeView>& all) {
-  std::vector<V> out;
-  out.reserve(all.size());
-  for (const NodeView& n : all) out.push_back(V{n});
-  return out;
-}
-
-}  // namespace view_detail
-
-#define KELVO_VIEW_BEGIN(K)
-#define KELVO_VIEW_END(K)
-#define KELVO_VIEW_WORD(K, accessor, word)
-#define KELVO_VIEW_CHILDREN(K, accessor, Child)                                                 \
-  inline std::vector<KindView<SyntaxKind::Child>> KindView<SyntaxKind::K>::accessor() const { \
-    return view_detail::typed<KindView<SyntaxKind::Child>>(children(SyntaxKind::Child));      \
-  }
-#define KELVO_VIEW_CHILD(K, accessor, Child)                                                      \
-  inline std::optional<KindView<SyntaxKind::Child>> KindView<SyntaxKind::K>::accessor() const { \
-    std::optional<NodeView> c = first_child(SyntaxKind::Child);                                   \
-    if (!c) return std::nullopt;                                                                \
-    return KindView<SyntaxKind::Child>{*c};                                                     \
-  }
-#define KELVO_VIEW_FAMILIES(K, accessor, Family)                                  \
-  inline std::vector<NodeView> KindView<SyntaxKind::K>::accessor() const { \
-    return children(KindFamily::Family);                                          \
-  }
-#define KELVO_VIEW_FAMILY(K, accessor, Family)                                    \
-  inline std::optional<NodeView> KindView<SyntaxKind::K>::accessor() const { \
-    return first_child(KindFamily::Family);                                       \
-  }
-#include "platform/syntax/views.def"
-
 }  // namespace kelvo::syntax
