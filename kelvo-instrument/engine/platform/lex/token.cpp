@@ -9,8 +9,7 @@ Token Token::inline_ident(std::string_view text, SpanId span, bool raw) {
   Token t;
   t.kind = TokKind::Ident;
   t.span = span;
-  if (raw) t.flags_ |= kRaw;
-  else t.kw = keyword_of(text);
+  t.set_word(text, raw);
   t.set_text(text);
   return t;
 }
@@ -68,10 +67,7 @@ void TokenStream::text_token(TokKind kind, std::string_view text, SpanId span, b
   Token t;
   t.kind = kind;
   t.span = span;
-  if (kind == TokKind::Ident) {
-    if (raw) t.flags_ |= Token::kRaw;
-    else t.kw = keyword_of(text);
-  }
+  if (kind == TokKind::Ident) t.set_word(text, raw);
   if (Token::fits(text, t.kw)) t.set_text(text);
   else t.set_arena_text(texts_.add(text));
   grow().push_back(std::move(t));

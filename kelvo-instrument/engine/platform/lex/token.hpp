@@ -147,6 +147,11 @@ struct Token KELVO_TOKEN_BASE {
   static constexpr std::uint8_t kDelimMask = 3, kJoint = 4, kRaw = 8;
   static constexpr std::uint8_t kInArena = 0xff, kInVocab = 0xfe;
 
+  // An identifier's raw flag, or else the keyword its text spells.
+  void set_word(std::string_view text, bool raw) {
+    if (raw) flags_ |= kRaw;
+    else kw = keyword_of(text);
+  }
   // Whether an identifier or literal of `text` (the keyword `kw`, if any) needs no arena.
   static bool fits(std::string_view text, Kw kw) { return text.size() <= kInline || kw != Kw::None; }
   // Requires fits(text, the keyword it spells unless raw).

@@ -6,11 +6,7 @@ namespace kelvo::syntax {
 
 std::vector<NodeId> SyntaxTree::roots_between(std::uint32_t begin, std::uint32_t end) const {
   std::vector<NodeId> out;
-  for (std::uint32_t c = end; c > begin;) {
-    NodeId child{c - 1};
-    out.push_back(child);
-    c = subtree_begin(child);
-  }
+  each_root_backward(begin, end, [&](NodeId c) { out.push_back(c); });
   std::reverse(out.begin(), out.end());
   return out;
 }
@@ -27,9 +23,19 @@ std::vector<std::uint32_t> SyntaxTree::direct_tokens(NodeId n) const {
 }
 
 std::optional<std::uint32_t> SyntaxTree::word(NodeId n, Kw k) const {
-  for (std::uint32_t i : direct_tokens(n))
-    if ((*ts_)[i].is(k)) return i;
-  return std::nullopt;
+  // The gaps between the children, last to first, with no list made: the last match is the first.
+  std::optional<std::uint32_t> found;
+  auto gap = [&](std::uint32_t begin, std::uint32_t end) {
+    for (std::uint32_t i = end; i > begin; --i)
+      if ((*ts_)[i - 1].is(k)) found = i - 1;
+  };
+  std::uint32_t end = nodes_[n.index].token_end;
+  each_child_backward(n, [&](NodeId c) {
+    gap(nodes_[c.index].token_end, end);
+    end = nodes_[c.index].first_token;
+  });
+  gap(nodes_[n.index].first_token, end);
+  return found;
 }
 
 SpanId SyntaxTree::span(NodeId n) const {

@@ -68,15 +68,28 @@ class SyntaxTree {
   std::vector<NodeId> children(NodeId n) const { return roots_between(subtree_begin(n), n.index); }
   // The roots of the whole subtrees that nodes [begin, end) form, in source order.
   std::vector<NodeId> roots_between(std::uint32_t begin, std::uint32_t end) const;
+  // Calls `f` on each root of the whole subtrees that nodes [begin, end) form, last to first:
+  // postorder meets a node's children from its end. Nothing is allocated.
+  template <class F>
+  void each_root_backward(std::uint32_t begin, std::uint32_t end, F f) const {
+    for (std::uint32_t c = end; c > begin;) {
+      NodeId ch{c - 1};
+      f(ch);
+      c = subtree_begin(ch);
+    }
+  }
+  // The same for the child nodes of `n`.
+  template <class F>
+  void each_child_backward(NodeId n, F f) const {
+    each_root_backward(subtree_begin(n), n.index, f);
+  }
   // The first child node whose kind `keep` accepts, or nothing; nothing is allocated.
   template <class Keep>
   std::optional<NodeId> first_child(NodeId n, Keep keep) const {
     std::optional<NodeId> found;  // children are met last to first: the last match is the first
-    for (std::uint32_t c = n.index, begin = subtree_begin(n); c > begin;) {
-      NodeId ch{c - 1};
+    each_child_backward(n, [&](NodeId ch) {
       if (keep(kind(ch))) found = ch;
-      c = subtree_begin(ch);
-    }
+    });
     return found;
   }
   // The first child node of kind `k`, or nothing.

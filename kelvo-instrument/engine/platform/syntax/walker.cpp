@@ -49,13 +49,7 @@ std::vector<TokenEdit> descend(const SyntaxTree& tree, NodeId root, bool hook_ro
   std::vector<TokenEdit> edits;
   std::vector<NodeId> todo;
   // Last child first, so that the first is walked first.
-  auto push_children = [&](NodeId n) {
-    for (std::uint32_t c = n.index, begin = tree.subtree_begin(n); c > begin;) {
-      NodeId child{c - 1};
-      todo.push_back(child);
-      c = tree.subtree_begin(child);
-    }
-  };
+  auto push_children = [&](NodeId n) { tree.each_child_backward(n, [&](NodeId c) { todo.push_back(c); }); };
   if (hook_root)
     todo.push_back(root);
   else
