@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.span = kelvo::kCallSite;
     moved.push(t);
   }
-  kelvo::Result<Bytes> encoded = encode_output(moved, *in, TextRuns::On);
+  kelvo::Result<Bytes> encoded = encode_output(moved, *in, TextRuns::All);
   kelvo::Result<kelvo::TokenStream> back = encoded ? decode_output(*encoded, *in) : encoded.error();
   if (!back || kelvo::render_with_spans(*back) != kelvo::render_with_spans(moved)) __builtin_trap();
   return 0;

@@ -4,11 +4,11 @@
 //! Input: the argument and item streams, flattened; the token at index i (over
 //! both streams) has span id i+1, and `Kept` entry i holds what the compiler
 //! gave for it, so the answer's span ids and tree references resolve here.
-//! Output: rebuilt with groups on a stack; a tree reference hands back the
-//! compiler's own token tree, a contents reference puts the compiler's own
-//! stream of a group in a new group, and a text is parsed by the compiler in
-//! one call into trees at the call site. A malformed answer becomes a compile
-//! error.
+//! Output: rebuilt with groups on a stack, each token at the span the last
+//! Span record named; a tree reference hands back the compiler's own token
+//! trees, a contents reference puts the compiler's own stream of a group in a
+//! new group, and a text is parsed by the compiler in one call into trees at
+//! the call site. A malformed answer becomes a compile error.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::io::Write;
@@ -21,7 +21,7 @@ pub type Engine = unsafe extern "C" fn(input: *const u8, len: usize, sink: Sink,
 
 const INPUT_MAGIC: &[u8; 4] = b"KLVI";
 const OUTPUT_MAGIC: &[u8; 4] = b"KLVO";
-const VERSION: u8 = 1;
+const VERSION: u8 = 2;
 
 const TAG_IDENT: u8 = 1;
 const TAG_PUNCT: u8 = 2;
@@ -31,6 +31,7 @@ const TAG_CLOSE: u8 = 5;
 const TAG_TREE_REF: u8 = 6;
 const TAG_CONTENTS_REF: u8 = 7;
 const TAG_TEXT: u8 = 8;
+const TAG_SPAN: u8 = 9;
 
 /// Runs `engine` on one invocation and returns its answer as tokens.
 pub fn call(engine: Engine, args: TokenStream, item: TokenStream) -> TokenStream {
@@ -51,17 +52,18 @@ extern "C" fn collect(ctx: *mut c_void, out: *const u8, len: usize) {
     }
 }
 
-/// What the compiler gave for one input token: the tree that starts there,
-/// or, for the end of a group, its closing delimiter's span.
+/// What the compiler gave for one input token: the tree that starts there and
+/// the index of the token after it, or, for the end of a group, its closing
+/// delimiter's span.
 enum Kept {
-    Tree(TokenTree),
+    Tree(TokenTree, usize),
     Close(Span),
 }
 
 impl Kept {
     fn span(&self) -> Span {
         match self {
-            Kept::Tree(tree) => tree.span(),
+            Kept::Tree(tree, _) => tree.span(),
             Kept::Close(span) => *span,
         }
     }
@@ -132,15 +134,20 @@ impl Input {
 
     // Flattens `stream` with an explicit stack, so nesting depth costs no recursion.
     fn add(&mut self, stream: TokenStream) {
-        let mut stack: Vec<(proc_macro::token_stream::IntoIter, Span)> = Vec::new();
+        // Each open group's outer iterator, closing span and entry in `kept`.
+        let mut stack: Vec<(proc_macro::token_stream::IntoIter, Span, usize)> = Vec::new();
         let mut iter = stream.into_iter();
         loop {
             let tree = match iter.next() {
                 Some(tree) => tree,
                 None => match stack.pop() {
-                    Some((outer, close)) => {
+                    Some((outer, close, open)) => {
                         self.buf.push(TAG_CLOSE);
                         self.kept.push(Kept::Close(close));
+                        let after = self.kept.len();
+                        if let Kept::Tree(_, next) = &mut self.kept[open] {
+                            *next = after;
+                        }
                         iter = outer;
                         continue;
                     }
@@ -157,7 +164,8 @@ impl Input {
                         Delimiter::None => 3,
                     });
                     let inner = group.stream().into_iter();
-                    stack.push((std::mem::replace(&mut iter, inner), group.span_close()));
+                    let outer = std::mem::replace(&mut iter, inner);
+                    stack.push((outer, group.span_close(), self.kept.len()));
                 }
                 TokenTree::Ident(ident) => {
                     self.buf.push(TAG_IDENT);
@@ -180,7 +188,8 @@ impl Input {
                     self.text(literal);
                 }
             }
-            self.kept.push(Kept::Tree(tree));
+            let next = self.kept.len() + 1; // a group's is set at its close
+            self.kept.push(Kept::Tree(tree, next));
         }
     }
 }
@@ -252,49 +261,52 @@ impl<'a> Reader<'a> {
     }
 }
 
-/// A group being rebuilt: its delimiter and span, what it holds so far as a
-/// stream, and where its trees not yet in that stream start in the shared list.
+/// A group being rebuilt: its delimiter and span, and where its trees and its
+/// streams not yet joined start in the lists that all open groups share.
 struct Frame {
     delimiter: Delimiter,
     span: Span,
-    stream: Option<TokenStream>,
     start: usize,
+    parts: usize,
 }
 
-impl Frame {
-    fn new(delimiter: Delimiter, span: Span, start: usize) -> Frame {
+/// The trees and streams of the open groups, each group's at the end of both.
+struct Pieces {
+    trees: Vec<TokenTree>,
+    streams: Vec<TokenStream>,
+}
+
+impl Pieces {
+    fn frame(&self, delimiter: Delimiter, span: Span) -> Frame {
         Frame {
             delimiter,
             span,
-            stream: None,
-            start,
+            start: self.trees.len(),
+            parts: self.streams.len(),
         }
     }
 
-    // Moves the trees gathered since the last stream into the stream: one
-    // compiler call, as is each text's stream appended after them.
-    fn flush(&mut self, trees: &mut Vec<TokenTree>) {
-        if trees.len() == self.start {
-            return;
-        }
-        let run = trees.drain(self.start..);
-        match &mut self.stream {
-            Some(stream) => stream.extend(run),
-            None => self.stream = Some(run.collect()),
+    // The trees gathered since the group's last stream become a stream: one
+    // compiler call.
+    fn flush(&mut self, frame: &Frame) {
+        if self.trees.len() > frame.start {
+            let run = self.trees.drain(frame.start..).collect();
+            self.streams.push(run);
         }
     }
 
-    fn push_stream(&mut self, trees: &mut Vec<TokenTree>, stream: TokenStream) {
-        self.flush(trees);
-        match &mut self.stream {
-            Some(base) => base.extend(std::iter::once(stream)),
-            None => self.stream = Some(stream),
-        }
+    fn push_stream(&mut self, frame: &Frame, stream: TokenStream) {
+        self.flush(frame);
+        self.streams.push(stream);
     }
 
-    fn finish(mut self, trees: &mut Vec<TokenTree>) -> TokenStream {
-        self.flush(trees);
-        self.stream.unwrap_or_default()
+    // The group's streams joined in one call (none when it has only one).
+    fn finish(&mut self, frame: &Frame) -> TokenStream {
+        self.flush(frame);
+        if self.streams.len() == frame.parts + 1 {
+            return self.streams.pop().unwrap_or_default();
+        }
+        self.streams.drain(frame.parts..).collect()
     }
 }
 
@@ -309,12 +321,16 @@ fn decode(buf: &[u8], kept: &[Kept]) -> Result<TokenStream, String> {
     decode_records(&mut r, kept).map_err(|e| format!("malformed answer: {} at byte {}", e, r.pos))
 }
 
-// Groups are rebuilt on a stack; the trees of all open groups share one list,
-// each group's at its end, so no group allocates its own.
+// Groups are rebuilt on a stack; the trees and streams of all open groups
+// share two lists, each group's at their end, so no group allocates its own.
 fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> {
-    let mut trees: Vec<TokenTree> = Vec::with_capacity(r.buf.len() / 8);
+    let mut pieces = Pieces {
+        trees: Vec::with_capacity(r.buf.len() / 8),
+        streams: Vec::new(),
+    };
     let mut stack: Vec<Frame> = Vec::new();
-    let mut top = Frame::new(Delimiter::None, Span::call_site(), 0);
+    let top = pieces.frame(Delimiter::None, Span::call_site());
+    let mut span = Span::call_site(); // what the last Span record set
     while let Some(tag) = r.u8() {
         let tree = match tag {
             TAG_IDENT => {
@@ -325,7 +341,7 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                     None => return Err(end()),
                 };
                 let text = r.text()?;
-                TokenTree::Ident(make_ident(text, raw, r.span(kept)?)?)
+                TokenTree::Ident(make_ident(text, raw, span)?)
             }
             TAG_PUNCT => {
                 let (c, spacing) = match (r.u8(), r.u8()) {
@@ -341,7 +357,7 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                     ));
                 }
                 let mut punct = Punct::new(c as char, spacing);
-                punct.set_span(r.span(kept)?);
+                punct.set_span(span);
                 TokenTree::Punct(punct)
             }
             TAG_LITERAL => {
@@ -349,12 +365,13 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                 let mut literal = text
                     .parse::<Literal>()
                     .map_err(|_| format!("`{}` is not a literal", text))?;
-                literal.set_span(r.span(kept)?);
+                literal.set_span(span);
                 TokenTree::Literal(literal)
             }
             TAG_OPEN => {
                 let delimiter = read_delimiter(r)?;
-                stack.push(Frame::new(delimiter, r.span(kept)?, trees.len()));
+                let frame = pieces.frame(delimiter, span);
+                stack.push(frame);
                 continue;
             }
             TAG_TEXT => {
@@ -365,19 +382,14 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                 let stream = text
                     .parse::<TokenStream>()
                     .map_err(|_| format!("`{}` is not tokens", text))?;
-                stack
-                    .last_mut()
-                    .unwrap_or(&mut top)
-                    .push_stream(&mut trees, stream);
+                pieces.push_stream(stack.last().unwrap_or(&top), stream);
                 continue;
             }
             TAG_CONTENTS_REF => {
                 let delimiter = read_delimiter(r)?;
                 let index = r.u32().ok_or_else(end)? as usize;
-                let span = r.span(kept)?;
-                r.span(kept)?; // the close span, as for a rebuilt group
                 let stream = match kept.get(index) {
-                    Some(Kept::Tree(TokenTree::Group(group))) => group.stream(),
+                    Some(Kept::Tree(TokenTree::Group(group), _)) => group.stream(),
                     _ => return Err(format!("bad contents reference {}", index)),
                 };
                 let mut group = Group::new(delimiter, stream);
@@ -385,28 +397,42 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                 TokenTree::Group(group)
             }
             TAG_CLOSE => {
-                r.span(kept)?; // a rebuilt group takes its span from its opening record
                 let frame = stack.pop().ok_or("close without open")?;
                 let (delimiter, span) = (frame.delimiter, frame.span);
-                let mut group = Group::new(delimiter, frame.finish(&mut trees));
+                let mut group = Group::new(delimiter, pieces.finish(&frame));
                 group.set_span(span);
                 TokenTree::Group(group)
             }
             TAG_TREE_REF => {
-                let index = r.u32().ok_or_else(end)? as usize;
-                match kept.get(index) {
-                    Some(Kept::Tree(tree)) => tree.clone(),
-                    _ => return Err(format!("bad tree reference {}", index)),
+                let mut index = r.u32().ok_or_else(end)? as usize;
+                let count = r.u32().ok_or_else(end)?;
+                if count == 0 {
+                    return Err("empty tree reference".to_string());
                 }
+                // Each step moves past a tree, so a count too large ends in an error.
+                for _ in 0..count {
+                    match kept.get(index) {
+                        Some(Kept::Tree(tree, next)) => {
+                            pieces.trees.push(tree.clone());
+                            index = *next;
+                        }
+                        _ => return Err(format!("bad tree reference {}", index)),
+                    }
+                }
+                continue;
+            }
+            TAG_SPAN => {
+                span = r.span(kept)?;
+                continue;
             }
             tag => return Err(format!("unknown record tag {}", tag)),
         };
-        trees.push(tree);
+        pieces.trees.push(tree);
     }
     if !stack.is_empty() {
         return Err("group not closed".to_string());
     }
-    Ok(top.finish(&mut trees))
+    Ok(pieces.finish(&top))
 }
 
 fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {

@@ -26,6 +26,6 @@ Bytes internal_error(const char* what) noexcept {
 extern "C" void kelvo_instrument_expand(const uint8_t* in, size_t len, kelvo_sink sink, void* ctx) {
   using namespace kelvo::bridge;
   answer(in, len, sink, ctx, [](const Input& input) {
-    return encode_output(kelvo::instrument(input.args, input.item), input, TextRuns::On);
+    return encode_output(kelvo::instrument(input.args, input.item), input, TextRuns::Long);
   });
 }

@@ -49,7 +49,7 @@ TEST(BridgeAbi, EchoAnswersTheItemInEachMode) {
     const char* tokens;
   } cases[] = {
       {KELVO_ECHO_TOKENS, {Kind::Token, Kind::Token, Kind::Token, Kind::Token, Kind::Token}, "f@2 (@3 x@4 ) ;@6"},
-      {KELVO_ECHO_TREES, {Kind::TreeRef, Kind::TreeRef, Kind::TreeRef}, "f@2 (@3 x@4 ) ;@6"},
+      {KELVO_ECHO_TREES, {Kind::TreeRef}, "f@2 (@3 x@4 ) ;@6"},  // one reference to the three trees
       {KELVO_ECHO_NEW_GROUPS, {Kind::TreeRef, Kind::ContentsRef, Kind::TreeRef}, "f@2 (@cs x@4 ) ;@6"},
   };
   for (const Case& c : cases) {
@@ -77,7 +77,7 @@ std::string error_text(const Answer& a) {
 }
 
 TEST(BridgeAbi, MalformedInputAnswersWithAnInternalError) {
-  Bytes garbage = {'K', 'L', 'V', 'I', 1, 0, 0, 0, 0, 5};
+  Bytes garbage = {'K', 'L', 'V', 'I', kFormatVersion, 0, 0, 0, 0, 5};
   Bytes ok = input_buffer();
   struct Case {
     const std::uint8_t* data;

@@ -114,6 +114,16 @@ void write_text(Writer& w, const Token* toks, std::size_t begin, std::size_t end
   }
 }
 
+// The end of the run of trees that can go as text from output token `i` on.
+std::size_t text_run_end(const TokenStream& out, const std::uint32_t* count, std::size_t i) {
+  while (i < out.size() && out[i].kind != TokKind::Close) {
+    const std::size_t end = out[i].kind == TokKind::Open ? i + out[i].partner() + 1 : i + 1;
+    if (count[end] != count[i]) break;
+    i = end;
+  }
+  return i;
+}
+
 // When output tokens (open, close) exclusive are references to exactly the
 // trees of one input group's contents, the index of that group's Open.
 std::optional<std::uint32_t> referenced_group(const TokenStream& out, const Input& input, std::size_t open,
@@ -130,6 +140,34 @@ std::optional<std::uint32_t> referenced_group(const TokenStream& out, const Inpu
     next = s->tree_end(next);
   }
   return next == off + (*s)[off].partner() ? std::optional<std::uint32_t>(group) : std::nullopt;
+}
+
+// How many references from output token `i` on name consecutive trees of one
+// input stream (at least 1), or 0 when the one at `i` names no tree of `input`.
+std::uint32_t referenced_run(const TokenStream& out, const Input& input, std::size_t i) {
+  std::size_t off = 0;
+  const TokenStream* s = referenced_tree(out[i], input.args, input.item, off);
+  if (s == nullptr) return 0;
+  const std::size_t start = off;
+  std::uint32_t count = 1;
+  for (std::size_t k = i + 1; k < out.size() && out[k].is_ref(); ++k) {
+    const std::size_t next = s->tree_end(off);
+    std::size_t at = 0;
+    if (out[k].partner() != out[i].partner() + (next - start) ||
+        referenced_tree(out[k], input.args, input.item, at) != s)
+      break;
+    off = next;
+    ++count;
+  }
+  return count;
+}
+
+// Writes the Span record that makes `span` current, unless it is.
+void set_span(Writer& w, SpanId& current, SpanId span) {
+  if (span == current) return;
+  w.tag(Tag::Span);
+  w.u32(span);
+  current = span;
 }
 
 }  // namespace
@@ -168,16 +206,26 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
   // Room for a record of a few bytes per token, the usual answer, so that the buffer seldom grows.
   w.reserve(16 + 8 * out.size());
   w.header(kOutputMagic);
-  const bool texts = text == TextRuns::On;
+  const bool texts = text != TextRuns::Off;
+  const std::size_t fewest = text == TextRuns::Long ? kFewestTextTokens : 1;
   const std::vector<std::uint32_t> untextable = texts ? untextable_counts(out) : std::vector<std::uint32_t>();
   const std::uint32_t* count = untextable.data();
   std::size_t text_at = 0;  // where the length of the Text record being written goes; 0 when none is
+  SpanId span = kCallSite;  // the span the shim gives the next token record
   for (std::size_t i = 0; i < out.size();) {
     const Token& t = toks[i];
     const std::size_t end = t.kind == TokKind::Open ? i + t.partner() + 1 : i + 1;
     if (texts && t.kind != TokKind::Close && count[end] == count[i]) {
       const Token* prev = nullptr;  // the run's text so far ends with it
       if (text_at == 0) {
+        const std::size_t run_end = text_run_end(out, count, i);
+        if (run_end - i < fewest) {
+          for (; i < run_end; ++i) {
+            if (toks[i].kind != TokKind::Close) set_span(w, span, toks[i].span);
+            write_token(w, toks[i]);
+          }
+          continue;
+        }
         w.tag(Tag::Text);
         text_at = w.open_text();
       } else {
@@ -191,22 +239,28 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
       w.close_text(text_at);
       text_at = 0;
     }
-    std::size_t off = 0;
-    if (t.kind == TokKind::Ref && referenced_tree(t, input.args, input.item, off) == nullptr)
-      return malformed("the answer refers to no tree of the input: " + std::to_string(t.partner()));
+    if (t.kind == TokKind::Ref) {
+      const std::uint32_t count = referenced_run(out, input, i);
+      if (count == 0) return malformed("the answer refers to no tree of the input: " + std::to_string(t.partner()));
+      w.tag(Tag::TreeRef);
+      w.u32(t.partner());
+      w.u32(count);
+      i += count;
+      continue;
+    }
     if (t.kind == TokKind::Open) {
       std::size_t close = end - 1;
       if (std::optional<std::uint32_t> group = referenced_group(out, input, i, close)) {
+        set_span(w, span, t.span);
         w.tag(Tag::ContentsRef);
         w.u8(static_cast<std::uint8_t>(t.delim()));
         w.u32(*group);
-        w.u32(t.span);
-        w.u32(toks[close].span);
         i = end;
         continue;
       }
     }
-    write_token(w, t, true);
+    if (t.kind != TokKind::Close) set_span(w, span, t.span);
+    write_token(w, t);
     ++i;
   }
   if (text_at != 0) w.close_text(text_at);

@@ -62,8 +62,9 @@ Input decoded_fixture() {
   return in ? std::move(in).value() : Input{};
 }
 
-// Output records as text: a tree reference is `&index`, a contents reference
-// `(&index@span`, a Text record `«text»`, a token is rendered with its span.
+// Output records as text: a reference to one tree is `&index`, to several
+// `&index*count`, a contents reference `(&index@span`, a Text record `«text»`,
+// a token is rendered with the span the Span records give it.
 std::string describe(const Result<Bytes>& buf) {
   if (!buf) return "error: " + buf.error().message();
   Result<std::vector<OutputRecord>> recs = read_output(*buf);
@@ -72,7 +73,7 @@ std::string describe(const Result<Bytes>& buf) {
   for (const OutputRecord& r : *recs) {
     if (!out.empty()) out += ' ';
     if (r.kind == OutputRecord::Kind::TreeRef) {
-      out += '&' + std::to_string(r.index);
+      out += '&' + std::to_string(r.index) + (r.count == 1 ? std::string() : '*' + std::to_string(r.count));
     } else if (r.kind == OutputRecord::Kind::Text) {
       out += "«" + std::string(r.text) + "»";
     } else if (r.kind == OutputRecord::Kind::ContentsRef) {
@@ -128,15 +129,15 @@ struct OutputCase {
 };
 
 const OutputCase kOutputCases[] = {
-    {"unchanged item: one reference per top-level tree",
+    {"unchanged item: one reference to all its top-level trees",
      [](const Input& in, TokenStream& out) { out.append(in.item); },
-     "&3 &4 &5 &6 &7 &8 &9 &17 &18 &19 &20"},
+     "&3*11"},
     {"argument tokens are referenced by their own index",
      [](const Input& in, TokenStream& out) {
        out.append(in.args);
        out.ident("new", kCallSite);
      },
-     "&0 &1 &2 new@0"},
+     "&0*3 new@0"},
     {"a changed token breaks its enclosing groups, not its unchanged siblings",
      [](const Input& in, TokenStream& out) {
        out.append_range(in.item, 0, 17);
@@ -147,7 +148,7 @@ const OutputCase kOutputCases[] = {
        out.append_range(in.item, 21, 25);
        out.close(29);
      },
-     "&3 &4 &5 &6 &7 &8 &9 &17 &18 &19 {@21 ⟦@22 y@23 close@24 &24 &25 &26 close@29"},
+     "&3*10 {@21 ⟦@22 y@23 close@22 &24*3 close@21"},
     {"a group closed under another span is new, around the input group's contents",
      [](const Input& in, TokenStream& out) {
        out.open(Delim::Paren, 10);
@@ -170,7 +171,7 @@ const OutputCase kOutputCases[] = {
        out.open(Delim::Paren, kCallSite);
        out.close(kCallSite);
      },
-     "{@0 &21 &24 &25 close@0 (@0 close@0"},
+     "{@0 &21*3 close@0 (@0 close@0"},
     {"a token made anew is never a reference, even the same as the input token its span names",
      [](const Input&, TokenStream& out) {
        out.punct('\'', Spacing::Alone, 7);
@@ -207,7 +208,10 @@ TEST(BridgeOutput, ReferencesAndTheirResolvedTokensDecodeToTheSameStream) {
       EXPECT_EQ(render_with_spans(*back), render_with_spans(*resolved));
       ASSERT_EQ(back->size(), resolved->size());
       for (std::size_t i = 0; i < resolved->size(); ++i) {
-        EXPECT_EQ(back->tokens()[i].span, (*resolved)[i].span) << i;  // Close spans do not show in the rendering
+        // A Close carries no span (a rebuilt group's is its Open's), and the rendering shows none.
+        if (!(*resolved)[i].is_close()) {
+          EXPECT_EQ(back->tokens()[i].span, (*resolved)[i].span) << i;
+        }
         EXPECT_EQ(back->tokens()[i].partner(), (*resolved)[i].partner()) << i;
       }
     }
@@ -318,7 +322,7 @@ TEST(BridgeOutput, CallSiteRunsGoAsTextThatLexesBackToTheSameTokens) {
     TokenStream out;
     c.build(in, out);
     ASSERT_TRUE(out.balanced());
-    Result<Bytes> buf = encode_output(out, in, TextRuns::On);
+    Result<Bytes> buf = encode_output(out, in, TextRuns::All);
     EXPECT_EQ(describe(buf), c.records);
     ASSERT_TRUE(buf.ok());
     Result<TokenStream> back = decode_output(*buf, in);
@@ -340,6 +344,24 @@ TEST(BridgeOutput, CallSiteRunsGoAsTextThatLexesBackToTheSameTokens) {
   }
 }
 
+TEST(BridgeOutput, AsTheShimTakesThemOnlyRunsOfFourTokensOrMoreGoAsText) {
+  Input in = decoded_fixture();
+  TokenStream out;
+  add_at_call_site(out, "a + b");
+  out.append_range(in.item, 0, 1);
+  add_at_call_site(out, "let x = 1;");
+  out.ident("y", 7);
+  out.punct(',', Spacing::Alone, 7);
+  add_at_call_site(out, "()");
+  Result<Bytes> buf = encode_output(out, in, TextRuns::Long);
+  EXPECT_EQ(describe(buf), "a@0 +@0 b@0 &3 « let x = 1 ;» y@7 ,@7 (@0 close@0");
+  ASSERT_TRUE(buf.ok());
+  Result<TokenStream> back = decode_output(*buf, in);
+  Result<TokenStream> resolved = resolve_refs(out, in.args, in.item);
+  ASSERT_TRUE(back.ok() && resolved.ok());
+  EXPECT_EQ(render_with_spans(*back), render_with_spans(*resolved));
+}
+
 Bytes bytes(std::initializer_list<int> v) {
   Bytes b;
   for (int x : v) b.push_back(static_cast<std::uint8_t>(x));
@@ -347,13 +369,13 @@ Bytes bytes(std::initializer_list<int> v) {
 }
 // A buffer of the given direction: its header, then `body`.
 Bytes input_buf(std::initializer_list<int> body) {
-  Bytes b = bytes({'K', 'L', 'V', 'I', 1});
+  Bytes b = bytes({'K', 'L', 'V', 'I', kFormatVersion});
   Bytes rest = bytes(body);
   b.insert(b.end(), rest.begin(), rest.end());
   return b;
 }
 Bytes output_buf(std::initializer_list<int> body) {
-  Bytes b = bytes({'K', 'L', 'V', 'O', 1});
+  Bytes b = bytes({'K', 'L', 'V', 'O', kFormatVersion});
   Bytes rest = bytes(body);
   b.insert(b.end(), rest.begin(), rest.end());
   return b;
@@ -376,10 +398,11 @@ TEST(BridgeInput, MalformedBuffersAreErrors) {
   const MalformedCase cases[] = {
       {"empty", {}, "wrong magic"},
       {"output magic", output_buf({0, 0, 0, 0}), "wrong magic"},
-      {"version", bytes({'K', 'L', 'V', 'I', 2, 0, 0, 0, 0}), "unknown version"},
+      {"version", bytes({'K', 'L', 'V', 'I', kFormatVersion + 1, 0, 0, 0, 0}), "unknown version"},
       {"no argument count", input_buf({0, 0}), "unexpected end"},
-      {"unknown tag", input_buf({0, 0, 0, 0, 9}), "unknown record tag"},
-      {"tree reference", input_buf({0, 0, 0, 0, 6, 0, 0, 0, 0}), "tree reference in input"},
+      {"unknown tag", input_buf({0, 0, 0, 0, 10}), "unknown record tag"},
+      {"tree reference", input_buf({0, 0, 0, 0, 6, 0, 0, 0, 0, 1, 0, 0, 0}), "tree reference in input"},
+      {"span", input_buf({0, 0, 0, 0, 9, 0, 0, 0, 0}), "span in input"},
       {"contents reference", input_buf({0, 0, 0, 0, 7, 0, 0, 0, 0, 0}), "contents reference in input"},
       {"text", input_buf({0, 0, 0, 0, 8, 1, 0, 0, 0, 'a'}), "text in input"},
       {"text past the end", input_buf({0, 0, 0, 0, 3, 5, 0, 0, 0, 'a'}), "text runs past the end"},
@@ -413,14 +436,17 @@ TEST(BridgeOutput, MalformedAnswersAreErrors) {
   Input in = decoded_fixture();
   const MalformedCase cases[] = {
       {"input magic", input_buf({}), "wrong magic"},
-      {"missing span", output_buf({2, '+', 0, 1, 0}), "unexpected end"},
-      {"reference past the input", output_buf({6, 29, 0, 0, 0}), "bad tree reference"},
-      {"reference to a close", output_buf({6, 16, 0, 0, 0}), "bad tree reference"},
-      {"contents of a token", output_buf({7, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "bad contents reference"},
-      {"contents past the input", output_buf({7, 0, 29, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "bad contents reference"},
-      {"contents reference without close span", output_buf({7, 0, 9, 0, 0, 0, 0, 0, 0, 0}), "unexpected end"},
-      {"close without open", output_buf({5, 0, 0, 0, 0}), "close without open"},
-      {"group not closed", output_buf({4, 1, 0, 0, 0, 0}), "group not closed"},
+      {"span without its id", output_buf({9, 1, 0}), "unexpected end"},
+      {"reference past the input", output_buf({6, 29, 0, 0, 0, 1, 0, 0, 0}), "bad tree reference"},
+      {"reference to a close", output_buf({6, 16, 0, 0, 0, 1, 0, 0, 0}), "bad tree reference"},
+      {"references past the input's last tree", output_buf({6, 20, 0, 0, 0, 2, 0, 0, 0}), "bad tree reference"},
+      {"reference to no trees", output_buf({6, 3, 0, 0, 0, 0, 0, 0, 0}), "empty tree reference"},
+      {"reference without its count", output_buf({6, 3, 0, 0, 0}), "unexpected end"},
+      {"contents of a token", output_buf({7, 0, 3, 0, 0, 0}), "bad contents reference"},
+      {"contents past the input", output_buf({7, 0, 29, 0, 0, 0}), "bad contents reference"},
+      {"contents reference without its index", output_buf({7, 0, 9, 0}), "unexpected end"},
+      {"close without open", output_buf({5}), "close without open"},
+      {"group not closed", output_buf({4, 1}), "group not closed"},
       {"text that does not lex", output_buf({8, 2, 0, 0, 0, ' ', '('}), "text does not lex"},
       {"text past the end", output_buf({8, 3, 0, 0, 0, ' ', 'a'}), "text runs past the end"},
   };

@@ -11,8 +11,11 @@
 //           table is indexed the same way: an Open's id names the group's whole
 //           span, a Close's id the closing delimiter's span.
 //   output  "KLVO" version  record...
-//           Every record but TreeRef and Text carries a u32 span id after its
-//           fields.
+//           No record carries a span of its own: a token record or a
+//           contents reference takes the span of the last Span record before
+//           it, the call site (0) before the first. Most of an answer's
+//           single tokens come in runs at one span (a signature's name, the
+//           return type's), so that one span serves each run.
 //           The references let the shim hand back the compiler's own trees:
 //           besides being faster than rebuilding, that keeps what a rebuilt
 //           tree loses (the compiler reads a rebuilt invisible group as if its
@@ -23,26 +26,29 @@
 //   Punct    2  u8 char, u8 spacing         spacing 0 alone, 1 joint
 //   Literal  3  text                        the literal's source text
 //   Open     4  u8 delimiter                0 ( ), 1 { }, 2 [ ], 3 invisible
-//   Close    5                              closes the innermost open group
-//   TreeRef  6  u32 index                   output only: the whole input token
-//                                           tree whose first record has this
-//                                           index, handed back unchanged
-//   ContentsRef 7  u8 delimiter, u32 index  output only: a new group (span, then
-//                                           its Close's span) holding exactly
-//                                           the contents of the input group
-//                                           whose Open has this index
+//   Close    5                              closes the innermost open group;
+//                                           a rebuilt group's span is its
+//                                           Open's, so a Close needs none
+//   TreeRef  6  u32 index, u32 count        output only: the `count` (at least
+//                                           1) consecutive input token trees
+//                                           from the one whose first record has
+//                                           this index, handed back unchanged
+//   ContentsRef 7  u8 delimiter, u32 index  output only: a new group holding
+//                                           exactly the contents of the input
+//                                           group whose Open has this index
 //   Text     8  text                        output only: token trees, all at the
 //                                           call site, as source text that the
 //                                           shim parses in one go
-//
+//   Span     9  u32 span id                 output only: the span of the
+//                                           records that follow
+
 // Text saves the shim a compiler call per token for the many new tokens of an
 // answer. The encoder writes only what parses back to the very same tokens:
 // every token is preceded by a space unless it follows joint punctuation;
 // joint punctuation is followed by punctuation (or is the quote of a
 // lifetime), never ends a text and never glues into a comment or `##`; no
 // invisible group, raw identifier, non-ASCII identifier or negative literal is
-// written as text. A group's span is that of its Open; the Close's is unused,
-// as for a rebuilt group.
+// written as text.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +57,7 @@ namespace kelvo::bridge {
 
 inline constexpr char kInputMagic[4] = {'K', 'L', 'V', 'I'};
 inline constexpr char kOutputMagic[4] = {'K', 'L', 'V', 'O'};
-inline constexpr std::uint8_t kFormatVersion = 1;
+inline constexpr std::uint8_t kFormatVersion = 2;
 
 enum class Tag : std::uint8_t {
   Ident = 1,
@@ -62,6 +68,7 @@ enum class Tag : std::uint8_t {
   TreeRef = 6,
   ContentsRef = 7,
   Text = 8,
+  Span = 9,
 };
 
 }  // namespace kelvo::bridge

@@ -8,7 +8,7 @@ Error malformed(std::string_view what) {
   return Error("malformed token buffer: " + std::string(what), kCallSite);
 }
 
-void write_token(Writer& w, const Token& t, bool with_span) {
+void write_token(Writer& w, const Token& t) {
   switch (t.kind) {
     case TokKind::Ident:
       w.tag(Tag::Ident);
@@ -32,9 +32,9 @@ void write_token(Writer& w, const Token& t, bool with_span) {
     case TokKind::Ref:
       w.tag(Tag::TreeRef);
       w.u32(t.partner());
-      return;
+      w.u32(1);
+      break;
   }
-  if (with_span) w.u32(t.span);
 }
 
 void Writer::grow(std::size_t k) { b_.resize(std::max({2 * b_.size(), n_ + k, std::size_t{64}})); }
@@ -81,11 +81,7 @@ Fault read_record(Reader& r, Direction dir, OutputRecord& rec) {
       if (d > static_cast<std::uint8_t>(Delim::None)) return "bad delimiter";
       rec.token = TokKind::Open;
       rec.delim = static_cast<Delim>(d);
-      if (rec.kind == OutputRecord::Kind::ContentsRef) {
-        if (Fault f = r.u32(rec.index)) return f;
-        if (Fault f = r.u32(rec.span)) return f;
-        return r.u32(rec.close_span);
-      }
+      if (rec.kind == OutputRecord::Kind::ContentsRef) return r.u32(rec.index);
       break;
     }
     case Tag::Close: rec.token = TokKind::Close; break;
@@ -97,11 +93,18 @@ Fault read_record(Reader& r, Direction dir, OutputRecord& rec) {
     case Tag::TreeRef: {
       if (dir == Direction::Input) return "tree reference in input";
       rec.kind = OutputRecord::Kind::TreeRef;
-      return r.u32(rec.index);
+      if (Fault f = r.u32(rec.index)) return f;
+      if (Fault f = r.u32(rec.count)) return f;
+      return rec.count == 0 ? "empty tree reference" : nullptr;
+    }
+    case Tag::Span: {
+      if (dir == Direction::Input) return "span in input";
+      rec.kind = OutputRecord::Kind::Span;
+      return r.u32(rec.span);
     }
     default: return "unknown record tag";
   }
-  return dir == Direction::Output ? r.u32(rec.span) : nullptr;
+  return nullptr;
 }
 
 void append_token(TokenStream& out, const OutputRecord& rec) {

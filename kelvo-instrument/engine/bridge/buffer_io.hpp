@@ -78,8 +78,8 @@ class Writer {
   std::size_t n_ = 0;  // how many are written
 };
 
-// Writes one token's record; output records end with the span id.
-void write_token(Writer& w, const Token& t, bool with_span);
+// Writes one token's record (a reference: to its one tree).
+void write_token(Writer& w, const Token& t);
 
 // What a read found wrong with the buffer, or null when nothing: Reader::error
 // makes it an Error. A read that fails leaves the reader where it was. The
@@ -142,12 +142,13 @@ class Reader {
 };
 
 // One record as read: a token (a Close's delimiter is not known here), a
-// reference to the input tree starting at `index`, a new group (`delim` and
-// `span` its Open's, `close_span` its Close's span) around the contents of the
-// input group whose Open is at `index`, or call-site trees as `text`. Texts
-// are views of the buffer read.
+// reference to the `count` consecutive input trees from the one starting at
+// `index`, a new group (`delim` its Open's) around the contents of the input
+// group whose Open is at `index`, call-site trees as `text`, or the span of the
+// records that follow. Texts are views of the buffer read; `span` and
+// `close_span` are set by whoever follows the Span records (read_record does not).
 struct OutputRecord {
-  enum class Kind : std::uint8_t { Token, TreeRef, ContentsRef, Text };
+  enum class Kind : std::uint8_t { Token, TreeRef, ContentsRef, Text, Span };
   Kind kind = Kind::Token;
   TokKind token = TokKind::Punct;    // Token: the token's kind
   Delim delim = Delim::None;         // Open, ContentsRef
@@ -155,6 +156,7 @@ struct OutputRecord {
   bool raw = false;                  // Ident
   std::string_view text;             // Ident, Literal, Text; Punct: its character
   std::uint32_t index = 0;
+  std::uint32_t count = 0;           // TreeRef
   SpanId span = kCallSite;
   SpanId close_span = kCallSite;
 };
@@ -163,7 +165,7 @@ void append_token(TokenStream& out, const OutputRecord& rec);
 
 enum class Direction { Input, Output };
 
-// Reads the next record into `rec`; input records are tokens only, and carry no span.
+// Reads the next record into `rec`; input records are tokens only.
 Fault read_record(Reader& r, Direction dir, OutputRecord& rec);
 
 // Counts open groups so that a Close never meets an empty stack.

@@ -43,7 +43,7 @@ extern "C" void kelvo_bridge_echo(const uint8_t* in, size_t len, int mode, kelvo
   using namespace kelvo::bridge;
   answer(in, len, sink, ctx, [mode](const Input& input) {
     if (mode == KELVO_ECHO_NEW_GROUPS) return encode_output(with_new_groups(input.item), input);
-    if (mode == KELVO_ECHO_CALL_SITE) return encode_output(at_call_site(input.item), input, TextRuns::On);
+    if (mode == KELVO_ECHO_CALL_SITE) return encode_output(at_call_site(input.item), input, TextRuns::All);
     if (mode == KELVO_ECHO_CALL_SITE_TOKENS) return encode_output(at_call_site(input.item), input);
     // References to the item's trees, or (a copy is no longer the input) its tokens one by one.
     kelvo::TokenStream echo;

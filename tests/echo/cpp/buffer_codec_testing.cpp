@@ -9,8 +9,8 @@ Bytes encode_input(const TokenStream& args, const TokenStream& item) {
   Writer w;
   w.header(kInputMagic);
   w.u32(static_cast<std::uint32_t>(args.size()));
-  for (const Token& t : args.tokens()) write_token(w, t, false);
-  for (const Token& t : item.tokens()) write_token(w, t, false);
+  for (const Token& t : args.tokens()) write_token(w, t);
+  for (const Token& t : item.tokens()) write_token(w, t);
   return w.take();
 }
 
@@ -19,8 +19,20 @@ Result<std::vector<OutputRecord>> read_output(ByteView buf) {
   KELVO_CHECK(r.header(kOutputMagic));
   std::vector<OutputRecord> recs;
   OutputRecord rec;
+  SpanId span = kCallSite;
+  std::vector<SpanId> opens;  // the spans of the open groups, which their Closes take
   while (!r.at_end()) {
     if (Fault f = read_record(r, Direction::Output, rec)) return r.error(f);
+    if (rec.kind == OutputRecord::Kind::Span) {
+      span = rec.span;
+      continue;
+    }
+    rec.span = rec.close_span = span;
+    if (rec.kind == OutputRecord::Kind::Token && rec.token == TokKind::Open) opens.push_back(span);
+    if (rec.kind == OutputRecord::Kind::Token && rec.token == TokKind::Close && !opens.empty()) {
+      rec.span = opens.back();
+      opens.pop_back();
+    }
     recs.push_back(rec);
   }
   return recs;
@@ -49,9 +61,17 @@ Result<TokenStream> decode_output(ByteView buf, const Input& input) {
         }
         break;
       }
-      case OutputRecord::Kind::TreeRef:
-        if (ref(rec.index) == nullptr) return malformed("bad tree reference");
+      case OutputRecord::Kind::TreeRef: {
+        std::size_t index = rec.index;
+        for (std::uint32_t k = 0; k < rec.count; ++k) {
+          const TokenStream* s = ref(index);
+          if (s == nullptr) return malformed("bad tree reference");
+          std::size_t off = 0;
+          locate_input(input.args, input.item, index, off);
+          index += s->tree_end(off) - off;
+        }
         break;
+      }
       case OutputRecord::Kind::ContentsRef: {
         std::size_t off = 0;
         const TokenStream* s = locate_input(input.args, input.item, rec.index, off);
@@ -61,6 +81,7 @@ Result<TokenStream> decode_output(ByteView buf, const Input& input) {
         out.close(rec.close_span);
         break;
       }
+      case OutputRecord::Kind::Span: break;  // read_output has given its span to the records after it
       case OutputRecord::Kind::Token:
         if (!balance.step(rec)) return malformed("close without open");
         append_token(out, rec);

@@ -12,7 +12,8 @@ namespace kelvo::bridge {
 
 Bytes encode_input(const TokenStream& args, const TokenStream& item);
 
-// The answer's records as written.
+// The answer's records as written, each token record and contents reference
+// with the span the Span records give it (a Close its Open's), Span records left out.
 Result<std::vector<OutputRecord>> read_output(ByteView buf);
 // The answer's stream, references resolved against `input`.
 Result<TokenStream> decode_output(ByteView buf, const Input& input);

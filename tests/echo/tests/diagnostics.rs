@@ -111,51 +111,54 @@ fn errors_point_at_their_own_tokens() {
 
 #[test]
 fn malformed_answers_become_compile_errors_at_the_call_site() {
-    const HEADER: &str = "75, 76, 86, 79, 1";
-    let cases: [(String, &str); 16] = [
+    const HEADER: &str = "75, 76, 86, 79, 2";
+    let cases: [(String, &str); 18] = [
         (String::new(), "the engine gave no answer"),
         ("1, 2, 3".to_string(), "wrong header"),
         (
-            format!("{}, 6, 200, 0, 0, 0", HEADER),
+            format!("{}, 6, 200, 0, 0, 0, 1, 0, 0, 0", HEADER),
             "bad tree reference 200",
         ),
+        // More trees than the input has from there on.
         (
-            format!("{}, 1, 0, 2, 0, 0, 0, 57, 97, 0, 0, 0, 0", HEADER),
+            format!("{}, 6, 0, 0, 0, 0, 200, 0, 0, 0", HEADER),
+            "bad tree reference",
+        ),
+        (
+            format!("{}, 6, 0, 0, 0, 0, 0, 0, 0, 0", HEADER),
+            "empty tree reference",
+        ),
+        (
+            format!("{}, 1, 0, 2, 0, 0, 0, 57, 97", HEADER),
             "`9a` is not an identifier",
         ),
         (
-            format!(
-                "{}, 1, 1, 4, 0, 0, 0, 115, 101, 108, 102, 0, 0, 0, 0",
-                HEADER
-            ),
+            format!("{}, 1, 1, 4, 0, 0, 0, 115, 101, 108, 102", HEADER),
             "`r#self` is not an identifier",
         ),
         (format!("{}, 1, 2", HEADER), "bad raw flag"),
         (
-            format!("{}, 1, 0, 2, 0, 0, 0, 255, 255, 0, 0, 0, 0", HEADER),
+            format!("{}, 1, 0, 2, 0, 0, 0, 255, 255", HEADER),
             "text is not UTF-8",
         ),
+        (format!("{}, 2, 97, 0", HEADER), "`a` is not punctuation"),
         (
-            format!("{}, 2, 97, 0, 0, 0, 0, 0", HEADER),
-            "`a` is not punctuation",
-        ),
-        (
-            format!("{}, 3, 1, 0, 0, 0, 120, 0, 0, 0, 0", HEADER),
+            format!("{}, 3, 1, 0, 0, 0, 120", HEADER),
             "`x` is not a literal",
         ),
         (format!("{}, 3, 5, 0, 0, 0, 97", HEADER), "unexpected end"),
         (
-            format!("{}, 1, 0, 1, 0, 0, 0, 97, 99, 0, 0, 0", HEADER),
+            format!("{}, 9, 99, 0, 0, 0", HEADER),
             "span id 99 out of range",
         ),
         (
-            format!("{}, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0", HEADER),
+            format!("{}, 7, 0, 0, 0, 0, 0", HEADER),
             "bad contents reference 0",
         ),
         (format!("{}, 4, 9", HEADER), "bad delimiter"),
-        (format!("{}, 4, 0, 0, 0, 0, 0", HEADER), "group not closed"),
-        (format!("{}, 5, 0, 0, 0, 0", HEADER), "close without open"),
-        (format!("{}, 9", HEADER), "unknown record tag 9"),
+        (format!("{}, 4, 0", HEADER), "group not closed"),
+        (format!("{}, 5", HEADER), "close without open"),
+        (format!("{}, 10", HEADER), "unknown record tag 10"),
     ];
     let source: String = cases
         .iter()
