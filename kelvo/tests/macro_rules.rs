@@ -341,6 +341,16 @@ macro_rules! args_ty_block_stmt_item {
         pub fn $name() {}
     };
 }
+// An expression fragment inside a group of a field's value keeps its own precedence,
+// as that group goes back to the compiler as it came. (At the top of a value, `v = $v * 2`,
+// rustc itself drops the fragment's invisible group once a proc macro has seen it, and
+// `1 + 2` then binds as `1 + 2 * 2`.)
+macro_rules! args_expr_in_group {
+    ($name:ident, $v:expr) => {
+        #[instrument(fields(b = { $v * 2 }, i = [$v * 2][0], p = ($v * 2)))]
+        pub fn $name() {}
+    };
+}
 macro_rules! args_pat {
     ($name:ident, $p:pat, $q:pat_param) => {
         #[instrument(skip($p, $q))]
@@ -572,6 +582,13 @@ same! {
         made { args_ty_block_stmt_item!(f, (u8, u32), { 1 + 1 }, drop(String::new()), fn seven() -> u8 { 7 }); }
         written {
             #[instrument(fields(size = ::std::mem::size_of::<(u8, u32)>(), b = { 1 + 1 }, s = { drop(String::new()); 2 }, i = { fn seven() -> u8 { 7 } seven() }))]
+            pub fn f() {}
+        }
+        run { f(); }
+    arguments_expr_in_group:
+        made { args_expr_in_group!(f, 1 + 2); }
+        written {
+            #[instrument(fields(b = { (1 + 2) * 2 }, i = [(1 + 2) * 2][0], p = ((1 + 2) * 2)))]
             pub fn f() {}
         }
         run { f(); }

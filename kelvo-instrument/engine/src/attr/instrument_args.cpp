@@ -34,7 +34,7 @@ Result<LitStrOrIdent> parse_str_arg(Cursor& cur, Keyword key) {
 Result<TokenStream> parse_expr_arg(Cursor& cur, Keyword key) {
   KELVO_CHECK(parse_key_eq(cur, key));
   KELVO_TRY(syntax::NodeId e, syntax::parse_expr(cur));
-  return cur.tree().copied_tokens(e);
+  return cur.tree().tokens(e);
 }
 
 std::string single(Keyword key) {
