@@ -14,11 +14,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvo::bridge;
-  Bytes input = {'K', 'L', 'V', 'I', 1};
+  Bytes input = {'K', 'L', 'V', 'I', kFormatVersion};
   input.insert(input.end(), data, data + size);
   kelvo::Result<Input> in = decode_input(input);
   if (!in) {
-    Bytes output = {'K', 'L', 'V', 'O', 1};
+    Bytes output = {'K', 'L', 'V', 'O', kFormatVersion};
     output.insert(output.end(), data, data + size);
     (void)decode_output(output, Input{});
     return 0;
