@@ -246,19 +246,18 @@ impl<'a> Reader<'a> {
         }
     }
 
-    // A span id and the span it names; id 0 is the call site.
-    fn span(&mut self, kept: &[Kept]) -> Result<(usize, Span), String> {
+    fn span(&mut self, kept: &[Kept]) -> Result<Span, String> {
         let id = match self.u32() {
             Some(id) => id as usize,
             None => return Err(end()),
         };
         if id == 0 {
-            return Ok((0, Span::call_site()));
+            return Ok(Span::call_site());
         }
         if id > kept.len() {
             return Err(format!("span id {} out of range", id));
         }
-        Ok((id, kept[id - 1].span()))
+        Ok(kept[id - 1].span())
     }
 }
 
@@ -301,13 +300,6 @@ impl Pieces {
         self.streams.push(stream);
     }
 
-    // The group a frame stands for, with its trees and streams.
-    fn group(&mut self, frame: Frame) -> TokenTree {
-        let mut group = Group::new(frame.delimiter, self.finish(&frame));
-        group.set_span(frame.span);
-        TokenTree::Group(group)
-    }
-
     // The group's streams joined in one call (none when it has only one).
     fn finish(&mut self, frame: &Frame) -> TokenStream {
         self.flush(frame);
@@ -339,7 +331,6 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
     let mut stack: Vec<Frame> = Vec::new();
     let top = pieces.frame(Delimiter::None, Span::call_site());
     let mut span = Span::call_site(); // what the last Span record set
-    let mut at_call_site = true; // whether it is the call site, where a parsed text already is
     while let Some(tag) = r.u8() {
         let tree = match tag {
             TAG_IDENT => {
@@ -391,11 +382,7 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                 let stream = text
                     .parse::<TokenStream>()
                     .map_err(|_| format!("`{}` is not tokens", text))?;
-                if at_call_site {
-                    pieces.push_stream(stack.last().unwrap_or(&top), stream);
-                } else {
-                    respan(stream, span, &mut pieces, &mut stack);
-                }
+                pieces.push_stream(stack.last().unwrap_or(&top), stream);
                 continue;
             }
             TAG_CONTENTS_REF => {
@@ -411,7 +398,10 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
             }
             TAG_CLOSE => {
                 let frame = stack.pop().ok_or("close without open")?;
-                pieces.group(frame)
+                let (delimiter, span) = (frame.delimiter, frame.span);
+                let mut group = Group::new(delimiter, pieces.finish(&frame));
+                group.set_span(span);
+                TokenTree::Group(group)
             }
             TAG_TREE_REF => {
                 let mut index = r.u32().ok_or_else(end)? as usize;
@@ -432,9 +422,7 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                 continue;
             }
             TAG_SPAN => {
-                let (id, named) = r.span(kept)?;
-                span = named;
-                at_call_site = id == 0;
+                span = r.span(kept)?;
                 continue;
             }
             tag => return Err(format!("unknown record tag {}", tag)),
@@ -445,39 +433,6 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
         return Err("group not closed".to_string());
     }
     Ok(pieces.finish(&top))
-}
-
-// Adds the trees of `stream` with every token and group at `span`, each group
-// rebuilt as its Open and Close records would be, with no recursion.
-fn respan(stream: TokenStream, span: Span, pieces: &mut Pieces, stack: &mut Vec<Frame>) {
-    let mut iters = vec![stream.into_iter()];
-    loop {
-        let next = match iters.last_mut() {
-            Some(iter) => iter.next(),
-            None => return,
-        };
-        match next {
-            Some(TokenTree::Group(group)) => {
-                let frame = pieces.frame(group.delimiter(), span);
-                stack.push(frame);
-                iters.push(group.stream().into_iter());
-            }
-            Some(mut tree) => {
-                tree.set_span(span);
-                pieces.trees.push(tree);
-            }
-            None => {
-                iters.pop();
-                // The outermost iterator is the text's own stream, not a group's.
-                if !iters.is_empty() {
-                    if let Some(frame) = stack.pop() {
-                        let group = pieces.group(frame);
-                        pieces.trees.push(group);
-                    }
-                }
-            }
-        }
-    }
 }
 
 fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {

@@ -63,54 +63,34 @@ bool literal_as_text(const Token& t) {
   return lexed && lexed->size() == 1 && (*lexed)[0].is_literal() && (*lexed)[0].text() == s;
 }
 
-// Which trees of an answer can go as text: over output tokens [0, k),
-// untextable[k] counts those that cannot, and differing[k] those whose span is
-// not that of the group around them (a text's trees all take one span). A
-// Close can when its Open can: the span of a group is its Open's.
-struct Textable {
-  std::vector<std::uint32_t> untextable, differing;
-
-  // Whether the tree [i, end) can go as text: each of its tokens can, and all
-  // are at the span of its first.
-  bool tree(std::size_t i, std::size_t end) const {
-    return untextable[end] == untextable[i] && differing[end] == differing[i + 1];
-  }
-};
-
-Textable textable_trees(const TokenStream& out) {
+// untextable[k]: how many of output tokens [0, k) cannot go in a Text record,
+// so that a tree can exactly when the count does not grow across it. A Close
+// can when its Open can: the span of a group is its Open's.
+std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
   const std::size_t n = out.size();
   const Token* toks = out.tokens().data();
-  Textable r{std::vector<std::uint32_t>(n + 1, 0), std::vector<std::uint32_t>(n + 1, 0)};
   // count[j + 1] says first whether token j can go as text, then how many before it cannot.
-  std::uint32_t* count = r.untextable.data();
-  std::uint32_t* differ = r.differing.data();
-  std::vector<SpanId> enclosing;  // the spans of the groups around token j, innermost last
+  std::vector<std::uint32_t> counts(n + 1, 0);
+  std::uint32_t* count = counts.data();
   for (std::size_t j = n; j-- > 0;) {
     const Token& t = toks[j];
     bool ok = false;
     if (t.kind == TokKind::Close) {
-      enclosing.push_back(toks[j - t.partner()].span);
       ok = true;
-    } else {
-      if (t.kind == TokKind::Open) enclosing.pop_back();
-      differ[j + 1] = !enclosing.empty() && enclosing.back() != t.span ? 1 : 0;
-      const bool next_ok = j + 1 < n && count[j + 2] != 0 && toks[j + 1].span == t.span;
+    } else if (t.span == kCallSite) {
       switch (t.kind) {
         case TokKind::Ref: break;
         case TokKind::Ident: ok = !t.raw() && is_plain_ascii_ident(t.text()); break;
         case TokKind::Literal: ok = literal_as_text(t); break;
         case TokKind::Open: ok = t.delim() != Delim::None; break;
-        case TokKind::Punct: ok = punct_as_text(t, next_ok ? &toks[j + 1] : nullptr); break;
+        case TokKind::Punct: ok = punct_as_text(t, j + 1 < n && count[j + 2] != 0 ? &toks[j + 1] : nullptr); break;
         case TokKind::Close: break;
       }
     }
     count[j + 1] = ok ? 1 : 0;
   }
-  for (std::size_t k = 0; k < n; ++k) {
-    count[k + 1] = count[k] + (count[k + 1] != 0 ? 0 : 1);
-    differ[k + 1] += differ[k];
-  }
-  return r;
+  for (std::size_t k = 0; k < n; ++k) count[k + 1] = count[k] + (count[k + 1] != 0 ? 0 : 1);
+  return counts;
 }
 
 // Writes output tokens [begin, end), which can all go as text, as text that
@@ -134,12 +114,11 @@ void write_text(Writer& w, const Token* toks, std::size_t begin, std::size_t end
   }
 }
 
-// The end of the run of trees at one span that can go as text from output token `i` on.
-std::size_t text_run_end(const TokenStream& out, const Textable& textable, std::size_t i) {
-  const SpanId span = out[i].span;
-  while (i < out.size() && out[i].kind != TokKind::Close && out[i].span == span) {
+// The end of the run of trees that can go as text from output token `i` on.
+std::size_t text_run_end(const TokenStream& out, const std::uint32_t* count, std::size_t i) {
+  while (i < out.size() && out[i].kind != TokKind::Close) {
     const std::size_t end = out[i].kind == TokKind::Open ? i + out[i].partner() + 1 : i + 1;
-    if (!textable.tree(i, end)) break;
+    if (count[end] != count[i]) break;
     i = end;
   }
   return i;
@@ -229,20 +208,17 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
   w.header(kOutputMagic);
   const bool texts = text != TextRuns::Off;
   const std::size_t fewest = text == TextRuns::Long ? kFewestTextTokens : 1;
-  const Textable textable = texts ? textable_trees(out) : Textable();
+  const std::vector<std::uint32_t> untextable = texts ? untextable_counts(out) : std::vector<std::uint32_t>();
+  const std::uint32_t* count = untextable.data();
   std::size_t text_at = 0;  // where the length of the Text record being written goes; 0 when none is
   SpanId span = kCallSite;  // the span the shim gives the next token record
   for (std::size_t i = 0; i < out.size();) {
     const Token& t = toks[i];
     const std::size_t end = t.kind == TokKind::Open ? i + t.partner() + 1 : i + 1;
-    if (texts && t.kind != TokKind::Close && textable.tree(i, end)) {
+    if (texts && t.kind != TokKind::Close && count[end] == count[i]) {
       const Token* prev = nullptr;  // the run's text so far ends with it
-      if (text_at != 0 && t.span != span) {
-        w.close_text(text_at);
-        text_at = 0;
-      }
       if (text_at == 0) {
-        const std::size_t run_end = text_run_end(out, textable, i);
+        const std::size_t run_end = text_run_end(out, count, i);
         if (run_end - i < fewest) {
           for (; i < run_end; ++i) {
             if (toks[i].kind != TokKind::Close) set_span(w, span, toks[i].span);
@@ -250,7 +226,6 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
           }
           continue;
         }
-        set_span(w, span, t.span);
         w.tag(Tag::Text);
         text_at = w.open_text();
       } else {

@@ -63,8 +63,7 @@ Input decoded_fixture() {
 }
 
 // Output records as text: a reference to one tree is `&index`, to several
-// `&index*count`, a contents reference `(&index@span`, a Text record `«text»`
-// (`«text»@span` unless at the call site),
+// `&index*count`, a contents reference `(&index@span`, a Text record `«text»`,
 // a token is rendered with the span the Span records give it.
 std::string describe(const Result<Bytes>& buf) {
   if (!buf) return "error: " + buf.error().message();
@@ -76,7 +75,7 @@ std::string describe(const Result<Bytes>& buf) {
     if (r.kind == OutputRecord::Kind::TreeRef) {
       out += '&' + std::to_string(r.index) + (r.count == 1 ? std::string() : '*' + std::to_string(r.count));
     } else if (r.kind == OutputRecord::Kind::Text) {
-      out += "«" + std::string(r.text) + "»" + (r.span == kCallSite ? std::string() : '@' + std::to_string(r.span));
+      out += "«" + std::string(r.text) + "»";
     } else if (r.kind == OutputRecord::Kind::ContentsRef) {
       out += render_token(Token::open(r.delim, r.span)) + '&' + std::to_string(r.index) + '@' + std::to_string(r.span);
     } else {
@@ -267,23 +266,6 @@ const OutputCase kTextCases[] = {
        out.close(kCallSite);
      },
      "« let x =» &3 « ;» ⟦@0 « a . b» close@0 (@0 « c» &4 close@0"},
-    {"trees at one input span make a text at that span; a token at another span in a group breaks the group",
-     [](const Input&, TokenStream& out) {
-       out.open(Delim::Paren, 7);
-       out.ident("a", 7);
-       out.punct('+', Spacing::Alone, 7);
-       out.ident("b", 7);
-       out.close(7);
-       out.ident("c", 7);
-       out.open(Delim::Brace, 7);
-       out.ident("d", 7);
-       out.ident("e", 9);
-       out.close(7);
-       out.ident("f", kCallSite);
-       out.punct('+', Spacing::Joint, 7);
-       out.punct('=', Spacing::Alone, kCallSite);
-     },
-     "« ( a + b ) c»@7 {@7 « d»@7 « e»@9 close@7 « f» +@7 « =»"},
     {"joint punctuation is glued to punctuation, a quote to its lifetime's name",
      [](const Input&, TokenStream& out) { add_at_call_site(out, "fn f<'a>(x: &'a u8) -> u8 { x ..= y; a + + b }"); },
      "« fn f < 'a > ( x : & 'a u8 ) -> u8 { x ..= y ; a + + b }»"},
@@ -333,7 +315,7 @@ const OutputCase kTextCases[] = {
      "\xff@0 « \"a\"» \"open@0 1 2@0"},
 };
 
-TEST(BridgeOutput, RunsAtOneSpanGoAsTextThatLexesBackToTheSameTokens) {
+TEST(BridgeOutput, CallSiteRunsGoAsTextThatLexesBackToTheSameTokens) {
   Input in = decoded_fixture();
   for (const OutputCase& c : kTextCases) {
     SCOPED_TRACE(c.name);

@@ -11,8 +11,8 @@
 //           table is indexed the same way: an Open's id names the group's whole
 //           span, a Close's id the closing delimiter's span.
 //   output  "KLVO" version  record...
-//           No record carries a span of its own: a token record, a text or
-//           a contents reference takes the span of the last Span record before
+//           No record carries a span of its own: a token record or a
+//           contents reference takes the span of the last Span record before
 //           it, the call site (0) before the first. Most of an answer's
 //           single tokens come in runs at one span (a signature's name, the
 //           return type's), so that one span serves each run.
@@ -37,10 +37,8 @@
 //                                           exactly the contents of the input
 //                                           group whose Open has this index
 //   Text     8  text                        output only: token trees, all at the
-//                                           current span, as source text that
-//                                           the shim parses in one go (then,
-//                                           unless at the call site, gives each
-//                                           token and group that span)
+//                                           call site, as source text that the
+//                                           shim parses in one go
 //   Span     9  u32 span id                 output only: the span of the
 //                                           records that follow
 

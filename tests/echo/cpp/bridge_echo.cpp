@@ -26,12 +26,11 @@ TokenStream with_new_groups(const TokenStream& item) {
   return out;
 }
 
-// The item with every token at `span`: the call site, as most tokens of an
-// answer are, or one input token's, as the engine's fake return is.
-TokenStream at_span(const TokenStream& item, SpanId span) {
+// The item with every token at the call site, as most tokens of an answer are.
+TokenStream at_call_site(const TokenStream& item) {
   TokenStream out;
   for (Token t : item.tokens()) {
-    t.span = span;
+    t.span = kCallSite;
     out.push(t);
   }
   return out;
@@ -44,11 +43,8 @@ extern "C" void kelvo_bridge_echo(const uint8_t* in, size_t len, int mode, kelvo
   using namespace kelvo::bridge;
   answer(in, len, sink, ctx, [mode](const Input& input) {
     if (mode == KELVO_ECHO_NEW_GROUPS) return encode_output(with_new_groups(input.item), input);
-    if (mode == KELVO_ECHO_CALL_SITE) return encode_output(at_span(input.item, kelvo::kCallSite), input, TextRuns::All);
-    if (mode == KELVO_ECHO_CALL_SITE_TOKENS) return encode_output(at_span(input.item, kelvo::kCallSite), input);
-    const kelvo::SpanId first = input.item.empty() ? kelvo::kCallSite : input.item[0].span;
-    if (mode == KELVO_ECHO_FIRST_SPAN) return encode_output(at_span(input.item, first), input, TextRuns::All);
-    if (mode == KELVO_ECHO_FIRST_SPAN_TOKENS) return encode_output(at_span(input.item, first), input);
+    if (mode == KELVO_ECHO_CALL_SITE) return encode_output(at_call_site(input.item), input, TextRuns::All);
+    if (mode == KELVO_ECHO_CALL_SITE_TOKENS) return encode_output(at_call_site(input.item), input);
     // References to the item's trees, or (a copy is no longer the input) its tokens one by one.
     kelvo::TokenStream echo;
     if (mode == KELVO_ECHO_TOKENS)

@@ -15,8 +15,6 @@ enum {
   KELVO_ECHO_NEW_GROUPS = 2, /* each top-level group made anew at the call site, around its contents */
   KELVO_ECHO_CALL_SITE = 3,  /* every token moved to the call site, sent as the engine's answers are */
   KELVO_ECHO_CALL_SITE_TOKENS = 4, /* every token moved to the call site, each its own record */
-  KELVO_ECHO_FIRST_SPAN = 5,  /* every token moved to the item's first token's span, sent as the engine's answers are */
-  KELVO_ECHO_FIRST_SPAN_TOKENS = 6, /* every token moved to that span, each its own record */
 };
 void kelvo_bridge_echo(const uint8_t* in, size_t len, int mode, kelvo_sink sink, void* ctx);
 

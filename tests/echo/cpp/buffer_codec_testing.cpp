@@ -56,7 +56,7 @@ Result<TokenStream> decode_output(ByteView buf, const Input& input) {
         Result<TokenStream> lexed = lex_tokens(rec.text);
         if (!lexed) return malformed("text does not lex: " + lexed.error().message());
         for (Token t : lexed->tokens()) {
-          t.span = rec.span;
+          t.span = kCallSite;
           out.push(t);
         }
         break;

@@ -5,9 +5,7 @@
 //! around the compiler's own contents.
 //! `#[call_site_both]` moves every token of the item to the call site, as most
 //! tokens of the engine's answers are, and sends it both as the engine's
-//! answers go (largely as text) and token by token, to compare the two;
-//! `#[first_span_both]` does the same with every token at the span of the
-//! item's first token, as the tokens of the engine's fake return are at one.
+//! answers go (largely as text) and token by token, to compare the two.
 //! `#[answer(bytes)]` takes the given bytes as the engine's answer, to show
 //! what the shim makes of malformed ones.
 extern crate proc_macro;
@@ -51,26 +49,14 @@ echo_in_mode!(echo, echo_trees, 1);
 echo_in_mode!(echo_new_groups, echo_new_group_trees, 2);
 echo_in_mode!(echo_call_site, echo_call_site_text, 3);
 echo_in_mode!(echo_call_site_rebuild, echo_call_site_tokens, 4);
-echo_in_mode!(echo_first_span, echo_first_span_text, 5);
-echo_in_mode!(echo_first_span_rebuild, echo_first_span_tokens, 6);
 
 /// The item at the call site (as sent with text), then
 /// `pub const AS_TEXT: &str` and `pub const AS_TOKENS: &str`: the debug form, spans
 /// included, of what came back each way.
 #[proc_macro_attribute]
 pub fn call_site_both(_args: TokenStream, item: TokenStream) -> TokenStream {
-    both(echo_call_site_text, echo_call_site_tokens, item)
-}
-
-/// As `call_site_both`, with every token at the span of the item's first.
-#[proc_macro_attribute]
-pub fn first_span_both(_args: TokenStream, item: TokenStream) -> TokenStream {
-    both(echo_first_span_text, echo_first_span_tokens, item)
-}
-
-fn both(text: bridge::Engine, tokens: bridge::Engine, item: TokenStream) -> TokenStream {
-    let as_text = bridge::call(text, TokenStream::new(), item.clone());
-    let as_tokens = bridge::call(tokens, TokenStream::new(), item);
+    let as_text = bridge::call(echo_call_site_text, TokenStream::new(), item.clone());
+    let as_tokens = bridge::call(echo_call_site_tokens, TokenStream::new(), item);
     let consts = format!(
         "pub const AS_TEXT: &str = {:?}; pub const AS_TOKENS: &str = {:?};",
         format!("{:?}", as_text),

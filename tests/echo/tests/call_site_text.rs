@@ -1,13 +1,13 @@
-//! Tokens at the call site, as most tokens of an answer are, or all at one
-//! input token's span, come back the same whether the engine sends them as
-//! text the compiler parses in one go or token by token: the same trees,
-//! spacing and spans, and the code behaves as written.
+//! Tokens at the call site, as most tokens of an answer are, come back the same
+//! whether the engine sends them as text the compiler parses in one go or
+//! token by token: the same trees, spacing and spans, and the code behaves as
+//! written.
 
 // A macro's `$e:expr` arrives as an invisible group, which text cannot hold.
 macro_rules! moved {
-    ($name:ident, $both:meta, $e:expr) => {
-        mod $name {
-            #[$both]
+    ($e:expr) => {
+        mod moved {
+            #[kelvo_echo::call_site_both]
             pub fn run<'a>(words: &'a [&'a str]) -> Vec<String> {
                 let mut seen: Vec<String> = Vec::new();
                 // Joint and alone punctuation, paths with turbofish, ranges, closures.
@@ -36,29 +36,18 @@ macro_rules! moved {
         }
     };
 }
-moved!(moved, kelvo_echo::call_site_both, 1 + 2);
-moved!(at_one_span, kelvo_echo::first_span_both, 1 + 2);
+moved!(1 + 2);
 
 #[test]
 fn text_and_token_by_token_give_the_same_trees_and_spans() {
-    for (text, tokens) in [
-        (moved::AS_TEXT, moved::AS_TOKENS),
-        (at_one_span::AS_TEXT, at_one_span::AS_TOKENS),
-    ] {
-        assert_eq!(text, tokens);
-        // The debug form shows spans and spacing, so the comparison is of those too.
-        assert!(text.contains("span: #"), "{}", text);
-        assert!(text.contains("spacing: Joint"), "{}", text);
-    }
-    assert_ne!(moved::AS_TEXT, at_one_span::AS_TEXT, "the spans differ");
+    assert_eq!(moved::AS_TEXT, moved::AS_TOKENS);
+    // The debug form shows spans and spacing, so the comparison is of those too.
+    assert!(moved::AS_TEXT.contains("span: #"), "{}", moved::AS_TEXT);
+    assert!(moved::AS_TEXT.contains("spacing: Joint"), "{}", moved::AS_TEXT);
 }
 
 #[test]
-fn code_at_the_call_site_or_one_span_behaves_as_written() {
-    assert_eq!(
-        moved::run(&["ab", "word", "x"]),
-        at_one_span::run(&["ab", "word", "x"])
-    );
+fn code_at_the_call_site_behaves_as_written() {
     assert_eq!(
         moved::run(&["ab", "word", "x"]),
         vec![
