@@ -1,6 +1,7 @@
 #include "src/attr/fields.hpp"
 
 #include "platform/syntax/parser.hpp"
+#include "src/attr/argument_expr.hpp"
 #include "src/attr/keywords.hpp"
 #include "src/attr/leftovers.hpp"
 #include "src/attr/through_groups.hpp"
@@ -137,8 +138,8 @@ Result<Field> parse_field(Cursor& cur, Leftovers& leftovers) {
     cur.bump();
     eat_sigil(cur, kind);
     KELVO_TRY(syntax::NodeId e, syntax::parse_expr(cur));
-    value = cur.tree().tokens(e);
-    written = cur.tree().copied_tokens(e);
+    value = argument_expr(cur.tree(), e);
+    written = argument_expr_copy(cur.tree(), e);
   }
   return Field{std::move(name), std::move(value), kind, std::move(written)};
 }
