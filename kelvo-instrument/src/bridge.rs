@@ -119,7 +119,11 @@ impl Input {
     // Writes a token's text, length first, straight into the buffer: no string
     // is made for it. Returns where the text starts.
     fn text(&mut self, token: &dyn std::fmt::Display) -> usize {
-        self.buf.extend_from_slice(&[0; 4]);
+        // Four pushes cost less than extending by a slice in a dev build.
+        self.buf.push(0);
+        self.buf.push(0);
+        self.buf.push(0);
+        self.buf.push(0);
         let start = self.buf.len();
         // Writing to a vector cannot fail.
         let _ = write!(self.buf, "{}", token);

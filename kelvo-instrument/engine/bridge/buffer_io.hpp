@@ -145,8 +145,8 @@ class Reader {
 // reference to the `count` consecutive input trees from the one starting at
 // `index`, a new group (`delim` its Open's) around the contents of the input
 // group whose Open is at `index`, call-site trees as `text`, or the span of the
-// records that follow. Texts are views of the buffer read; `span` and
-// `close_span` are set by whoever follows the Span records (read_record does not).
+// records that follow. Texts are views of the buffer read; `span` is set by
+// whoever follows the Span records (read_record does not), but for a Span record.
 struct OutputRecord {
   enum class Kind : std::uint8_t { Token, TreeRef, ContentsRef, Text, Span };
   Kind kind = Kind::Token;
@@ -158,7 +158,6 @@ struct OutputRecord {
   std::uint32_t index = 0;
   std::uint32_t count = 0;           // TreeRef
   SpanId span = kCallSite;
-  SpanId close_span = kCallSite;
 };
 // Appends the token of a Token record; a Close closes `out`'s innermost group.
 void append_token(TokenStream& out, const OutputRecord& rec);

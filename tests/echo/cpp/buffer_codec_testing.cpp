@@ -27,7 +27,7 @@ Result<std::vector<OutputRecord>> read_output(ByteView buf) {
       span = rec.span;
       continue;
     }
-    rec.span = rec.close_span = span;
+    rec.span = span;
     if (rec.kind == OutputRecord::Kind::Token && rec.token == TokKind::Open) opens.push_back(span);
     if (rec.kind == OutputRecord::Kind::Token && rec.token == TokKind::Close && !opens.empty()) {
       rec.span = opens.back();
@@ -78,7 +78,7 @@ Result<TokenStream> decode_output(ByteView buf, const Input& input) {
         if (s == nullptr || !(*s)[off].is_open()) return malformed("bad contents reference");
         out.open(rec.delim, rec.span);
         for (std::size_t k = off + 1; k < off + (*s)[off].partner(); k = s->tree_end(k)) ref(rec.index + (k - off));
-        out.close(rec.close_span);
+        out.close(rec.span);  // a new group's span is its Open's
         break;
       }
       case OutputRecord::Kind::Span: break;  // read_output has given its span to the records after it
