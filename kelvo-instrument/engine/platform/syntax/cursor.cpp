@@ -29,22 +29,14 @@ Cursor::Cursor(const TokenStream& ts, ParseState& state, SpanId end_span)
   state.tree.attach(ts);
 }
 
-const Token* Cursor::peek(std::size_t n) const {
+const Token* Cursor::tree_token(std::size_t n) const {
   if (!look()) return nullptr;
   std::size_t i = pos_;
-  while (n > 0 && i < end_) {
-    i = ts_->tree_end(i);
-    --n;
-  }
+  for (; n > 0 && i < end_; --n) i = ts_->tree_end(i);
   return i < end_ ? &(*ts_)[i] : nullptr;
 }
 
-const Token& Cursor::at(std::size_t n) const {
-  const Token* t = peek(n);
-  return t ? *t : placeholder();
-}
-
-bool Cursor::at_puncts(std::string_view chars) const {
+bool Cursor::puncts_here(std::string_view chars) const {
   if (!look()) return false;
   std::size_t i = pos_;
   for (std::size_t k = 0; k < chars.size(); ++k, ++i) {
@@ -55,6 +47,44 @@ bool Cursor::at_puncts(std::string_view chars) const {
   }
   return true;
 }
+
+// The predicates are the parser's hottest path, and -Og inlines none of the small functions
+// under them on its own: flattened, each is one call.
+[[gnu::flatten]] const Token* Cursor::peek(std::size_t n) const { return tree_token(n); }
+
+[[gnu::flatten]] const Token& Cursor::at(std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t ? *t : placeholder();
+}
+
+[[gnu::flatten]] bool Cursor::at(Kw k, std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t && t->is(k);
+}
+
+[[gnu::flatten]] bool Cursor::at_ident(std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t && t->is_ident();
+}
+
+[[gnu::flatten]] bool Cursor::at_punct(char c, std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t && t->is_punct(c);
+}
+
+[[gnu::flatten]] bool Cursor::at_literal(std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t && t->is_literal();
+}
+
+[[gnu::flatten]] bool Cursor::at_group(Delim d, std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t && t->is_open(d);
+}
+
+[[gnu::flatten]] bool Cursor::at(Op op) const { return puncts_here(spelling(op)); }
+
+[[gnu::flatten]] bool Cursor::at_puncts(std::string_view chars) const { return puncts_here(chars); }
 
 Error Cursor::error(std::string_view message) const {
   if (eof()) return Error("unexpected end of input, " + std::string(message), end_span_);

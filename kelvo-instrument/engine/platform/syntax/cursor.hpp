@@ -78,13 +78,13 @@ class Cursor {
   // The first token of the n-th token tree, or a placeholder that matches nothing.
   const Token& at(std::size_t n = 0) const;
 
-  bool at(Kw k, std::size_t n = 0) const { return at(n).is(k); }
-  bool at_ident(std::size_t n = 0) const { return at(n).is_ident(); }
-  bool at_punct(char c, std::size_t n = 0) const { return at(n).is_punct(c); }
-  bool at_literal(std::size_t n = 0) const { return at(n).is_literal(); }
-  bool at_group(Delim d, std::size_t n = 0) const { return at(n).is_open(d); }
+  bool at(Kw k, std::size_t n = 0) const;
+  bool at_ident(std::size_t n = 0) const;
+  bool at_punct(char c, std::size_t n = 0) const;
+  bool at_literal(std::size_t n = 0) const;
+  bool at_group(Delim d, std::size_t n = 0) const;
   // A multi-character operator (`::`, `->`, `..=`): consecutive punctuation, all but the last joint.
-  bool at(Op op) const { return at_puncts(spelling(op)); }
+  bool at(Op op) const;
   // The same for any characters (the operator table of expressions).
   bool at_puncts(std::string_view chars) const;
 
@@ -164,6 +164,9 @@ class Cursor {
     if (++state_->idle > ParseState::kMaxIdleSteps) state_->stuck = true;
     return !state_->stuck;
   }
+  // What `peek` and `at_puncts` answer, for the predicates built on them (defined beside them).
+  inline const Token* tree_token(std::size_t n) const;
+  inline bool puncts_here(std::string_view chars) const;
   void consumed() const { state_->idle = 0; }
 
   Cursor(const TokenStream* ts, ParseState* state, std::size_t pos, std::size_t end, SpanId end_span)
