@@ -110,14 +110,15 @@ void Cursor::bump_puncts(std::string_view chars) {
   for (std::size_t k = 0; k < chars.size(); ++k) bump();
 }
 
-bool Cursor::eat(Kw k) {
-  if (!at(k)) return false;
+[[gnu::flatten]] bool Cursor::eat(Kw k) {
+  const Token* t = tree_token(0);
+  if (!t || !t->is(k)) return false;
   bump();
   return true;
 }
 
-bool Cursor::eat(Op op) {
-  if (!at(op)) return false;
+[[gnu::flatten]] bool Cursor::eat(Op op) {
+  if (!puncts_here(spelling(op))) return false;
   bump(op);
   return true;
 }
@@ -132,8 +133,9 @@ Status Cursor::expect(Op op) {
   return error("expected `" + std::string(spelling(op)) + "`");
 }
 
-bool Cursor::eat_punct(char c) {
-  if (!at_punct(c)) return false;
+[[gnu::flatten]] bool Cursor::eat_punct(char c) {
+  const Token* t = tree_token(0);
+  if (!t || !t->is_punct(c)) return false;
   bump();
   return true;
 }
@@ -159,11 +161,13 @@ Result<Cursor> Cursor::expect_group(Delim d) {
 
 Error Lookahead::error() const {
   if (tried_.empty()) return cur_.eof() ? Error("unexpected end of input", cur_.end_span()) : cur_.error("unexpected token");
-  std::string msg;
+  std::string msg = "expected ";
   if (tried_.size() == 1) {
-    msg = "expected " + tried_[0];
+    msg += tried_[0];
   } else if (tried_.size() == 2) {
-    msg = "expected " + tried_[0] + " or " + tried_[1];
+    msg += tried_[0];
+    msg += " or ";
+    msg += tried_[1];
   } else {
     msg = "expected one of: ";
     for (std::size_t i = 0; i < tried_.size(); ++i) {

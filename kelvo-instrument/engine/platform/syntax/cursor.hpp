@@ -207,7 +207,8 @@ class DepthGuard {
 class Lookahead {
  public:
   explicit Lookahead(const Cursor& cur) : cur_(cur) {}
-  // Records `display` as tried; returns `matched` unchanged.
+  // Records `display` as tried; returns `matched` unchanged. The text is kept as a view:
+  // a literal or a vocabulary's, never a temporary.
   bool check(bool matched, std::string_view display) {
     if (!matched) tried_.emplace_back(display);
     return matched;
@@ -218,7 +219,7 @@ class Lookahead {
 
  private:
   const Cursor& cur_;
-  std::vector<std::string> tried_;
+  std::vector<std::string_view> tried_;
 };
 
 }  // namespace kelvo::syntax
