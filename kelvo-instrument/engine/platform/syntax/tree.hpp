@@ -151,9 +151,12 @@ class TreeBuilder {
 
   explicit TreeBuilder(const TokenStream& ts) : tree_(ts) {}
   TreeBuilder() = default;
-  // Builds over `ts` from now on, unless already over a stream.
+  // Builds over `ts` from now on, unless already over a stream. A parse makes one to two
+  // nodes per token: room for two is what growing node by node would reach, without the copies.
   void attach(const TokenStream& ts) {
-    if (tree_.ts_ == nullptr) tree_.ts_ = &ts;
+    if (tree_.ts_ != nullptr) return;
+    tree_.ts_ = &ts;
+    tree_.nodes_.reserve(2 * ts.size());
   }
 
   Marker start(std::size_t token) const { return Marker{count(), static_cast<std::uint32_t>(token)}; }
