@@ -190,8 +190,9 @@ Result<NodeId> parse_atom(Cursor& cur, Restrictions r) {
 }
 
 bool at_label(const Cursor& cur) {
+  if (!at_lifetime(cur)) return false;
   const Token& colon = cur.at(2);
-  return at_lifetime(cur) && colon.is_punct(':') && !(colon.spacing() == Spacing::Joint && cur.at_punct(':', 3));
+  return colon.is_punct(':') && !(colon.spacing() == Spacing::Joint && cur.at_punct(':', 3));
 }
 
 bool at_macro_bang(const Cursor& cur) {

@@ -15,7 +15,8 @@ void bump_range_op(Cursor& cur) {
 }
 
 bool at_literal_start(const Cursor& cur) {
-  return cur.at_literal() || cur.at(Kw::True) || cur.at(Kw::False) || (cur.at_punct('-') && cur.at_literal(1));
+  const Token& t = cur.at();
+  return t.is_literal() || t.is(Kw::True) || t.is(Kw::False) || (t.is_punct('-') && cur.at_literal(1));
 }
 
 // A range bound can start here (the end of `a..`, `..=b`).
@@ -129,9 +130,9 @@ bool at_binding(const Cursor& cur) {
   if (!t.is_ident() || is_keyword(t.kw)) return false;
   Cursor c = cur;
   c.bump();
-  if (c.at(Op::PathSep) || c.at_group(Delim::Paren) || c.at_group(Delim::Brace) || at_range_op(c)) return false;
-  if (c.at_punct('!') && c.at(1).is_open()) return false;
-  return true;
+  const Token& next = c.at();
+  if (next.is_open(Delim::Paren) || next.is_open(Delim::Brace) || c.at(Op::PathSep) || at_range_op(c)) return false;
+  return !(next.is_punct('!') && c.at(1).is_open());
 }
 
 Result<NodeId> parse_pat_single(Cursor& cur) {
