@@ -1,6 +1,7 @@
 #include "platform/syntax/cursor.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace kelvo::syntax {
 namespace {
@@ -160,19 +161,21 @@ Result<Cursor> Cursor::expect_group(Delim d) {
 }
 
 Error Lookahead::error() const {
-  if (tried_.empty()) return cur_.eof() ? Error("unexpected end of input", cur_.end_span()) : cur_.error("unexpected token");
+  const std::vector<std::string_view>& all = cur_.state().tried;
+  std::span<const std::string_view> tried(all.data() + begin_, all.size() - begin_);
+  if (tried.empty()) return cur_.eof() ? Error("unexpected end of input", cur_.end_span()) : cur_.error("unexpected token");
   std::string msg = "expected ";
-  if (tried_.size() == 1) {
-    msg += tried_[0];
-  } else if (tried_.size() == 2) {
-    msg += tried_[0];
+  if (tried.size() == 1) {
+    msg += tried[0];
+  } else if (tried.size() == 2) {
+    msg += tried[0];
     msg += " or ";
-    msg += tried_[1];
+    msg += tried[1];
   } else {
     msg = "expected one of: ";
-    for (std::size_t i = 0; i < tried_.size(); ++i) {
+    for (std::size_t i = 0; i < tried.size(); ++i) {
       if (i) msg += ", ";
-      msg += tried_[i];
+      msg += tried[i];
     }
   }
   return cur_.error(msg);

@@ -44,6 +44,9 @@ struct ParseState {
   std::size_t idle = 0;
   bool stuck = false;
   TreeBuilder tree;  // over the stream of the parse's first cursor
+  // What the parse's lookaheads tried, each one's after those of the lookaheads alive when it
+  // began: one array for them all, so that trying alternatives allocates once per parse.
+  std::vector<std::string_view> tried;
 
   static Error stuck_error() { return Error("internal error: the parser seems stuck", kCallSite); }
     // The result of a parse, or the internal error when the parser got stuck on the way.
@@ -204,13 +207,18 @@ class DepthGuard {
 // Collects the alternatives tried at one position and composes the error
 // message: "expected A", "expected A or B", "expected one of: A, B, C", or
 // "unexpected token" / "unexpected end of input" when nothing was tried.
+// Its alternatives go to the parse's `tried`, so a lookahead records only while
+// it is the parse's latest alive (a local of the innermost call, as all are).
 class Lookahead {
  public:
-  explicit Lookahead(const Cursor& cur) : cur_(cur) {}
+  explicit Lookahead(const Cursor& cur) : cur_(cur), begin_(cur.state().tried.size()) {}
+  ~Lookahead() { cur_.state().tried.resize(begin_); }
+  Lookahead(const Lookahead&) = delete;
+  Lookahead& operator=(const Lookahead&) = delete;
   // Records `display` as tried; returns `matched` unchanged. The text is kept as a view:
   // a literal or a vocabulary's, never a temporary.
   bool check(bool matched, std::string_view display) {
-    if (!matched) tried_.emplace_back(display);
+    if (!matched) cur_.state().tried.push_back(display);
     return matched;
   }
   bool peek(Kw k, std::string_view display) { return check(cur_.at(k), display); }
@@ -219,7 +227,7 @@ class Lookahead {
 
  private:
   const Cursor& cur_;
-  std::vector<std::string_view> tried_;
+  std::size_t begin_;  // where this lookahead's alternatives start in the parse's `tried`
 };
 
 }  // namespace kelvo::syntax
