@@ -43,12 +43,21 @@ constexpr std::array<BinOp, 32> kBinOps = {{
     {"&", kBitAnd},   {"|", kBitOr},
 }};
 
+// The characters an operator of the table starts with: most punctuation after an operand
+// (`,`, `;`, `)`) starts none, and is told so without a pass over the table.
+constexpr std::array<bool, 256> kBinOpStart = [] {
+  std::array<bool, 256> a{};
+  for (const BinOp& op : kBinOps) a[static_cast<unsigned char>(op.text[0])] = true;
+  return a;
+}();
+
 // The binary operator at the cursor, if any (`as` included, with the cast's strength).
 std::optional<BinOp> peek_binop(const Cursor& cur) {
   const Token& t = cur.at();
   if (t.is(Kw::As)) return BinOp{"as", kCast};
   if (!t.is_punct()) return std::nullopt;
   char first = t.text()[0];
+  if (!kBinOpStart[static_cast<unsigned char>(first)]) return std::nullopt;
   if (first == '=' && cur.at(Op::FatArrow)) return std::nullopt;  // `=>` ends a match arm's pattern
   for (const BinOp& op : kBinOps)
     if (op.text[0] == first && cur.at_puncts(op.text)) return op;
