@@ -27,8 +27,8 @@ std::string_view display(Keyword k) { return entry(k).display; }
 std::optional<Keyword> of(const Token& t) {
   if (!t.is_ident() || t.raw()) return std::nullopt;
   std::string_view text = t.text();
-  for (std::size_t i = 0; i < std::size(kTable); ++i)
-    if (kTable[i].text == text) return static_cast<Keyword>(i);
+  for (std::size_t i = 0; i < std::size(kTable); ++i)  // the length first: -Og compares by call
+    if (kTable[i].text.size() == text.size() && kTable[i].text == text) return static_cast<Keyword>(i);
   return std::nullopt;
 }
 
