@@ -132,14 +132,9 @@ NodeId TreeBuilder::complete(Marker m, SyntaxKind kind, std::size_t token_end) {
   std::uint16_t height = 0;  // the highest child's
   for (std::uint32_t c = end; c > m.node_begin; c -= nodes[c - 1].size)
     if (nodes[c - 1].height > height) height = nodes[c - 1].height;
-  NodeRecord r;
-  r.kind = kind;
-  r.first_token = m.token_begin;
-  r.token_end = static_cast<std::uint32_t>(token_end);
-  r.size = end - m.node_begin + 1;
-  // Saturates far above what the parser lets through (kMaxTreeHeight); the verifier tells.
-  r.height = height < UINT16_MAX ? static_cast<std::uint16_t>(height + 1) : height;
-  tree_.nodes_.push_back(r);
+  // The height saturates far above what the parser lets through (kMaxTreeHeight); the verifier tells.
+  tree_.nodes_.push_back(NodeRecord{kind, 0, height < UINT16_MAX ? static_cast<std::uint16_t>(height + 1) : height,
+                                    m.token_begin, static_cast<std::uint32_t>(token_end), end - m.node_begin + 1});
   return NodeId{end};
 }
 
