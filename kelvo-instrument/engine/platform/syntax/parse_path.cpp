@@ -143,10 +143,7 @@ bool at_path_sep(const Cursor& cur, std::size_t n) {
   return cur.at_punct(':', n) && cur.at(n).spacing() == Spacing::Joint && cur.at_punct(':', n + 1);
 }
 
-bool at_underscore(const Cursor& cur, std::size_t n) {
-  const Token& t = cur.at(n);
-  return t.is(Kw::Underscore) || t.is_punct('_');
-}
+bool at_underscore(const Cursor& cur, std::size_t n) { return is_underscore(cur.at(n)); }
 
 bool is_path_segment_ident(const Token& t) {
   return t.is_ident() && (!is_keyword(t.kw) || is_segment_keyword(t.kw)) && !t.is(Kw::Underscore);
@@ -157,7 +154,9 @@ bool at_path_start(const Cursor& cur) {
   return is_path_segment_ident(t) || t.is_punct('<') || t.is_open(Delim::None) || (t.is_punct(':') && cur.at(Op::PathSep));
 }
 
-bool at_path_sep_segment(const Cursor& cur) { return cur.at(Op::PathSep) && is_path_segment_ident(cur.at(2)); }
+bool at_path_sep_segment(const Cursor& cur) {
+  return cur.at_punct(':') && cur.at(Op::PathSep) && is_path_segment_ident(cur.at(2));
+}
 
 Result<const Token*> parse_ident(Cursor& cur) {
   const Token& t = cur.at();
@@ -204,7 +203,8 @@ Result<NodeId> parse_path(Cursor& cur, PathStyle style) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
   Open path = cur.open(SyntaxKind::Path);
-  if (cur.at_group(Delim::None)) {
+  const Token& first = cur.at();
+  if (first.is_open(Delim::None)) {
     // A path a declarative macro passed on (`$p:path`): its segments stand in this
     // path, between the group's delimiters.
     Cursor inner = cur.enter_group();
@@ -213,10 +213,10 @@ Result<NodeId> parse_path(Cursor& cur, PathStyle style) {
     cur.dissolve(grouped);
     return cur.complete(path);
   }
-  if (cur.at_punct('<') && style != PathStyle::Mod) {
+  if (first.is_punct('<') && style != PathStyle::Mod) {
     KELVO_CHECK(parse_qualified_self(cur));
     KELVO_CHECK(cur.expect(Op::PathSep));
-  } else {
+  } else if (first.is_punct(':')) {
     cur.eat(Op::PathSep);
   }
   for (;;) {

@@ -152,8 +152,8 @@ Result<NodeId> parse_pat_single(Cursor& cur) {
       case Delim::Brace: return cur.error("expected pattern");
     }
   }
-  if (at_underscore(cur)) return cur.bump_node(SyntaxKind::WildcardPat);
-  if (at_range_op(cur)) {
+  if (is_underscore(t)) return cur.bump_node(SyntaxKind::WildcardPat);
+  if (t.is_punct('.') && at_range_op(cur)) {
     if (cur.at(Op::DotDotEq) || cur.at(Op::DotDotDot)) return finish_range(cur, cur.open(SyntaxKind::RangePat));
     Cursor c = cur;
     c.bump(Op::DotDot);
@@ -169,13 +169,13 @@ Result<NodeId> parse_pat_single(Cursor& cur) {
     KELVO_CHECK(parse_pat_single(cur));
     return cur.complete(r);
   }
-  if (cur.at(Kw::Box)) {
+  if (t.is(Kw::Box)) {
     Open b = cur.open(SyntaxKind::BoxPat);
     cur.bump();
     KELVO_CHECK(parse_pat_single(cur));
     return cur.complete(b);
   }
-  if (cur.at(Kw::Const) && cur.at_group(Delim::Brace, 1)) {
+  if (t.is(Kw::Const) && cur.at_group(Delim::Brace, 1)) {
     Open c = cur.open(SyntaxKind::ConstBlockPat);
     cur.bump();
     KELVO_CHECK(parse_block(cur));
@@ -186,7 +186,7 @@ Result<NodeId> parse_pat_single(Cursor& cur) {
     if (at_range_op(cur)) return finish_range_after(cur, lit);
     return lit;
   }
-  if (cur.at(Kw::Ref) || cur.at(Kw::Mut) || at_binding(cur)) return parse_ident_pat(cur);
+  if (t.is(Kw::Ref) || t.is(Kw::Mut) || at_binding(cur)) return parse_ident_pat(cur);
   if (at_path_start(cur)) return parse_path_pat(cur);
   return cur.error("expected pattern");
 }
