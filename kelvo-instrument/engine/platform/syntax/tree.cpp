@@ -133,8 +133,9 @@ NodeId TreeBuilder::complete(Marker m, SyntaxKind kind, std::size_t token_end) {
   for (std::uint32_t c = end; c > m.node_begin; c -= nodes[c - 1].size)
     if (nodes[c - 1].height > height) height = nodes[c - 1].height;
   // The height saturates far above what the parser lets through (kMaxTreeHeight); the verifier tells.
-  tree_.nodes_.push_back(NodeRecord{kind, 0, height < UINT16_MAX ? static_cast<std::uint16_t>(height + 1) : height,
-                                    m.token_begin, static_cast<std::uint32_t>(token_end), end - m.node_begin + 1});
+  const NodeRecord r{kind, 0, height < UINT16_MAX ? static_cast<std::uint16_t>(height + 1) : height,
+                     m.token_begin, static_cast<std::uint32_t>(token_end), end - m.node_begin + 1};
+  tree_.nodes_.push_back(r);  // by reference: -Og makes the move's emplace_back two calls
   return NodeId{end};
 }
 
