@@ -187,7 +187,7 @@ Result<NodeId> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node
 }
 
 Result<NodeId> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
-  if (cur.at(Op::DotDot)) {
+  if (cur.at_punct('.') && cur.at(Op::DotDot)) {
     DepthGuard guard(cur);  // `.. .. ..` nests without passing through parse_prefix
     if (!guard.ok()) return DepthGuard::too_deep(cur);
     return parse_range_op(cur, r, cur.open(SyntaxKind::RangeExpr));
