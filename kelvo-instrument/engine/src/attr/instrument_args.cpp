@@ -83,7 +83,7 @@ namespace {
 Status parse_args_into(Cursor& cur, InstrumentArgs& args, Leftovers& leftovers) {
   while (!cur.eof()) {
     syntax::Lookahead la(cur);
-    std::optional<Keyword> next = kw::at(cur);
+    Keyword next = kw::at(cur);
     Status step = ok_status();
     if (cur.at_group(Delim::None)) {
       step = parse_through_groups(cur, [&](Cursor& c) { return parse_args_into(c, args, leftovers); });

@@ -24,21 +24,21 @@ const Entry& entry(Keyword k) { return kTable[static_cast<std::size_t>(k)]; }
 
 std::string_view display(Keyword k) { return entry(k).display; }
 
-std::optional<Keyword> of(const Token& t) {
-  if (!t.is_ident() || t.raw()) return std::nullopt;
+Keyword of(const Token& t) {
+  if (!t.is_ident() || t.raw()) return Keyword::None;
   std::string_view text = t.text();
   for (std::size_t i = 0; i < std::size(kTable); ++i)  // the length first: -Og compares by call
     if (kTable[i].text.size() == text.size() && kTable[i].text == text) return static_cast<Keyword>(i);
-  return std::nullopt;
+  return Keyword::None;
 }
 
-std::optional<Keyword> at(const syntax::Cursor& cur) { return of(cur.at()); }
+Keyword at(const syntax::Cursor& cur) { return of(cur.at()); }
 
 bool is(const Token& t, Keyword k) { return of(t) == k; }
 
 bool peek(const syntax::Cursor& cur, Keyword k) { return is(cur.at(), k); }
 
-bool peek(syntax::Lookahead& la, std::optional<Keyword> next, Keyword k) {
+bool peek(syntax::Lookahead& la, Keyword next, Keyword k) {
   return la.check(next == k, entry(k).display);
 }
 
