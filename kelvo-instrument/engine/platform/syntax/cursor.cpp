@@ -1,6 +1,7 @@
 #include "platform/syntax/cursor.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace kelvo::syntax {
 namespace {
@@ -29,22 +30,14 @@ Cursor::Cursor(const TokenStream& ts, ParseState& state, SpanId end_span)
   state.tree.attach(ts);
 }
 
-const Token* Cursor::peek(std::size_t n) const {
+const Token* Cursor::tree_token(std::size_t n) const {
   if (!look()) return nullptr;
   std::size_t i = pos_;
-  while (n > 0 && i < end_) {
-    i = ts_->tree_end(i);
-    --n;
-  }
+  for (; n > 0 && i < end_; --n) i = ts_->tree_end(i);
   return i < end_ ? &(*ts_)[i] : nullptr;
 }
 
-const Token& Cursor::at(std::size_t n) const {
-  const Token* t = peek(n);
-  return t ? *t : placeholder();
-}
-
-bool Cursor::at_puncts(std::string_view chars) const {
+bool Cursor::puncts_here(std::string_view chars) const {
   if (!look()) return false;
   std::size_t i = pos_;
   for (std::size_t k = 0; k < chars.size(); ++k, ++i) {
@@ -55,6 +48,44 @@ bool Cursor::at_puncts(std::string_view chars) const {
   }
   return true;
 }
+
+// The predicates are the parser's hottest path, and -Og inlines none of the small functions
+// under them on its own: flattened, each is one call.
+[[gnu::flatten]] const Token* Cursor::peek(std::size_t n) const { return tree_token(n); }
+
+[[gnu::flatten]] const Token& Cursor::at(std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t ? *t : placeholder();
+}
+
+[[gnu::flatten]] bool Cursor::at(Kw k, std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t && t->is(k);
+}
+
+[[gnu::flatten]] bool Cursor::at_ident(std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t && t->is_ident();
+}
+
+[[gnu::flatten]] bool Cursor::at_punct(char c, std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t && t->is_punct(c);
+}
+
+[[gnu::flatten]] bool Cursor::at_literal(std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t && t->is_literal();
+}
+
+[[gnu::flatten]] bool Cursor::at_group(Delim d, std::size_t n) const {
+  const Token* t = tree_token(n);
+  return t && t->is_open(d);
+}
+
+[[gnu::flatten]] bool Cursor::at(Op op) const { return puncts_here(spelling(op)); }
+
+[[gnu::flatten]] bool Cursor::at_puncts(std::string_view chars) const { return puncts_here(chars); }
 
 Error Cursor::error(std::string_view message) const {
   if (eof()) return Error("unexpected end of input, " + std::string(message), end_span_);
@@ -80,14 +111,15 @@ void Cursor::bump_puncts(std::string_view chars) {
   for (std::size_t k = 0; k < chars.size(); ++k) bump();
 }
 
-bool Cursor::eat(Kw k) {
-  if (!at(k)) return false;
+[[gnu::flatten]] bool Cursor::eat(Kw k) {
+  const Token* t = tree_token(0);
+  if (!t || !t->is(k)) return false;
   bump();
   return true;
 }
 
-bool Cursor::eat(Op op) {
-  if (!at(op)) return false;
+[[gnu::flatten]] bool Cursor::eat(Op op) {
+  if (!puncts_here(spelling(op))) return false;
   bump(op);
   return true;
 }
@@ -102,8 +134,9 @@ Status Cursor::expect(Op op) {
   return error("expected `" + std::string(spelling(op)) + "`");
 }
 
-bool Cursor::eat_punct(char c) {
-  if (!at_punct(c)) return false;
+[[gnu::flatten]] bool Cursor::eat_punct(char c) {
+  const Token* t = tree_token(0);
+  if (!t || !t->is_punct(c)) return false;
   bump();
   return true;
 }
@@ -128,17 +161,21 @@ Result<Cursor> Cursor::expect_group(Delim d) {
 }
 
 Error Lookahead::error() const {
-  if (tried_.empty()) return cur_.eof() ? Error("unexpected end of input", cur_.end_span()) : cur_.error("unexpected token");
-  std::string msg;
-  if (tried_.size() == 1) {
-    msg = "expected " + tried_[0];
-  } else if (tried_.size() == 2) {
-    msg = "expected " + tried_[0] + " or " + tried_[1];
+  const std::vector<std::string_view>& all = cur_.state().tried;
+  std::span<const std::string_view> tried(all.data() + begin_, all.size() - begin_);
+  if (tried.empty()) return cur_.eof() ? Error("unexpected end of input", cur_.end_span()) : cur_.error("unexpected token");
+  std::string msg = "expected ";
+  if (tried.size() == 1) {
+    msg += tried[0];
+  } else if (tried.size() == 2) {
+    msg += tried[0];
+    msg += " or ";
+    msg += tried[1];
   } else {
     msg = "expected one of: ";
-    for (std::size_t i = 0; i < tried_.size(); ++i) {
+    for (std::size_t i = 0; i < tried.size(); ++i) {
       if (i) msg += ", ";
-      msg += tried_[i];
+      msg += tried[i];
     }
   }
   return cur_.error(msg);

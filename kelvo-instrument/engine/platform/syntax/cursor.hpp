@@ -44,6 +44,9 @@ struct ParseState {
   std::size_t idle = 0;
   bool stuck = false;
   TreeBuilder tree;  // over the stream of the parse's first cursor
+  // What the parse's lookaheads tried, each one's after those of the lookaheads alive when it
+  // began: one array for them all, so that trying alternatives allocates once per parse.
+  std::vector<std::string_view> tried;
 
   static Error stuck_error() { return Error("internal error: the parser seems stuck", kCallSite); }
     // The result of a parse, or the internal error when the parser got stuck on the way.
@@ -78,13 +81,13 @@ class Cursor {
   // The first token of the n-th token tree, or a placeholder that matches nothing.
   const Token& at(std::size_t n = 0) const;
 
-  bool at(Kw k, std::size_t n = 0) const { return at(n).is(k); }
-  bool at_ident(std::size_t n = 0) const { return at(n).is_ident(); }
-  bool at_punct(char c, std::size_t n = 0) const { return at(n).is_punct(c); }
-  bool at_literal(std::size_t n = 0) const { return at(n).is_literal(); }
-  bool at_group(Delim d, std::size_t n = 0) const { return at(n).is_open(d); }
+  bool at(Kw k, std::size_t n = 0) const;
+  bool at_ident(std::size_t n = 0) const;
+  bool at_punct(char c, std::size_t n = 0) const;
+  bool at_literal(std::size_t n = 0) const;
+  bool at_group(Delim d, std::size_t n = 0) const;
   // A multi-character operator (`::`, `->`, `..=`): consecutive punctuation, all but the last joint.
-  bool at(Op op) const { return at_puncts(spelling(op)); }
+  bool at(Op op) const;
   // The same for any characters (the operator table of expressions).
   bool at_puncts(std::string_view chars) const;
 
@@ -164,6 +167,9 @@ class Cursor {
     if (++state_->idle > ParseState::kMaxIdleSteps) state_->stuck = true;
     return !state_->stuck;
   }
+  // What `peek` and `at_puncts` answer, for the predicates built on them (defined beside them).
+  inline const Token* tree_token(std::size_t n) const;
+  inline bool puncts_here(std::string_view chars) const;
   void consumed() const { state_->idle = 0; }
 
   Cursor(const TokenStream* ts, ParseState* state, std::size_t pos, std::size_t end, SpanId end_span)
@@ -201,12 +207,18 @@ class DepthGuard {
 // Collects the alternatives tried at one position and composes the error
 // message: "expected A", "expected A or B", "expected one of: A, B, C", or
 // "unexpected token" / "unexpected end of input" when nothing was tried.
+// Its alternatives go to the parse's `tried`, so a lookahead records only while
+// it is the parse's latest alive (a local of the innermost call, as all are).
 class Lookahead {
  public:
-  explicit Lookahead(const Cursor& cur) : cur_(cur) {}
-  // Records `display` as tried; returns `matched` unchanged.
+  explicit Lookahead(const Cursor& cur) : cur_(cur), begin_(cur.state().tried.size()) {}
+  ~Lookahead() { cur_.state().tried.resize(begin_); }
+  Lookahead(const Lookahead&) = delete;
+  Lookahead& operator=(const Lookahead&) = delete;
+  // Records `display` as tried; returns `matched` unchanged. The text is kept as a view:
+  // a literal or a vocabulary's, never a temporary.
   bool check(bool matched, std::string_view display) {
-    if (!matched) tried_.emplace_back(display);
+    if (!matched) cur_.state().tried.push_back(display);
     return matched;
   }
   bool peek(Kw k, std::string_view display) { return check(cur_.at(k), display); }
@@ -215,7 +227,7 @@ class Lookahead {
 
  private:
   const Cursor& cur_;
-  std::vector<std::string> tried_;
+  std::size_t begin_;  // where this lookahead's alternatives start in the parse's `tried`
 };
 
 }  // namespace kelvo::syntax

@@ -43,13 +43,24 @@ constexpr std::array<BinOp, 32> kBinOps = {{
     {"&", kBitAnd},   {"|", kBitOr},
 }};
 
+// The characters an operator of the table starts with: most punctuation after an operand
+// (`,`, `;`, `)`) starts none, and is told so without a pass over the table.
+constexpr std::array<bool, 256> kBinOpStart = [] {
+  std::array<bool, 256> a{};
+  for (const BinOp& op : kBinOps) a[static_cast<unsigned char>(op.text[0])] = true;
+  return a;
+}();
+
 // The binary operator at the cursor, if any (`as` included, with the cast's strength).
 std::optional<BinOp> peek_binop(const Cursor& cur) {
-  if (cur.at(Kw::As)) return BinOp{"as", kCast};
   const Token& t = cur.at();
-  if (!t.is_punct() || cur.at(Op::FatArrow)) return std::nullopt;  // `=>` ends a match arm's pattern
+  if (t.is(Kw::As)) return BinOp{"as", kCast};
+  if (!t.is_punct()) return std::nullopt;
+  char first = t.text()[0];
+  if (!kBinOpStart[static_cast<unsigned char>(first)]) return std::nullopt;
+  if (first == '=' && cur.at(Op::FatArrow)) return std::nullopt;  // `=>` ends a match arm's pattern
   for (const BinOp& op : kBinOps)
-    if (op.text[0] == t.text()[0] && cur.at_puncts(op.text)) return op;
+    if (op.text[0] == first && cur.at_puncts(op.text)) return op;
   return std::nullopt;
 }
 
@@ -176,7 +187,7 @@ Result<NodeId> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node
 }
 
 Result<NodeId> parse_binary(Cursor& cur, Restrictions r, int min_prec) {
-  if (cur.at(Op::DotDot)) {
+  if (cur.at_punct('.') && cur.at(Op::DotDot)) {
     DepthGuard guard(cur);  // `.. .. ..` nests without passing through parse_prefix
     if (!guard.ok()) return DepthGuard::too_deep(cur);
     return parse_range_op(cur, r, cur.open(SyntaxKind::RangeExpr));
@@ -214,15 +225,17 @@ Result<NodeId> parse_prefix_operand(Cursor& cur, Restrictions r) {
   // As in rustc, a block-like operand at a statement's start takes no call or index: `-{ 1 }[0]` is refused.
   Restrictions operand = r;
   operand.allow_let = false;
-  if (cur.at_punct('-') || cur.at_punct('!') || cur.at_punct('*')) {
+  const Token& next = cur.at();  // one look, then plain tests of it
+  if (next.is_punct('-') || next.is_punct('!') || next.is_punct('*')) {
     Open pre = cur.open(SyntaxKind::PrefixExpr);
     cur.bump();
     KELVO_CHECK(parse_prefix(cur, operand));
     return cur.complete(pre);
   }
-  if (cur.at_punct('&')) return parse_ref(cur, operand);
-  if (cur.at(Op::DotDot)) return parse_range_op(cur, operand, cur.open(SyntaxKind::RangeExpr));  // `&..`, `-..a`
-  if (cur.at(Kw::Let)) {
+  if (next.is_punct('&')) return parse_ref(cur, operand);
+  if (next.is_punct('.') && cur.at(Op::DotDot))
+    return parse_range_op(cur, operand, cur.open(SyntaxKind::RangeExpr));  // `&..`, `-..a`
+  if (next.is(Kw::Let)) {
     if (!r.allow_let) return cur.error("expected expression, found `let` statement");
     return parse_let(cur);
   }

@@ -70,11 +70,12 @@ Result<NodeId> parse_record(Cursor& cur, NodeId path) {
 // A path expression, and the macro call or struct literal it may begin.
 Result<NodeId> parse_path_expr(Cursor& cur, Restrictions r) {
   KELVO_TRY(NodeId path, parse_path(cur, PathStyle::Expr));
-  if (at_macro_bang(cur)) {
+  const Token& next = cur.at();
+  if (next.is_punct('!') && at_macro_bang(cur)) {
     KELVO_TRY(NodeId call, parse_macro_call_rest(cur, path));
     return cur.complete(cur.open_before(call, SyntaxKind::MacroExpr));
   }
-  if (!r.no_struct && cur.at_group(Delim::Brace)) return parse_record(cur, path);
+  if (!r.no_struct && next.is_open(Delim::Brace)) return parse_record(cur, path);
   return cur.complete(cur.open_before(path, SyntaxKind::PathExpr));
 }
 
@@ -182,16 +183,17 @@ Result<NodeId> parse_atom(Cursor& cur, Restrictions r) {
   if (t.is_open(Delim::None))
     return parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr_with(in, {}); });
   if (t.is_punct('|')) return parse_closure(cur, r);
-  if (at_underscore(cur)) return cur.bump_node(SyntaxKind::UnderscoreExpr);
-  if (at_label(cur)) return parse_labeled(cur);
+  if (is_underscore(t)) return cur.bump_node(SyntaxKind::UnderscoreExpr);
+  if (t.is_punct('\'') && at_label(cur)) return parse_labeled(cur);
   if (t.is_ident()) return parse_word_atom(cur, r);
-  if (cur.at(Op::PathSep) || t.is_punct('<')) return parse_path_expr(cur, r);
+  if (t.is_punct('<') || (t.is_punct(':') && cur.at(Op::PathSep))) return parse_path_expr(cur, r);
   return cur.error("expected expression");
 }
 
 bool at_label(const Cursor& cur) {
+  if (!at_lifetime(cur)) return false;
   const Token& colon = cur.at(2);
-  return at_lifetime(cur) && colon.is_punct(':') && !(colon.spacing() == Spacing::Joint && cur.at_punct(':', 3));
+  return colon.is_punct(':') && !(colon.spacing() == Spacing::Joint && cur.at_punct(':', 3));
 }
 
 bool at_macro_bang(const Cursor& cur) {

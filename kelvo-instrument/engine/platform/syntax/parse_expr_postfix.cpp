@@ -25,13 +25,14 @@ Result<NodeId> parse_arg_list(Cursor& cur) {
 Result<NodeId> parse_dot(Cursor& cur, NodeId e, ChainHeight& chain) {
   Open n = cur.open_before(e, SyntaxKind::FieldExpr);
   cur.bump();  // `.`
-  if (cur.at(Kw::Await)) {
+  const Token& next = cur.at();
+  if (next.is(Kw::Await)) {
     n.kind = SyntaxKind::AwaitExpr;
     cur.bump();
     return cur.complete(n);
   }
-  if (cur.at_literal()) {
-    const Token& lit = cur.at();
+  if (next.is_literal()) {
+    const Token& lit = next;
     std::string_view text = lit.text();
     std::size_t point = text.find('.');
     if (all_digits(text)) {
@@ -48,7 +49,7 @@ Result<NodeId> parse_dot(Cursor& cur, NodeId e, ChainHeight& chain) {
     }
     return cur.error("unexpected token: `" + std::string(lit.text()) + "`");
   }
-  if (!cur.at_ident()) return cur.error("expected identifier or integer");
+  if (!next.is_ident()) return cur.error("expected identifier or integer");
   SpanId name_span = cur.span();
   Open name_ref = cur.open(SyntaxKind::NameRef);
   KELVO_CHECK(parse_ident(cur));
@@ -85,18 +86,20 @@ Result<NodeId> parse_postfix(Cursor& cur, Restrictions r, NodeId e) {
   ChainHeight chain;
   const SyntaxTree& t = cur.tree();
   while (true) {
-    bool dot = cur.at_punct('.') && !cur.at(Op::DotDot);
-    bool postfix = dot || cur.at_punct('?') ||
-                   (!(r.stmt && is_block_like(t, e)) && (cur.at_group(Delim::Paren) || cur.at_group(Delim::Bracket)));
+    const Token& next = cur.at();  // one look, then plain tests of it
+    bool dot = next.is_punct('.') && !cur.at(Op::DotDot);
+    bool paren = next.is_open(Delim::Paren);
+    bool postfix = dot || next.is_punct('?') ||
+                   (!(r.stmt && is_block_like(t, e)) && (paren || next.is_open(Delim::Bracket)));
     if (!postfix) return e;
     if (!chain.link(t, e)) return DepthGuard::too_deep(cur);
     if (dot) {
       KELVO_TRY(e, parse_dot(cur, e, chain));
-    } else if (cur.at_punct('?')) {
+    } else if (next.is_punct('?')) {
       Open n = cur.open_before(e, SyntaxKind::TryExpr);
       cur.bump();
       e = cur.complete(n);
-    } else if (cur.at_group(Delim::Paren)) {
+    } else if (paren) {
       Open call = cur.open_before(e, SyntaxKind::CallExpr);
       KELVO_TRY(NodeId args, parse_arg_list(cur));
       if (!chain.operand(t, args)) return DepthGuard::too_deep(cur);

@@ -11,6 +11,8 @@ bool at_lifetime(const Cursor& cur, std::size_t n = 0);
 // `::` at the n-th token tree (Cursor::at(Op) looks at the current position only).
 bool at_path_sep(const Cursor& cur, std::size_t n);
 // `_`, whether the token stream made it an identifier or a punctuation character.
+inline bool is_underscore(const Token& t) { return t.is(Kw::Underscore) || t.is_punct('_'); }
+// The same at the n-th token tree.
 bool at_underscore(const Cursor& cur, std::size_t n = 0);
 // An identifier that may stand as a path segment: a non-keyword, or `self`, `super`, `crate`, `Self`.
 bool is_path_segment_ident(const Token& t);

@@ -150,6 +150,7 @@ Result<NodeId> parse_fn(Cursor& cur, Open item) {
 
 std::optional<SyntaxKind> item_kind_at(const Cursor& cur, std::size_t n) {
   Kw w = cur.at(n).kw;
+  if (w == Kw::None) return std::nullopt;  // every item starts with a keyword: most statements are told here
   if (w == Kw::MacroRules && cur.at_punct('!', n + 1) && cur.at_ident(n + 2)) return SyntaxKind::MacroRules;
   if (w == Kw::Default &&
       is_one_of(cur.at(n + 1).kw, {Kw::Fn, Kw::Const, Kw::Async, Kw::Unsafe, Kw::Impl, Kw::Type, Kw::Extern, Kw::Safe}))

@@ -44,13 +44,14 @@ Result<NodeId> parse_path_segment(Cursor& cur, PathStyle style) {
   Open seg = cur.open(SyntaxKind::PathSegment);
   KELVO_CHECK(parse_name_ref(cur));
   if (style == PathStyle::Mod) return cur.complete(seg);
-  bool turbofish = cur.at(Op::PathSep) && cur.at_punct('<', 2);
+  const Token& next = cur.at();  // one look, then plain tests of it
+  bool turbofish = next.is_punct(':') && cur.at(Op::PathSep) && cur.at_punct('<', 2);
   // `<=` after a type is a comparison (`x as u8 <= y`), never generic arguments.
-  bool angle = cur.at_punct('<') && !(cur.at().spacing() == Spacing::Joint && cur.at_punct('=', 1));
+  bool angle = next.is_punct('<') && !(next.spacing() == Spacing::Joint && cur.at_punct('=', 1));
   if (turbofish || (style == PathStyle::Type && angle)) {
     if (turbofish) cur.bump(Op::PathSep);
     KELVO_CHECK(parse_generic_args(cur));
-  } else if (style == PathStyle::Type && cur.at_group(Delim::Paren)) {
+  } else if (style == PathStyle::Type && next.is_open(Delim::Paren)) {
     KELVO_CHECK(parse_parenthesized_args(cur));
     if (cur.at(Op::RArrow)) KELVO_CHECK(parse_ret_type(cur, false));
   }
@@ -84,8 +85,9 @@ bool at_assoc_constraint(const Cursor& cur) {
 }
 
 bool at_const_arg_start(const Cursor& cur) {
-  return cur.at_literal() || cur.at(Kw::True) || cur.at(Kw::False) || cur.at_group(Delim::Brace) ||
-         (cur.at_punct('-') && cur.at_literal(1));
+  const Token& t = cur.at();
+  return t.is_literal() || t.is(Kw::True) || t.is(Kw::False) || t.is_open(Delim::Brace) ||
+         (t.is_punct('-') && cur.at_literal(1));
 }
 
 Result<NodeId> parse_generic_arg(Cursor& cur) {
@@ -141,17 +143,20 @@ bool at_path_sep(const Cursor& cur, std::size_t n) {
   return cur.at_punct(':', n) && cur.at(n).spacing() == Spacing::Joint && cur.at_punct(':', n + 1);
 }
 
-bool at_underscore(const Cursor& cur, std::size_t n) { return cur.at(Kw::Underscore, n) || cur.at_punct('_', n); }
+bool at_underscore(const Cursor& cur, std::size_t n) { return is_underscore(cur.at(n)); }
 
 bool is_path_segment_ident(const Token& t) {
   return t.is_ident() && (!is_keyword(t.kw) || is_segment_keyword(t.kw)) && !t.is(Kw::Underscore);
 }
 
 bool at_path_start(const Cursor& cur) {
-  return is_path_segment_ident(cur.at()) || cur.at(Op::PathSep) || cur.at_punct('<') || cur.at_group(Delim::None);
+  const Token& t = cur.at();
+  return is_path_segment_ident(t) || t.is_punct('<') || t.is_open(Delim::None) || (t.is_punct(':') && cur.at(Op::PathSep));
 }
 
-bool at_path_sep_segment(const Cursor& cur) { return cur.at(Op::PathSep) && is_path_segment_ident(cur.at(2)); }
+bool at_path_sep_segment(const Cursor& cur) {
+  return cur.at_punct(':') && cur.at(Op::PathSep) && is_path_segment_ident(cur.at(2));
+}
 
 Result<const Token*> parse_ident(Cursor& cur) {
   const Token& t = cur.at();
@@ -198,7 +203,8 @@ Result<NodeId> parse_path(Cursor& cur, PathStyle style) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
   Open path = cur.open(SyntaxKind::Path);
-  if (cur.at_group(Delim::None)) {
+  const Token& first = cur.at();
+  if (first.is_open(Delim::None)) {
     // A path a declarative macro passed on (`$p:path`): its segments stand in this
     // path, between the group's delimiters.
     Cursor inner = cur.enter_group();
@@ -207,10 +213,10 @@ Result<NodeId> parse_path(Cursor& cur, PathStyle style) {
     cur.dissolve(grouped);
     return cur.complete(path);
   }
-  if (cur.at_punct('<') && style != PathStyle::Mod) {
+  if (first.is_punct('<') && style != PathStyle::Mod) {
     KELVO_CHECK(parse_qualified_self(cur));
     KELVO_CHECK(cur.expect(Op::PathSep));
-  } else {
+  } else if (first.is_punct(':')) {
     cur.eat(Op::PathSep);
   }
   for (;;) {

@@ -15,7 +15,8 @@ void bump_range_op(Cursor& cur) {
 }
 
 bool at_literal_start(const Cursor& cur) {
-  return cur.at_literal() || cur.at(Kw::True) || cur.at(Kw::False) || (cur.at_punct('-') && cur.at_literal(1));
+  const Token& t = cur.at();
+  return t.is_literal() || t.is(Kw::True) || t.is(Kw::False) || (t.is_punct('-') && cur.at_literal(1));
 }
 
 // A range bound can start here (the end of `a..`, `..=b`).
@@ -129,9 +130,9 @@ bool at_binding(const Cursor& cur) {
   if (!t.is_ident() || is_keyword(t.kw)) return false;
   Cursor c = cur;
   c.bump();
-  if (c.at(Op::PathSep) || c.at_group(Delim::Paren) || c.at_group(Delim::Brace) || at_range_op(c)) return false;
-  if (c.at_punct('!') && c.at(1).is_open()) return false;
-  return true;
+  const Token& next = c.at();
+  if (next.is_open(Delim::Paren) || next.is_open(Delim::Brace) || c.at(Op::PathSep) || at_range_op(c)) return false;
+  return !(next.is_punct('!') && c.at(1).is_open());
 }
 
 Result<NodeId> parse_pat_single(Cursor& cur) {
@@ -151,8 +152,8 @@ Result<NodeId> parse_pat_single(Cursor& cur) {
       case Delim::Brace: return cur.error("expected pattern");
     }
   }
-  if (at_underscore(cur)) return cur.bump_node(SyntaxKind::WildcardPat);
-  if (at_range_op(cur)) {
+  if (is_underscore(t)) return cur.bump_node(SyntaxKind::WildcardPat);
+  if (t.is_punct('.') && at_range_op(cur)) {
     if (cur.at(Op::DotDotEq) || cur.at(Op::DotDotDot)) return finish_range(cur, cur.open(SyntaxKind::RangePat));
     Cursor c = cur;
     c.bump(Op::DotDot);
@@ -168,13 +169,13 @@ Result<NodeId> parse_pat_single(Cursor& cur) {
     KELVO_CHECK(parse_pat_single(cur));
     return cur.complete(r);
   }
-  if (cur.at(Kw::Box)) {
+  if (t.is(Kw::Box)) {
     Open b = cur.open(SyntaxKind::BoxPat);
     cur.bump();
     KELVO_CHECK(parse_pat_single(cur));
     return cur.complete(b);
   }
-  if (cur.at(Kw::Const) && cur.at_group(Delim::Brace, 1)) {
+  if (t.is(Kw::Const) && cur.at_group(Delim::Brace, 1)) {
     Open c = cur.open(SyntaxKind::ConstBlockPat);
     cur.bump();
     KELVO_CHECK(parse_block(cur));
@@ -185,7 +186,7 @@ Result<NodeId> parse_pat_single(Cursor& cur) {
     if (at_range_op(cur)) return finish_range_after(cur, lit);
     return lit;
   }
-  if (cur.at(Kw::Ref) || cur.at(Kw::Mut) || at_binding(cur)) return parse_ident_pat(cur);
+  if (t.is(Kw::Ref) || t.is(Kw::Mut) || at_binding(cur)) return parse_ident_pat(cur);
   if (at_path_start(cur)) return parse_path_pat(cur);
   return cur.error("expected pattern");
 }

@@ -158,10 +158,9 @@ Result<NodeId> parse_type_impl(Cursor& cur, bool allow_bounds) {
     return cur.complete(n);
   }
   if (t.is_punct('!')) return cur.bump_node(SyntaxKind::NeverType);
-  if (at_underscore(cur)) return cur.bump_node(SyntaxKind::InferType);
-  if (cur.at(Kw::Fn) || cur.at(Kw::Unsafe) || cur.at(Kw::Extern))
-    return parse_fn_ptr_type(cur, cur.open(SyntaxKind::FnPtrType));
-  if (cur.at(Kw::For)) {
+  if (is_underscore(t)) return cur.bump_node(SyntaxKind::InferType);
+  if (t.is(Kw::Fn) || t.is(Kw::Unsafe) || t.is(Kw::Extern)) return parse_fn_ptr_type(cur, cur.open(SyntaxKind::FnPtrType));
+  if (t.is(Kw::For)) {
     TreeBuilder::Marker start = cur.mark();
     KELVO_CHECK(parse_for_binder(cur));
     if (cur.at(Kw::Fn) || cur.at(Kw::Unsafe) || cur.at(Kw::Extern))
@@ -170,7 +169,7 @@ Result<NodeId> parse_type_impl(Cursor& cur, bool allow_bounds) {
     cur.complete(Open{start, SyntaxKind::TypeBound});
     return finish_trait_object(cur, start, allow_bounds);
   }
-  if (cur.at(Kw::Impl)) return parse_keyword_bounds(cur, SyntaxKind::ImplTraitType, allow_bounds);
+  if (t.is(Kw::Impl)) return parse_keyword_bounds(cur, SyntaxKind::ImplTraitType, allow_bounds);
   if (at_dyn(cur)) return parse_keyword_bounds(cur, SyntaxKind::DynTraitType, allow_bounds);
   if (t.is_punct('?') && allow_bounds) {
     TreeBuilder::Marker start = cur.mark();

@@ -121,21 +121,16 @@ std::string SyntaxTree::verify(std::size_t max_height, bool whole) const {
 }
 
 NodeId TreeBuilder::complete(Marker m, SyntaxKind kind, std::size_t token_end) {
-  NodeRecord r;
-  r.kind = kind;
-  r.first_token = m.token_begin;
-  r.token_end = static_cast<std::uint32_t>(token_end);
-  r.size = count() - m.node_begin + 1;
-  std::size_t height = 0;
-  for (std::uint32_t c = count(); c > m.node_begin;) {
-    const NodeRecord& ch = tree_.nodes_[c - 1];
-    height = std::max<std::size_t>(height, ch.height);
-    c -= ch.size;
-  }
-  // Saturates far above what the parser lets through (kMaxTreeHeight); the verifier tells.
-  r.height = static_cast<std::uint16_t>(std::min<std::size_t>(height + 1, UINT16_MAX));
-  tree_.nodes_.push_back(r);
-  return NodeId{count() - 1};
+  const NodeRecord* nodes = tree_.nodes_.data();
+  std::uint32_t end = count();
+  std::uint16_t height = 0;  // the highest child's
+  for (std::uint32_t c = end; c > m.node_begin; c -= nodes[c - 1].size)
+    if (nodes[c - 1].height > height) height = nodes[c - 1].height;
+  // The height saturates far above what the parser lets through (kMaxTreeHeight); the verifier tells.
+  const NodeRecord r{kind, 0, height < UINT16_MAX ? static_cast<std::uint16_t>(height + 1) : height,
+                     m.token_begin, static_cast<std::uint32_t>(token_end), end - m.node_begin + 1};
+  tree_.nodes_.push_back(r);  // by reference: -Og makes the move's emplace_back two calls
+  return NodeId{end};
 }
 
 }  // namespace kelvo::syntax

@@ -83,40 +83,41 @@ namespace {
 Status parse_args_into(Cursor& cur, InstrumentArgs& args, Leftovers& leftovers) {
   while (!cur.eof()) {
     syntax::Lookahead la(cur);
+    Keyword next = kw::at(cur);
     Status step = ok_status();
     if (cur.at_group(Delim::None)) {
       step = parse_through_groups(cur, [&](Cursor& c) { return parse_args_into(c, args, leftovers); });
-    } else if (kw::peek(la, cur, Keyword::Name)) {
+    } else if (kw::peek(la, next, Keyword::Name)) {
       step = parse_once(cur, args.name, Keyword::Name, [](Cursor& c) { return parse_str_arg(c, Keyword::Name); });
     } else if (la.check(at_string_literal(cur), "string literal")) {
       step = parse_once(cur, args.name, Keyword::Name, LitStrOrIdent::parse);
-    } else if (kw::peek(la, cur, Keyword::Target)) {
+    } else if (kw::peek(la, next, Keyword::Target)) {
       step = parse_once(cur, args.target_arg, Keyword::Target,
                         [](Cursor& c) { return parse_str_arg(c, Keyword::Target); });
-    } else if (kw::peek(la, cur, Keyword::Parent)) {
+    } else if (kw::peek(la, next, Keyword::Parent)) {
       step = parse_once(cur, args.parent, Keyword::Parent,
                         [](Cursor& c) { return parse_expr_arg(c, Keyword::Parent); });
-    } else if (kw::peek(la, cur, Keyword::FollowsFrom)) {
+    } else if (kw::peek(la, next, Keyword::FollowsFrom)) {
       step = parse_once(cur, args.follows_from, Keyword::FollowsFrom,
                         [](Cursor& c) { return parse_expr_arg(c, Keyword::FollowsFrom); });
-    } else if (kw::peek(la, cur, Keyword::Level)) {
+    } else if (kw::peek(la, next, Keyword::Level)) {
       step = parse_once(cur, args.level_arg, Keyword::Level, parse_level);
-    } else if (kw::peek(la, cur, Keyword::Skip)) {
+    } else if (kw::peek(la, next, Keyword::Skip)) {
       // A `skip()` that named nothing does not count as given.
       if (!args.skip_names.empty()) return cur.error(single(Keyword::Skip));
       if (args.skip_all) return cur.error(kSkipOrSkipAll);
       KELVO_TRY(Skips skips, parse_skips(cur));
       args.skip_names = std::move(skips);
-    } else if (kw::peek(la, cur, Keyword::SkipAll)) {
+    } else if (kw::peek(la, next, Keyword::SkipAll)) {
       if (args.skip_all) return cur.error(single(Keyword::SkipAll));
       if (!args.skip_names.empty()) return cur.error(kSkipOrSkipAll);
       cur.bump();
       args.skip_all = true;
-    } else if (kw::peek(la, cur, Keyword::Fields)) {
+    } else if (kw::peek(la, next, Keyword::Fields)) {
       step = parse_once(cur, args.fields, Keyword::Fields,
                         [&](Cursor& c) { return parse_fields(c, leftovers); });
-    } else if (kw::peek(la, cur, Keyword::Err) || kw::peek(la, cur, Keyword::Ret)) {
-      bool err = kw::peek(cur, Keyword::Err);
+    } else if (kw::peek(la, next, Keyword::Err) || kw::peek(la, next, Keyword::Ret)) {
+      bool err = next == Keyword::Err;
       cur.bump();
       KELVO_TRY(EventArgs event, parse_event_args(cur, leftovers));
       (err ? args.error_event_args : args.return_event_args) = std::move(event);

@@ -1,5 +1,6 @@
 #include "src/attr/keywords.hpp"
 
+#include <iterator>
 #include <string>
 
 namespace kelvo::kw {
@@ -23,12 +24,22 @@ const Entry& entry(Keyword k) { return kTable[static_cast<std::size_t>(k)]; }
 
 std::string_view display(Keyword k) { return entry(k).display; }
 
-bool is(const Token& t, Keyword k) { return t.is_ident() && !t.raw() && t.text() == entry(k).text; }
+Keyword of(const Token& t) {
+  if (!t.is_ident() || t.raw()) return Keyword::None;
+  std::string_view text = t.text();
+  for (std::size_t i = 0; i < std::size(kTable); ++i)  // the length first: -Og compares by call
+    if (kTable[i].text.size() == text.size() && kTable[i].text == text) return static_cast<Keyword>(i);
+  return Keyword::None;
+}
+
+Keyword at(const syntax::Cursor& cur) { return of(cur.at()); }
+
+bool is(const Token& t, Keyword k) { return of(t) == k; }
 
 bool peek(const syntax::Cursor& cur, Keyword k) { return is(cur.at(), k); }
 
-bool peek(syntax::Lookahead& la, const syntax::Cursor& cur, Keyword k) {
-  return la.check(peek(cur, k), entry(k).display);
+bool peek(syntax::Lookahead& la, Keyword next, Keyword k) {
+  return la.check(next == k, entry(k).display);
 }
 
 Result<Token> parse(syntax::Cursor& cur, Keyword k) {
