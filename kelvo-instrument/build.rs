@@ -263,14 +263,13 @@ fn compiler(cxx: &str) -> Command {
 // parts as jobs, up to `MAX_PARTS`, each part one generated .cpp that includes
 // its sources, since most of a file's compile time is the standard headers
 // and instantiations every part repeats. Parts are balanced by their
-// statements (`;`), which follow compile time better than size does (the
-// Unicode tables are large but cheap); a part whose list is unchanged keeps
-// its file (and so its object) from the last build.
+// statements (see `statements`), which follow compile time better than size
+// does (the Unicode tables are large but cheap); a part whose list is
+// unchanged keeps its file (and so its object) from the last build.
 fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) -> Vec<PathBuf> {
     let parts = jobs.min(MAX_PARTS).min(sources.len()).max(1);
-    let statements =
-        |s: &PathBuf| fs::read(s).map_or(0, |b| b.iter().filter(|&&c| c == b';').count());
-    let mut by_cost: Vec<(usize, &PathBuf)> = sources.iter().map(|s| (statements(s), s)).collect();
+    let mut by_cost: Vec<(usize, &PathBuf)> =
+        sources.iter().map(|s| (statements(root, s), s)).collect();
     by_cost.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
     let mut groups: Vec<(usize, Vec<&PathBuf>)> = vec![(0, Vec::new()); parts];
     for (cost, src) in by_cost {
@@ -298,6 +297,46 @@ fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) ->
             part
         })
         .collect()
+}
+
+// The statements (`;`) a source compiles: its own, and those its X-macro
+// tables expand to. A source that includes a table (`#include "….def"`) and
+// defines a function per entry (views.cpp: an accessor per line of
+// views.def) weighs as if it held those functions; a table expanded into
+// cases or data adds nothing, as it costs next to nothing to compile.
+fn statements(root: &Path, source: &Path) -> usize {
+    let text = fs::read_to_string(source).unwrap_or_default();
+    let joined = text.replace("\\\n", " ");
+    // Each function-defining macro of the source, and the statements of its body.
+    let mut bodies: Vec<(&str, usize)> = Vec::new();
+    for line in joined.lines() {
+        let rest = match line.trim_start().strip_prefix("#define ") {
+            Some(rest) => rest,
+            None => continue,
+        };
+        let (name, after) = match rest.split_once('(') {
+            Some(split) => split,
+            None => continue,
+        };
+        let body = after.split_once(')').map_or("", |(_, body)| body);
+        let count = body.matches(';').count();
+        if body.contains('{') && count > 0 {
+            bodies.push((name.trim(), count));
+        }
+    }
+    let mut total = text.matches(';').count();
+    for line in text.lines() {
+        let table = match line.trim_start().strip_prefix("#include \"") {
+            Some(rest) if rest.trim_end().ends_with(".def\"") => rest.trim_end().trim_end_matches('"'),
+            _ => continue,
+        };
+        let entries = fs::read_to_string(root.join(table)).unwrap_or_default();
+        for entry in entries.lines() {
+            let called = entry.split_once('(').map_or("", |(name, _)| name.trim());
+            total += bodies.iter().find(|b| b.0 == called).map_or(0, |b| b.1);
+        }
+    }
+    total
 }
 
 // Compiles the unity parts in parallel, one compiler process per part;
