@@ -341,6 +341,14 @@ macro_rules! args_ty_block_stmt_item {
         pub fn $name() {}
     };
 }
+// An expression fragment keeps its own precedence in a field's value: bare as an operand,
+// and inside a group, which goes back to the compiler as it came.
+macro_rules! args_expr_operand {
+    ($name:ident, $v:expr) => {
+        #[instrument(fields(v = $v * 2, n = -$v, b = { $v * 2 }, i = [$v * 2][0], p = ($v * 2)))]
+        pub fn $name(x: i32) {}
+    };
+}
 macro_rules! args_pat {
     ($name:ident, $p:pat, $q:pat_param) => {
         #[instrument(skip($p, $q))]
@@ -575,6 +583,15 @@ same! {
             pub fn f() {}
         }
         run { f(); }
+    arguments_expr_operand:
+        made { args_expr_operand!(f, 1 + 2); args_expr_operand!(g, x + 2); }
+        written {
+            #[instrument(fields(v = (1 + 2) * 2, n = -(1 + 2), b = { (1 + 2) * 2 }, i = [(1 + 2) * 2][0], p = ((1 + 2) * 2)))]
+            pub fn f(x: i32) {}
+            #[instrument(fields(v = (x + 2) * 2, n = -(x + 2), b = { (x + 2) * 2 }, i = [(x + 2) * 2][0], p = ((x + 2) * 2)))]
+            pub fn g(x: i32) {}
+        }
+        run { f(1); g(1); }
     arguments_pat:
         made { args_pat!(f, a, b); }
         written { #[instrument(skip(a, b))] pub fn f(a: u8, b: u8, c: u8) {} }

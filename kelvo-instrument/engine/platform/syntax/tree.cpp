@@ -73,12 +73,6 @@ TokenStream SyntaxTree::tokens(NodeId n) const {
   return out;
 }
 
-TokenStream SyntaxTree::copied_tokens(NodeId n) const {
-  TokenStream out;
-  out.append_copy(*ts_, nodes_[n.index].first_token, nodes_[n.index].token_end);
-  return out;
-}
-
 SyntaxTree SyntaxTree::copy(const std::vector<NodeId>& roots) const {
   SyntaxTree out(*ts_);
   std::size_t total = 0;

@@ -113,9 +113,6 @@ class SyntaxTree {
   void print_range(std::uint32_t begin, std::uint32_t end, TokenStream& out,
                    const std::vector<TokenEdit>& edits = {}) const;
   TokenStream tokens(NodeId n) const;
-  // The tokens of `n` themselves, never references, even from the call's input: for a reader
-  // that keeps them apart from the tree and reads them again.
-  TokenStream copied_tokens(NodeId n) const;
 
   // A tree over the same stream holding a copy of `n`'s subtree, `n` its root.
   SyntaxTree copy(NodeId n) const { return copy(std::vector<NodeId>{n}); }

@@ -1,6 +1,7 @@
 #include "src/attr/fields.hpp"
 
 #include "platform/syntax/parser.hpp"
+#include "src/attr/argument_expr.hpp"
 #include "src/attr/keywords.hpp"
 #include "src/attr/leftovers.hpp"
 #include "src/attr/through_groups.hpp"
@@ -51,7 +52,7 @@ Result<FieldName> parse_written_field_name(Cursor& cur, Leftovers& leftovers) {
   if (cur.at_group(Delim::Brace)) {
     Cursor inside = cur.enter_group();
     KELVO_TRY(syntax::NodeId e, syntax::parse_expr(inside));
-    TokenStream expr = inside.tree().copied_tokens(e);
+    TokenStream expr = inside.tree().tokens(e);
     leftovers.note(inside, Delim::Brace);
     return FieldName(std::move(expr));
   }
@@ -132,13 +133,15 @@ Result<Field> parse_field(Cursor& cur, Leftovers& leftovers) {
   eat_sigil(cur, kind);
   KELVO_TRY(FieldName name, parse_field_name(cur, leftovers));
   std::optional<TokenStream> value;
+  TokenStream written;
   if (cur.at_punct('=')) {
     cur.bump();
     eat_sigil(cur, kind);
     KELVO_TRY(syntax::NodeId e, syntax::parse_expr(cur));
-    value = cur.tree().copied_tokens(e);
+    value = argument_expr(cur.tree(), e);
+    written = argument_expr_copy(cur.tree(), e);
   }
-  return Field{std::move(name), std::move(value), kind};
+  return Field{std::move(name), std::move(value), kind, std::move(written)};
 }
 
 Result<Fields> parse_fields(Cursor& cur, Leftovers& leftovers) {

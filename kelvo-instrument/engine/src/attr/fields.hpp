@@ -48,8 +48,11 @@ class FieldName {
 // One entry of `fields(...)`.
 struct Field {
   FieldName name;
-  std::optional<TokenStream> value;  // the expression after `=`, copied; rewritten by the expansion
+  // The expression after `=` as it goes out: its token trees the compiler's own, so that the
+  // invisible groups of macro fragments inside them keep their meaning.
+  std::optional<TokenStream> value;
   FieldKind field_kind = FieldKind::Value;
+  TokenStream written;  // a copy of the value's tokens, for the expansion to read and rename
 
   // `name = kind value`, `name = ::kelvo::field::Empty`, or `kind name`.
   void to_tokens(TokenStream& out) const;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/syntax/parser.hpp"
+#include "src/attr/argument_expr.hpp"
 #include "src/attr/keywords.hpp"
 #include "src/attr/leftovers.hpp"
 #include "src/attr/through_groups.hpp"
@@ -34,7 +35,7 @@ Result<LitStrOrIdent> parse_str_arg(Cursor& cur, Keyword key) {
 Result<TokenStream> parse_expr_arg(Cursor& cur, Keyword key) {
   KELVO_CHECK(parse_key_eq(cur, key));
   KELVO_TRY(syntax::NodeId e, syntax::parse_expr(cur));
-  return cur.tree().copied_tokens(e);
+  return argument_expr(cur.tree(), e);
 }
 
 std::string single(Keyword key) {

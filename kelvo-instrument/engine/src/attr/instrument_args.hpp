@@ -38,8 +38,8 @@ struct InstrumentArgs {
   std::optional<Level> level_arg;
   std::optional<LitStrOrIdent> name;
   std::optional<LitStrOrIdent> target_arg;
-  std::optional<TokenStream> parent;        // an expression's tokens
-  std::optional<TokenStream> follows_from;  // an expression's tokens
+  std::optional<TokenStream> parent;        // an expression, as it goes out (see Field::value)
+  std::optional<TokenStream> follows_from;  // an expression, as it goes out
   Skips skip_names;
   bool skip_all = false;
   std::optional<Fields> fields;

@@ -92,7 +92,7 @@ Result<Level> parse_level_value(Cursor& cur) {
   }
   if (la.check(at_plain_ident(cur), "identifier")) {
     KELVO_TRY(syntax::NodeId p, syntax::parse_path(cur, syntax::PathStyle::Type));
-    return Level(cur.tree().copied_tokens(p));
+    return Level(cur.tree().tokens(p));
   }
   return la.error();
 }

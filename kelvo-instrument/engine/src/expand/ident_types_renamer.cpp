@@ -38,16 +38,21 @@ class RenameWalker : public syntax::Rewriter {
 
 }  // namespace
 
-void IdentAndTypesRenamer::rename(TokenStream& expr) const {
-  // The attribute keeps its expressions as tokens; the rename reads their syntax again.
+bool IdentAndTypesRenamer::rename(TokenStream& expr) const {
+  // The attribute keeps a copy of each expression's tokens; the rename reads their syntax again.
   syntax::ParseState state;
   syntax::Cursor cur(expr, state);
   Result<syntax::NodeId> parsed = syntax::parse_expr(cur);
-  if (!parsed || !cur.eof()) return;
+  if (!parsed || !cur.eof()) return false;
   const syntax::SyntaxTree tree = std::move(state.tree).finish();
   RenameWalker walker(*this);
-  TokenStream out = syntax::rewritten(syntax::view(tree, *parsed), walker);
+  const syntax::NodeView root = syntax::view(tree, *parsed);
+  const std::vector<syntax::TokenEdit> edits = syntax::rewrite(root, walker);
+  if (edits.empty()) return false;
+  TokenStream out;
+  tree.print(root.id, out, edits);
   expr = std::move(out);
+  return true;
 }
 
 }  // namespace kelvo

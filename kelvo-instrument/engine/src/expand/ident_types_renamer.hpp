@@ -19,10 +19,10 @@ struct IdentAndTypesRenamer {
   // (name, type): a path type whose path text is `name` is replaced by the tokens of `type`.
   std::vector<std::pair<std::string, syntax::NodeView>> type_renames;
 
-  // Rewrites the expression `expr`. Every pair is tried in order, later pairs seeing
-  // earlier replacements; types reached are never entered, nor macro bodies. Tokens
-  // that are not one expression are left as they are.
-  void rename(TokenStream& expr) const;
+  // Rewrites the expression `expr`, and says whether anything was renamed. Every pair is
+  // tried in order, later pairs seeing earlier replacements; types reached are never
+  // entered, nor macro bodies. Tokens that are not one expression are left as they are.
+  bool rename(TokenStream& expr) const;
 };
 
 }  // namespace kelvo

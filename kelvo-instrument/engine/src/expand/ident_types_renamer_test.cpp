@@ -39,8 +39,9 @@ TEST(IdentAndTypesRenamer, SelfAndSelfTypeInFieldValues) {
   const test::Parsed foo = test::type("Foo");
   for (const auto& c : cases) {
     TokenStream e = test::lex(c.expr);
-    inner_fn_renamer(foo, 500, 501).rename(e);
+    const bool renamed = inner_fn_renamer(foo, 500, 501).rename(e);
     EXPECT_EQ(render(e), test::text(c.renamed)) << c.expr;
+    EXPECT_EQ(renamed, std::string_view(c.expr) != c.renamed) << c.expr;
   }
 }
 

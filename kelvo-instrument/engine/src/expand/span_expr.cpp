@@ -84,7 +84,7 @@ TokenStream span_expr(const syntax::MaybeView<syntax::ParamListView>& params, In
     for (const auto& p : recorded) renamer.ident_renames.emplace_back(p.shown, p.bound);
     if (known_self_type) renamer.type_renames.emplace_back("Self", *known_self_type);
     for (Field& f : args.fields->entries)
-      if (f.value) renamer.rename(*f.value);
+      if (f.value && renamer.rename(f.written)) f.value = std::move(f.written);
     args.fields->to_tokens(fields);
   }
 
