@@ -262,26 +262,39 @@ fn compiler(cxx: &str) -> Command {
 // The engine is compiled as a unity build: its sources grouped into as many
 // parts as jobs, up to `MAX_PARTS`, each part one generated .cpp that includes
 // its sources, since most of a file's compile time is the standard headers
-// and instantiations every part repeats. Parts are balanced by their
-// statements (see `statements`), which follow compile time better than size
-// does (the Unicode tables are large but cheap); a part whose list is
+// and instantiations every part repeats. A part is a run of neighbours in
+// path order: the files of one folder include the same headers and use the
+// same templates, which the part then compiles once (at -Og, 0.4 s less CPU
+// in all than spreading them, at two parts and at six). Parts are balanced by
+// their statements (see `statements`), which follow compile time better than
+// size does (the Unicode tables are large but cheap); a part whose list is
 // unchanged keeps its file (and so its object) from the last build.
 fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) -> Vec<PathBuf> {
     let parts = jobs.min(MAX_PARTS).min(sources.len()).max(1);
-    let mut by_cost: Vec<(usize, &PathBuf)> =
-        sources.iter().map(|s| (statements(root, s), s)).collect();
-    by_cost.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let mut groups: Vec<(usize, Vec<&PathBuf>)> = vec![(0, Vec::new()); parts];
-    for (cost, src) in by_cost {
-        let lightest = (0..parts).min_by_key(|&i| (groups[i].0, i)).unwrap_or(0);
-        groups[lightest].0 += cost;
-        groups[lightest].1.push(src);
+    let mut sorted: Vec<&PathBuf> = sources.iter().collect();
+    sorted.sort();
+    let costs: Vec<usize> = sorted.iter().map(|s| statements(root, s)).collect();
+    // What the parts not yet closed have to share, this one included.
+    let mut left: usize = costs.iter().sum();
+    let mut groups: Vec<(usize, Vec<&PathBuf>)> = vec![(0, Vec::new())];
+    for (src, &cost) in sorted.into_iter().zip(&costs) {
+        let open = parts + 1 - groups.len();
+        let (held, members) = groups.last().map_or((0, 0), |g| (g.0, g.1.len()));
+        // A part closes when the next source would take it past its share by
+        // more than half of that source.
+        if members > 0 && open > 1 && (2 * held + cost) * open > 2 * left {
+            left -= held;
+            groups.push((0, Vec::new()));
+        }
+        if let Some(last) = groups.last_mut() {
+            last.0 += cost;
+            last.1.push(src);
+        }
     }
     groups
         .into_iter()
         .enumerate()
-        .map(|(i, (_, mut members))| {
-            members.sort();
+        .map(|(i, (_, members))| {
             let mut text = String::new();
             for src in members {
                 let rel = src.strip_prefix(root).unwrap_or(src);
@@ -327,7 +340,9 @@ fn statements(root: &Path, source: &Path) -> usize {
     let mut total = text.matches(';').count();
     for line in text.lines() {
         let table = match line.trim_start().strip_prefix("#include \"") {
-            Some(rest) if rest.trim_end().ends_with(".def\"") => rest.trim_end().trim_end_matches('"'),
+            Some(rest) if rest.trim_end().ends_with(".def\"") => {
+                rest.trim_end().trim_end_matches('"')
+            }
             _ => continue,
         };
         let entries = fs::read_to_string(root.join(table)).unwrap_or_default();
