@@ -262,27 +262,39 @@ fn compiler(cxx: &str) -> Command {
 // The engine is compiled as a unity build: its sources grouped into as many
 // parts as jobs, up to `MAX_PARTS`, each part one generated .cpp that includes
 // its sources, since most of a file's compile time is the standard headers
-// and instantiations every part repeats. Parts are balanced by their
-// statements (`;`), which follow compile time better than size does (the
-// Unicode tables are large but cheap); a part whose list is unchanged keeps
-// its file (and so its object) from the last build.
+// and instantiations every part repeats. A part is a run of neighbours in
+// path order: the files of one folder include the same headers and use the
+// same templates, which the part then compiles once (at -Og, 0.4 s less CPU
+// in all than spreading them, at two parts and at six). Parts are balanced by
+// their statements (see `statements`), which follow compile time better than
+// size does (the Unicode tables are large but cheap); a part whose list is
+// unchanged keeps its file (and so its object) from the last build.
 fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) -> Vec<PathBuf> {
     let parts = jobs.min(MAX_PARTS).min(sources.len()).max(1);
-    let statements =
-        |s: &PathBuf| fs::read(s).map_or(0, |b| b.iter().filter(|&&c| c == b';').count());
-    let mut by_cost: Vec<(usize, &PathBuf)> = sources.iter().map(|s| (statements(s), s)).collect();
-    by_cost.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let mut groups: Vec<(usize, Vec<&PathBuf>)> = vec![(0, Vec::new()); parts];
-    for (cost, src) in by_cost {
-        let lightest = (0..parts).min_by_key(|&i| (groups[i].0, i)).unwrap_or(0);
-        groups[lightest].0 += cost;
-        groups[lightest].1.push(src);
+    let mut sorted: Vec<&PathBuf> = sources.iter().collect();
+    sorted.sort();
+    let costs: Vec<usize> = sorted.iter().map(|s| statements(root, s)).collect();
+    // What the parts not yet closed have to share, this one included.
+    let mut left: usize = costs.iter().sum();
+    let mut groups: Vec<(usize, Vec<&PathBuf>)> = vec![(0, Vec::new())];
+    for (src, &cost) in sorted.into_iter().zip(&costs) {
+        let open = parts + 1 - groups.len();
+        let (held, members) = groups.last().map_or((0, 0), |g| (g.0, g.1.len()));
+        // A part closes when the next source would take it past its share by
+        // more than half of that source.
+        if members > 0 && open > 1 && (2 * held + cost) * open > 2 * left {
+            left -= held;
+            groups.push((0, Vec::new()));
+        }
+        if let Some(last) = groups.last_mut() {
+            last.0 += cost;
+            last.1.push(src);
+        }
     }
     groups
         .into_iter()
         .enumerate()
-        .map(|(i, (_, mut members))| {
-            members.sort();
+        .map(|(i, (_, members))| {
             let mut text = String::new();
             for src in members {
                 let rel = src.strip_prefix(root).unwrap_or(src);
@@ -298,6 +310,48 @@ fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) ->
             part
         })
         .collect()
+}
+
+// The statements (`;`) a source compiles: its own, and those its X-macro
+// tables expand to. A source that includes a table (`#include "….def"`) and
+// defines a function per entry (views.cpp: an accessor per line of
+// views.def) weighs as if it held those functions; a table expanded into
+// cases or data adds nothing, as it costs next to nothing to compile.
+fn statements(root: &Path, source: &Path) -> usize {
+    let text = fs::read_to_string(source).unwrap_or_default();
+    let joined = text.replace("\\\n", " ");
+    // Each function-defining macro of the source, and the statements of its body.
+    let mut bodies: Vec<(&str, usize)> = Vec::new();
+    for line in joined.lines() {
+        let rest = match line.trim_start().strip_prefix("#define ") {
+            Some(rest) => rest,
+            None => continue,
+        };
+        let (name, after) = match rest.split_once('(') {
+            Some(split) => split,
+            None => continue,
+        };
+        let body = after.split_once(')').map_or("", |(_, body)| body);
+        let count = body.matches(';').count();
+        if body.contains('{') && count > 0 {
+            bodies.push((name.trim(), count));
+        }
+    }
+    let mut total = text.matches(';').count();
+    for line in text.lines() {
+        let table = match line.trim_start().strip_prefix("#include \"") {
+            Some(rest) if rest.trim_end().ends_with(".def\"") => {
+                rest.trim_end().trim_end_matches('"')
+            }
+            _ => continue,
+        };
+        let entries = fs::read_to_string(root.join(table)).unwrap_or_default();
+        for entry in entries.lines() {
+            let called = entry.split_once('(').map_or("", |(name, _)| name.trim());
+            total += bodies.iter().find(|b| b.0 == called).map_or(0, |b| b.1);
+        }
+    }
+    total
 }
 
 // Compiles the unity parts in parallel, one compiler process per part;

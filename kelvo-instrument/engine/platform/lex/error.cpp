@@ -1,5 +1,7 @@
 #include "platform/lex/error.hpp"
 
+#include <memory>
+
 namespace kelvo {
 namespace {
 
@@ -11,9 +13,7 @@ std::unique_ptr<std::vector<Diagnostic>> one_message(std::string message, SpanId
 
 }  // namespace
 
-void Error::Free::operator()(std::vector<Diagnostic>* list) const {
-  std::unique_ptr<std::vector<Diagnostic>> owned(list);
-}
+void Error::drop(std::vector<Diagnostic>* list) { std::unique_ptr<std::vector<Diagnostic>> owned(list); }
 
 Error::Error(std::string message, SpanId span) : list_(one_message(std::move(message), span, span).release()) {}
 
@@ -24,7 +24,9 @@ Error::Error(const Error& o) { *this = o; }
 
 Error& Error::operator=(const Error& o) {
   if (this != &o) {
-    list_.reset(o.list_ ? std::make_unique<std::vector<Diagnostic>>(*o.list_).release() : nullptr);
+    auto copy = o.list_ ? std::make_unique<std::vector<Diagnostic>>(*o.list_) : nullptr;
+    if (list_) drop(list_);
+    list_ = copy.release();
   }
   return *this;
 }
@@ -37,7 +39,7 @@ const std::vector<Diagnostic>& Error::messages() const {
 void Error::combine(Error other) {
   if (!other.list_) return;
   if (!list_) {
-    list_ = std::move(other.list_);
+    list_ = std::exchange(other.list_, nullptr);
     return;
   }
   for (Diagnostic& m : *other.list_) list_->push_back(std::move(m));

@@ -2,7 +2,6 @@
 // end span. Every parser returns its value or exactly one error.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,7 +20,8 @@ struct Diagnostic {
 // An error is one pointer: empty on success, which is what most values passed
 // around are, so that moving or dropping a Result costs a pointer and a test,
 // and the message list's code is compiled once, in error.cpp, not at every
-// `KELVO_TRY`.
+// `KELVO_TRY`. The error owns its list; the header holds it as a plain pointer
+// so that every includer is spared <memory> (made and freed in error.cpp).
 class Error {
  public:
   Error() = default;
@@ -29,9 +29,17 @@ class Error {
   Error(std::string message, SpanId start, SpanId end);
   Error(const Error& o);
   Error& operator=(const Error& o);
-  Error(Error&&) noexcept = default;
-  Error& operator=(Error&&) noexcept = default;
-  ~Error() = default;
+  Error(Error&& o) noexcept : list_(std::exchange(o.list_, nullptr)) {}
+  Error& operator=(Error&& o) noexcept {
+    if (this != &o) {
+      if (list_) drop(list_);
+      list_ = std::exchange(o.list_, nullptr);
+    }
+    return *this;
+  }
+  ~Error() {
+    if (list_) drop(list_);
+  }
 
   const std::vector<Diagnostic>& messages() const;
   // The first message's text and start span: what a single-message error says.
@@ -40,10 +48,8 @@ class Error {
   void combine(Error other);
 
  private:
-  struct Free {
-    void operator()(std::vector<Diagnostic>* list) const;
-  };
-  std::unique_ptr<std::vector<Diagnostic>, Free> list_;
+  static void drop(std::vector<Diagnostic>* list);
+  std::vector<Diagnostic>* list_ = nullptr;
 };
 
 // The value or the error of an operation that can fail. An optional beside

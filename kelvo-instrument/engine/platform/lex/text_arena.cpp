@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <utility>
-#include <version>
 
 namespace kelvo {
 namespace {
@@ -18,16 +16,6 @@ void store(char* at, std::string_view text) {
   auto n = static_cast<std::uint32_t>(text.size());
   std::memcpy(at, &n, sizeof n);
   if (!text.empty()) std::memcpy(at + sizeof n, text.data(), text.size());
-}
-
-// A chunk is written before it is read: where the library can, it is not zeroed first (which, in
-// an unoptimised build, is a loop over every byte of every stream's first chunk).
-std::unique_ptr<char[]> new_chunk(std::size_t size) {
-#if defined(__cpp_lib_smart_ptr_for_overwrite)
-  return std::make_unique_for_overwrite<char[]>(size);
-#else
-  return std::make_unique<char[]>(size);
-#endif
 }
 
 }  // namespace
@@ -51,8 +39,9 @@ const char* TextArena::add(std::string_view text) {
   if (need > left_) {
     chunk_size_ = chunk_size_ == 0 ? kFirstChunk : std::min(chunk_size_ * 2, kMaxChunk);
     std::size_t size = std::max(chunk_size_, need);
-    chunks_.push_back(new_chunk(size));
-    next_ = chunks_.back().get();
+    // Zeroed by one memset, the only cost of holding chunks without <memory> in the header.
+    chunks_.emplace_back(size);
+    next_ = chunks_.back().data();
     left_ = size;
   }
   char* at = next_;

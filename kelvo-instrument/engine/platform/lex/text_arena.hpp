@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +25,9 @@ class TextArena {
   static std::string_view read(const char* stored);
 
  private:
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  // A chunk is made at its full size and never resized, so its bytes stay put
+  // (moving a vector, as the list grows, keeps its storage).
+  std::vector<std::vector<char>> chunks_;
   char* next_ = nullptr;  // free space in the last chunk
   std::size_t left_ = 0;
   std::size_t chunk_size_ = 0;  // of the last chunk; each new one doubles it, up to a cap

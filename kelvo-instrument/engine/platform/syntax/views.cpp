@@ -12,18 +12,10 @@ std::vector<NodeView> children_where(const NodeView& v, Keep keep) {
 }
 
 template <class Keep>
-std::optional<NodeView> first_where(const NodeView& v, Keep keep) {
+MaybeView<NodeView> first_where(const NodeView& v, Keep keep) {
   std::optional<NodeId> c = v.tree->first_child(v.id, keep);
   if (!c) return std::nullopt;
   return NodeView{v.tree, *c};
-}
-
-// Sized once and filled, never grown: a vector of each child view costs little to compile.
-template <class V>
-std::vector<V> typed(const std::vector<NodeView>& all) {
-  std::vector<V> out(all.size());
-  for (std::size_t i = 0; i < all.size(); ++i) out[i] = V{all[i]};
-  return out;
 }
 
 }  // namespace
@@ -40,15 +32,15 @@ std::vector<NodeView> NodeView::children(KindFamily f) const {
   return children_where(*this, [f](SyntaxKind c) { return kind_family(c) == f; });
 }
 
-std::optional<NodeView> NodeView::first_child() const {
+MaybeView<NodeView> NodeView::first_child() const {
   return first_where(*this, [](SyntaxKind) { return true; });
 }
 
-std::optional<NodeView> NodeView::first_child(SyntaxKind k) const {
+MaybeView<NodeView> NodeView::first_child(SyntaxKind k) const {
   return first_where(*this, [k](SyntaxKind c) { return c == k; });
 }
 
-std::optional<NodeView> NodeView::first_child(KindFamily f) const {
+MaybeView<NodeView> NodeView::first_child(KindFamily f) const {
   return first_where(*this, [f](SyntaxKind c) { return kind_family(c) == f; });
 }
 
@@ -57,12 +49,12 @@ std::optional<NodeView> NodeView::first_child(KindFamily f) const {
 #define KELVO_VIEW_END(K)
 #define KELVO_VIEW_WORD(K, accessor, word)
 #define KELVO_VIEW_CHILDREN(K, accessor, Child)                                        \
-  std::vector<KindView<SyntaxKind::Child>> KindView<SyntaxKind::K>::accessor() const { \
-    return typed<KindView<SyntaxKind::Child>>(children(SyntaxKind::Child));           \
+  ViewList<KindView<SyntaxKind::Child>> KindView<SyntaxKind::K>::accessor() const { \
+    return ViewList<KindView<SyntaxKind::Child>>(children(SyntaxKind::Child));       \
   }
 #define KELVO_VIEW_CHILD(K, accessor, Child)                                             \
-  std::optional<KindView<SyntaxKind::Child>> KindView<SyntaxKind::K>::accessor() const { \
-    std::optional<NodeView> c = first_child(SyntaxKind::Child);                          \
+  MaybeView<KindView<SyntaxKind::Child>> KindView<SyntaxKind::K>::accessor() const { \
+    MaybeView<NodeView> c = first_child(SyntaxKind::Child);                          \
     if (!c) return std::nullopt;                                                         \
     return KindView<SyntaxKind::Child>{*c};                                              \
   }
@@ -71,7 +63,7 @@ std::optional<NodeView> NodeView::first_child(KindFamily f) const {
     return children(KindFamily::Family);                            \
   }
 #define KELVO_VIEW_FAMILY(K, accessor, Family)                       \
-  std::optional<NodeView> KindView<SyntaxKind::K>::accessor() const { \
+  MaybeView<NodeView> KindView<SyntaxKind::K>::accessor() const { \
     return first_child(KindFamily::Family);                           \
   }
 #include "platform/syntax/views.def"

@@ -14,13 +14,13 @@ namespace {
 
 std::string text(const NodeView& v) { return render(v.tokens()); }
 template <class V>
-std::string text(const std::optional<V>& v) {
+std::string text(const MaybeView<V>& v) {
   return v ? text(*v) : "-";
 }
-template <class V>
-std::string texts(const std::vector<V>& all) {
+template <class List>
+std::string texts(const List& all) {
   std::string out;
-  for (const V& v : all) out += (out.empty() ? "" : " | ") + text(v);
+  for (const auto& v : all) out += (out.empty() ? "" : " | ") + text(v);
   return out;
 }
 

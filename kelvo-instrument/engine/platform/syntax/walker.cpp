@@ -1,6 +1,7 @@
 #include "platform/syntax/walker.hpp"
 
-#include <algorithm>
+#include <cstddef>
+#include <utility>
 
 #include "platform/syntax/parser.hpp"
 
@@ -88,8 +89,10 @@ std::vector<TokenEdit> descend(const SyntaxTree& tree, NodeId root, bool hook_ro
         break;
     }
   }
-  // A holder's identifiers come before its child nodes' edits; everything else is in order.
-  std::stable_sort(edits.begin(), edits.end(), [](const TokenEdit& a, const TokenEdit& b) { return a.begin < b.begin; });
+  // A holder's identifiers come before its child nodes' edits; everything else is in order. So
+  // an insertion sort (stable) moves next to nothing, and compiles to far less than stable_sort.
+  for (std::size_t i = 1; i < edits.size(); ++i)
+    for (std::size_t j = i; j > 0 && edits[j].begin < edits[j - 1].begin; --j) std::swap(edits[j], edits[j - 1]);
   return edits;
 }
 

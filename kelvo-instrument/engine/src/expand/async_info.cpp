@@ -16,7 +16,7 @@ using syntax::NodeView;
 using syntax::SyntaxKind;
 
 // The first child that is an expression (attributes come before it), seen through invisible groups.
-std::optional<NodeView> first_expr(const NodeView& n) {
+syntax::MaybeView<NodeView> first_expr(const NodeView& n) {
   std::vector<NodeView> exprs = n.children(syntax::KindFamily::Expr);
   if (exprs.empty()) return std::nullopt;
   return look_through(exprs.front());
@@ -54,7 +54,7 @@ std::optional<std::string> async_fn_name(const NodeView& n) {
 }
 
 // The type of the first `_self: T` (or `&T`, `&mut T`) parameter whose T is a path type.
-std::optional<NodeView> self_type_of(const syntax::FnView& fn) {
+syntax::MaybeView<NodeView> self_type_of(const syntax::FnView& fn) {
   auto sig = fn.signature();
   auto params = sig ? sig->param_list() : std::nullopt;
   if (!params) return std::nullopt;
@@ -84,7 +84,7 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(const syntax::FnView& fn) {
   if (!sig || !body || sig->is_async()) return std::nullopt;
 
   // The returned expression: the last expression statement, `;` or not.
-  std::vector<syntax::ExprStmtView> stmts = body->expr_stmts();
+  auto stmts = body->expr_stmts();
   if (stmts.empty()) return std::nullopt;
   auto returned = first_expr(stmts.back());
   if (!returned) return std::nullopt;

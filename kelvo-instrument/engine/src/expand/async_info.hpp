@@ -23,10 +23,10 @@ struct AsyncInfo {
   syntax::FnView outer_function;
   syntax::NodeView target;  // the replaced statement of the body: the returned one, or the inner Fn item
   AsyncShape shape = AsyncShape::AsyncBlock;
-  std::optional<syntax::FnView> inner_function;     // InnerFunction
-  std::optional<syntax::BlockExprView> async_block;  // AsyncBlock
-  std::optional<syntax::CallExprView> boxing_call;   // AsyncBlock when boxed: the `Box::pin(...)` call
-  std::optional<syntax::NodeView> self_type_path;    // InnerFunction: the type of its `_self` parameter
+  syntax::MaybeView<syntax::FnView> inner_function;       // InnerFunction
+  syntax::MaybeView<syntax::BlockExprView> async_block;  // AsyncBlock
+  syntax::MaybeView<syntax::CallExprView> boxing_call;   // AsyncBlock when boxed: the `Box::pin(...)` call
+  syntax::MaybeView<syntax::NodeView> self_type_path;    // InnerFunction: the type of its `_self` parameter
 
   bool boxed() const { return boxing_call.has_value(); }
 

@@ -69,8 +69,8 @@ const Template& future_body(bool err, bool ret) {
 }  // namespace
 
 void gen_block_into(TokenStream& out, const Splice& block, SpanId block_span,
-                    const std::optional<syntax::ParamListView>& params, bool as_future, InstrumentArgs args,
-                    std::string_view name, const std::optional<syntax::NodeView>& known_self_type) {
+                    const syntax::MaybeView<syntax::ParamListView>& params, bool as_future, InstrumentArgs args,
+                    std::string_view name, const syntax::MaybeView<syntax::NodeView>& known_self_type) {
   TokenStream span_name;
   if (args.name)
     args.name->to_tokens(span_name);
@@ -110,9 +110,9 @@ void gen_block_into(TokenStream& out, const Splice& block, SpanId block_span,
   kInstrumented.expand_into(out, kCallSite, {{"span", span}, {"future", future}, {"follows_from", follows_from}});
 }
 
-TokenStream gen_block(const TokenStream& block, const std::optional<syntax::ParamListView>& params, bool as_future,
+TokenStream gen_block(const TokenStream& block, const syntax::MaybeView<syntax::ParamListView>& params, bool as_future,
                       InstrumentArgs args, std::string_view name,
-                      const std::optional<syntax::NodeView>& known_self_type) {
+                      const syntax::MaybeView<syntax::NodeView>& known_self_type) {
   TokenStream out;
   gen_block_into(out, block, block.empty() ? kCallSite : block[0].span, params, as_future, std::move(args), name,
                  known_self_type);

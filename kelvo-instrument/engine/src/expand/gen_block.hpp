@@ -20,12 +20,12 @@ namespace kelvo {
 // it carry `block_span`, the span of its first token. `params` is the
 // ParamList whose parameters are recorded (none: no parameters); `name` the default span name.
 void gen_block_into(TokenStream& out, const Splice& block, SpanId block_span,
-                    const std::optional<syntax::ParamListView>& params, bool as_future, InstrumentArgs args,
-                    std::string_view name, const std::optional<syntax::NodeView>& known_self_type);
+                    const syntax::MaybeView<syntax::ParamListView>& params, bool as_future, InstrumentArgs args,
+                    std::string_view name, const syntax::MaybeView<syntax::NodeView>& known_self_type);
 
 // The same for a block at hand, as a new stream.
-TokenStream gen_block(const TokenStream& block, const std::optional<syntax::ParamListView>& params, bool as_future,
+TokenStream gen_block(const TokenStream& block, const syntax::MaybeView<syntax::ParamListView>& params, bool as_future,
                       InstrumentArgs args, std::string_view name,
-                      const std::optional<syntax::NodeView>& known_self_type);
+                      const syntax::MaybeView<syntax::NodeView>& known_self_type);
 
 }  // namespace kelvo

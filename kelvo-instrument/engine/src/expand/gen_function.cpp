@@ -27,8 +27,8 @@ TokenStream fake_return_type(const NodeView& ty) {
 TokenStream fake_return(const syntax::SignatureView& signature) {
   TokenStream type;
   SpanId span = kCallSite;
-  std::optional<syntax::RetTypeView> ret = signature.ret_type();
-  std::optional<NodeView> declared = ret ? ret->first_child() : std::nullopt;
+  syntax::MaybeView<syntax::RetTypeView> ret = signature.ret_type();
+  syntax::MaybeView<NodeView> declared = ret ? ret->first_child() : std::nullopt;
   if (declared) {
     span = declared->span();
     type = fake_return_type(*declared);
@@ -55,7 +55,7 @@ void print_signature(const syntax::SignatureView& signature, TokenStream& out) {
 }  // namespace
 
 TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::string_view name,
-                         const std::optional<NodeView>& known_self_type) {
+                         const syntax::MaybeView<NodeView>& known_self_type) {
   const TokenStream warnings = args.warnings();
 
   // Room for the body and, comfortably, the few hundred tokens of instrumentation around it: the output then

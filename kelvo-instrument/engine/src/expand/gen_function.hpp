@@ -18,6 +18,6 @@ namespace kelvo {
 // `r#`), the span's default name. `known_self_type` is the path type found for
 // an inner function's `_self` parameter, or none. Never fails.
 TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::string_view name,
-                         const std::optional<syntax::NodeView>& known_self_type);
+                         const syntax::MaybeView<syntax::NodeView>& known_self_type);
 
 }  // namespace kelvo

@@ -26,7 +26,7 @@ struct MaybeItemFnView {
   const syntax::SyntaxTree& tree;
   const std::vector<syntax::NodeId>& outer_attributes;  // Attr nodes, `#[...]`
   const std::vector<syntax::NodeId>& inner_attributes;  // Attr nodes, `#![...]`
-  std::optional<syntax::NodeView> visibility;           // none or empty when inherited
+  syntax::MaybeView<syntax::NodeView> visibility;       // none or empty when inherited
   syntax::SignatureView signature;
   const BraceSpans& brace;
   const TokenStream& body;                              // the body's contents, braces excluded
@@ -51,7 +51,7 @@ class MaybeItemFn {
   static MaybeItemFn from_fn(const syntax::FnView& fn);
 
   MaybeItemFnView as_ref() const {
-    std::optional<syntax::NodeView> vis;
+    syntax::MaybeView<syntax::NodeView> vis;
     if (visibility) vis = syntax::view(tree, *visibility);
     return MaybeItemFnView{tree,  outer_attributes, inner_attributes, vis, syntax::SignatureView{{&tree, signature}},
                            brace, body};

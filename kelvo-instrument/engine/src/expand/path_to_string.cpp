@@ -5,7 +5,7 @@
 namespace kelvo {
 
 std::string path_to_string(const syntax::PathView& path) {
-  std::vector<syntax::PathSegmentView> segments = path.segments();
+  auto segments = path.segments();
   std::string out;
   out.reserve(segments.size() * 5);
   for (std::size_t i = 0; i < segments.size(); ++i) {

@@ -9,14 +9,14 @@ namespace kelvo {
 RecordType parse_from_ty(const syntax::NodeView& ty) {
   syntax::NodeView t = look_through(ty);
   while (auto ref = t.as<syntax::RefTypeView>()) {
-    std::optional<syntax::NodeView> referenced = ref->type();
+    syntax::MaybeView<syntax::NodeView> referenced = ref->type();
     if (!referenced) return RecordType::Debug;
     t = look_through(*referenced);
   }
   auto path_type = t.as<syntax::PathTypeView>();
   auto path = path_type ? path_type->path() : std::nullopt;
   if (!path) return RecordType::Debug;
-  std::vector<syntax::PathSegmentView> segments = path->segments();
+  auto segments = path->segments();
   if (segments.empty()) return RecordType::Debug;
   std::string text = ident_text(segments.back().name_ref());
   bool value = std::find(VALUE_TYPE_NAMES.begin(), VALUE_TYPE_NAMES.end(), text) != VALUE_TYPE_NAMES.end();

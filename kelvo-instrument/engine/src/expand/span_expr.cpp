@@ -25,8 +25,8 @@ struct RecordedParam {
   RecordType recording;
 };
 
-std::vector<RecordedParam> recorded_params(const std::optional<syntax::ParamListView>& params,
-                                           const std::optional<NodeView>& known_self_type) {
+std::vector<RecordedParam> recorded_params(const syntax::MaybeView<syntax::ParamListView>& params,
+                                           const syntax::MaybeView<NodeView>& known_self_type) {
   std::vector<RecordedParam> out;
   if (!params) return out;
   for (const NodeView& param : params->children()) {
@@ -59,9 +59,9 @@ bool overridden(const Token& shown, const std::optional<Fields>& fields) {
 
 }  // namespace
 
-TokenStream span_expr(const std::optional<syntax::ParamListView>& params, InstrumentArgs& args,
+TokenStream span_expr(const syntax::MaybeView<syntax::ParamListView>& params, InstrumentArgs& args,
                       const TokenStream& span_name, const TokenStream& level,
-                      const std::optional<NodeView>& known_self_type) {
+                      const syntax::MaybeView<NodeView>& known_self_type) {
   std::vector<RecordedParam> recorded = recorded_params(params, known_self_type);
 
   for (const Token& skipped : args.skip_names.names()) {

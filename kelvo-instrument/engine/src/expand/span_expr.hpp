@@ -14,9 +14,9 @@ namespace kelvo {
 // is an empty list). A `skip` name that no parameter shows gives, in its
 // place, `compile_error!(...)` at that name. `args.fields` values are renamed
 // in place (see IdentAndTypesRenamer) before they are printed.
-TokenStream span_expr(const std::optional<syntax::ParamListView>& params, InstrumentArgs& args,
+TokenStream span_expr(const syntax::MaybeView<syntax::ParamListView>& params, InstrumentArgs& args,
                       const TokenStream& span_name, const TokenStream& level,
-                      const std::optional<syntax::NodeView>& known_self_type);
+                      const syntax::MaybeView<syntax::NodeView>& known_self_type);
 
 // `for cause in «follows_from» { __kelvo_attr_span.follows_from(cause); }`, or nothing.
 TokenStream follows_from_stmt(const InstrumentArgs& args);

@@ -32,7 +32,7 @@ Built build(std::string_view fn_text, std::string_view args_text, const char* se
   std::optional<test::Parsed> self;
   if (self_type) self = test::type(self_type);
   b.span = span_expr(params, args, name, args.level().tokens(),
-                     self ? std::optional<syntax::NodeView>(self->view()) : std::nullopt);
+                     self ? syntax::MaybeView<syntax::NodeView>(self->view()) : std::nullopt);
   return b;
 }
 

@@ -9,7 +9,7 @@ namespace kelvo {
 using syntax::NodeView;
 using syntax::SyntaxKind;
 
-std::string ident_text(const std::optional<NodeView>& name) {
+std::string ident_text(const syntax::MaybeView<NodeView>& name) {
   const Token* t = name && !name->empty() ? &name->tree->stream()[name->record().first_token] : nullptr;
   return t && t->is_ident() ? render_token(*t) : std::string();
 }
@@ -17,7 +17,7 @@ std::string ident_text(const std::optional<NodeView>& name) {
 bool is_group(SyntaxKind k) { return k == SyntaxKind::GroupPat || k == SyntaxKind::GroupType || k == SyntaxKind::GroupExpr; }
 
 NodeView look_through(NodeView n) {
-  for (std::optional<NodeView> inside; is_group(n.kind()) && (inside = n.first_child());) n = *inside;
+  for (syntax::MaybeView<NodeView> inside; is_group(n.kind()) && (inside = n.first_child());) n = *inside;
   return n;
 }
 

@@ -9,7 +9,7 @@
 namespace kelvo {
 
 // The text of a Name or NameRef node's identifier, `r#` included; empty for none.
-std::string ident_text(const std::optional<syntax::NodeView>& name);
+std::string ident_text(const syntax::MaybeView<syntax::NodeView>& name);
 
 // The node an invisible group stands for: a declarative macro's fragment (`$p:pat`, `$t:ty`,
 // `$e:expr`) parses as a GroupPat, GroupType or GroupExpr around it, as deep as macros passed it on.
@@ -17,8 +17,8 @@ syntax::NodeView look_through(syntax::NodeView n);
 
 // A typed parameter `«pattern»: «type»` (attributes passed over).
 struct TypedParam {
-  std::optional<syntax::NodeView> pattern;
-  std::optional<syntax::NodeView> type;
+  syntax::MaybeView<syntax::NodeView> pattern;
+  syntax::MaybeView<syntax::NodeView> type;
 };
 // The parts of a Param node; both empty when it is not `pattern: type`.
 TypedParam typed_param(const syntax::NodeView& param);

@@ -16,7 +16,7 @@ namespace {
 
 // The function's identifier as text; a raw identifier keeps its `r#`.
 std::string name_text(const syntax::SignatureView& signature) {
-  std::optional<syntax::KindView<syntax::SyntaxKind::Name>> name = signature.name();
+  auto name = signature.name();
   return name && !name->empty() ? render_token(signature.tree->stream()[name->record().first_token]) : std::string();
 }
 
@@ -36,7 +36,7 @@ TokenStream const_fn_refusal() {
 Result<TokenStream> instrument_precise(InstrumentArgs args, const TokenStream& item) {
   KELVO_TRY(syntax::SyntaxTree tree, syntax::parse_fn_item(item));
   const syntax::FnView fn{{&tree, tree.root()}};
-  std::optional<syntax::SignatureView> signature = fn.signature();
+  syntax::MaybeView<syntax::SignatureView> signature = fn.signature();
   // A `default fn` has no place in the function model: it is left to the loose read.
   if (!signature || fn.is_default()) return Error("expected `fn`", fn.span());
   if (signature->is_const()) return const_fn_refusal();
