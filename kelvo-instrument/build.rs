@@ -266,14 +266,18 @@ fn compiler(cxx: &str) -> Command {
 // path order: the files of one folder include the same headers and use the
 // same templates, which the part then compiles once (at -Og, 0.4 s less CPU
 // in all than spreading them, at two parts and at six). Parts are balanced by
-// their statements (see `statements`), which follow compile time better than
+// their statements (see `statements`), weighed by what a statement costs in
+// their folder (`cost_per_statement`), which follow compile time better than
 // size does (the Unicode tables are large but cheap); a part whose list is
 // unchanged keeps its file (and so its object) from the last build.
 fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) -> Vec<PathBuf> {
     let parts = jobs.min(MAX_PARTS).min(sources.len()).max(1);
     let mut sorted: Vec<&PathBuf> = sources.iter().collect();
     sorted.sort();
-    let costs: Vec<usize> = sorted.iter().map(|s| statements(root, s)).collect();
+    let costs: Vec<usize> = sorted
+        .iter()
+        .map(|s| statements(root, s) * cost_per_statement(s.strip_prefix(root).unwrap_or(s)))
+        .collect();
     // What the parts not yet closed have to share, this one included.
     let mut left: usize = costs.iter().sum();
     let mut groups: Vec<(usize, Vec<&PathBuf>)> = vec![(0, Vec::new())];
@@ -352,6 +356,22 @@ fn statements(root: &Path, source: &Path) -> usize {
         }
     }
     total
+}
+
+// What a statement of `source` costs to compile, relative to the others: at
+// -Og the parser's are plain calls on the cursor (0.6 ms each in a part of
+// parser files), the lexer's and the bridge's about 1.0 ms, and those of the
+// tree, the views, the walker and everything under src/ about 1.6 ms, as they
+// use the views' and the arguments' inline code and templates.
+fn cost_per_statement(source: &Path) -> usize {
+    let name = source.file_name().and_then(|n| n.to_str()).unwrap_or("");
+    if source.starts_with("src") || matches!(name, "tree.cpp" | "views.cpp" | "walker.cpp") {
+        16
+    } else if name.starts_with("parse_") {
+        6
+    } else {
+        10
+    }
 }
 
 // Compiles the unity parts in parallel, one compiler process per part;
