@@ -6,9 +6,7 @@ use std::env;
 use std::fs;
 use std::io::Write;
 use std::path::{Path, PathBuf};
-use std::process::{Command, Output, Stdio};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
+use std::process::{Command, Stdio};
 use std::thread;
 use std::time::SystemTime;
 
@@ -400,54 +398,50 @@ fn compile_all(
             fail(&format!("cannot write {}: {}", stamp.display(), e));
         }
     }
-    let next = AtomicUsize::new(0);
-    let results: Mutex<Vec<(usize, std::io::Result<Output>)>> = Mutex::new(Vec::new());
-    thread::scope(|scope| {
-        for _ in 0..sources.len() {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                if i >= sources.len() {
-                    break;
-                }
-                if reuse && up_to_date(&objects[i]) {
-                    continue;
-                }
-                let result = compiler(cxx)
-                    .args(flags)
-                    .args(["-MMD", "-MF"])
-                    .arg(objects[i].with_extension("d"))
-                    .arg("-I")
-                    .arg(root)
-                    .arg("-c")
-                    .arg(&sources[i])
-                    .arg("-o")
-                    .arg(&objects[i])
-                    .output();
-                if let Ok(mut all) = results.lock() {
-                    all.push((i, result));
-                }
-            });
+    // Every part's compiler runs at once (there are no more parts than jobs);
+    // each writes its diagnostics to a file beside its object, so that none
+    // can block on a full pipe while another is waited for.
+    let mut running = Vec::new();
+    for (i, source) in sources.iter().enumerate() {
+        if reuse && up_to_date(&objects[i]) {
+            continue;
         }
-    });
-    let mut results = results.into_inner().unwrap_or_else(|e| e.into_inner());
-    results.sort_by_key(|r| r.0);
-    let mut failed = false;
-    for (i, result) in results {
-        match result {
-            Ok(output) => {
-                let stderr = String::from_utf8_lossy(&output.stderr);
-                if output.status.success() {
-                    for line in stderr.lines() {
-                        println!("cargo:warning={}", line);
-                    }
-                } else {
-                    eprintln!("{}", stderr);
-                    eprintln!("error: `{}` failed on {}", cxx, sources[i].display());
-                    let _ = fs::remove_file(&objects[i]);
-                    failed = true;
-                }
-            }
+        let log = objects[i].with_extension("log");
+        let stderr = match fs::File::create(&log) {
+            Ok(file) => file,
+            Err(e) => fail(&format!("cannot write {}: {}", log.display(), e)),
+        };
+        let child = compiler(cxx)
+            .args(flags)
+            .args(["-MMD", "-MF"])
+            .arg(objects[i].with_extension("d"))
+            .arg("-I")
+            .arg(root)
+            .arg("-c")
+            .arg(source)
+            .arg("-o")
+            .arg(&objects[i])
+            .stdout(Stdio::null())
+            .stderr(stderr)
+            .spawn();
+        match child {
+            Ok(child) => running.push((i, log, child)),
             Err(e) => fail(&format!("cannot run the C++ compiler `{}`: {}", cxx, e)),
+        }
+    }
+    let mut failed = false;
+    for (i, log, mut child) in running {
+        let status = child.wait();
+        let stderr = fs::read_to_string(&log).unwrap_or_default();
+        if matches!(status, Ok(s) if s.success()) {
+            for line in stderr.lines() {
+                println!("cargo:warning={}", line);
+            }
+        } else {
+            eprintln!("{}", stderr);
+            eprintln!("error: `{}` failed on {}", cxx, sources[i].display());
+            let _ = fs::remove_file(&objects[i]);
+            failed = true;
         }
     }
     if failed {
