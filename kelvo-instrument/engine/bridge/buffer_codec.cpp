@@ -13,21 +13,35 @@
 namespace kelvo::bridge {
 namespace {
 
+// For each byte: bit 1 when it may start a plain ASCII identifier, bit 2 when
+// it may continue one. A lookup per character, not a chain of ranges.
+struct IdentBytes {
+  std::uint8_t bits[256];
+};
+constexpr IdentBytes kIdentBytes = [] {
+  IdentBytes t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    t.bits[c] = static_cast<std::uint8_t>((letter ? 1 : 0) | (letter || (c >= '0' && c <= '9') ? 2 : 0));
+  }
+  return t;
+}();
+
 // Plain loops here and below: the macro crate builds the engine unoptimised,
 // where every lambda of an algorithm is a call per character.
 bool is_plain_ascii_ident(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && c >= '0' && c <= '9')))
-      return false;
-  }
-  return !s.empty();
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  if (n == 0 || (kIdentBytes.bits[p[0]] & 1) == 0) return false;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((kIdentBytes.bits[p[i]] & 2) == 0) return false;
+  return true;
 }
 
 // Whether punctuation `t` at the call site, before `next` (null unless that
 // can go as text itself), parses back from text with its spacing: joint
 // punctuation is written glued to what follows.
-bool punct_as_text(const Token& t, const Token* next) {
+[[gnu::always_inline]] inline bool punct_as_text(const Token& t, const Token* next) {
   const std::string_view s = t.text();
   const char c = s.empty() ? '\0' : s[0];
   if (c == '\'') return t.spacing() == Spacing::Joint && next != nullptr && next->is_ident();
@@ -64,13 +78,14 @@ bool literal_as_text(const Token& t) {
   return lexed && lexed->size() == 1 && (*lexed)[0].is_literal() && (*lexed)[0].text() == s;
 }
 
-// untextable[k]: how many of output tokens [0, k) cannot go in a Text record,
-// so that a tree can exactly when the count does not grow across it. A Close
-// can when its Open can: the span of a group is its Open's.
+// untextable[k]: how many of output tokens [k, n) cannot go in a Text record,
+// so that a tree can exactly when the count does not change across it. A Close
+// can when its Open can: the span of a group is its Open's. Counted from the
+// end, in the one pass that must go backwards anyway (punctuation looks at the
+// token after it).
 std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
   const std::size_t n = out.size();
   const Token* toks = out.tokens().data();
-  // count[j + 1] says first whether token j can go as text, then how many before it cannot.
   std::vector<std::uint32_t> counts(n + 1, 0);
   std::uint32_t* count = counts.data();
   for (std::size_t j = n; j-- > 0;) {
@@ -85,13 +100,12 @@ std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
         case TokKind::Ident: ok = !t.raw() && (t.kw != Kw::None || is_plain_ascii_ident(t.text())); break;
         case TokKind::Literal: ok = literal_as_text(t); break;
         case TokKind::Open: ok = t.delim() != Delim::None; break;
-        case TokKind::Punct: ok = punct_as_text(t, j + 1 < n && count[j + 2] != 0 ? &toks[j + 1] : nullptr); break;
+        case TokKind::Punct: ok = punct_as_text(t, j + 1 < n && count[j + 1] == count[j + 2] ? &toks[j + 1] : nullptr); break;
         case TokKind::Close: break;
       }
     }
-    count[j + 1] = ok ? 1 : 0;
+    count[j] = count[j + 1] + (ok ? 0 : 1);
   }
-  for (std::size_t k = 0; k < n; ++k) count[k + 1] = count[k] + (count[k + 1] != 0 ? 0 : 1);
   return counts;
 }
 
