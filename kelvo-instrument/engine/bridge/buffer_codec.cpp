@@ -40,16 +40,15 @@ bool is_plain_ascii_ident(std::string_view s) {
 
 // Whether punctuation `t` at the call site, before `next` (null unless that
 // can go as text itself), parses back from text with its spacing: joint
-// punctuation is written glued to what follows.
+// punctuation is written glued to what follows. The characters are compared
+// in place (is_punct), with no call for the token's text.
 [[gnu::always_inline]] inline bool punct_as_text(const Token& t, const Token* next) {
-  const std::string_view s = t.text();
-  const char c = s.empty() ? '\0' : s[0];
-  if (c == '\'') return t.spacing() == Spacing::Joint && next != nullptr && next->is_ident();
+  if (t.is_punct('\'')) return t.spacing() == Spacing::Joint && next != nullptr && next->is_ident();
   if (t.spacing() == Spacing::Alone) return true;
   if (next == nullptr || !next->is_punct()) return false;
-  char d = next->text()[0];
   // A quote would start a lifetime; `//` and `/*` a comment; `##` is reserved.
-  return d != '\'' && !(c == '/' && (d == '/' || d == '*')) && !(c == '#' && d == '#');
+  return !next->is_punct('\'') && !(t.is_punct('/') && (next->is_punct('/') || next->is_punct('*'))) &&
+         !(t.is_punct('#') && next->is_punct('#'));
 }
 
 // A string literal of printable ASCII that needs no escape, or a plain decimal

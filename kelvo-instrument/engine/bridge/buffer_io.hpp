@@ -37,7 +37,7 @@ class Writer {
   [[gnu::always_inline]] void bytes(std::string_view s) {
     if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
   }
-  void text(std::string_view s) {
+  [[gnu::always_inline]] void text(std::string_view s) {
     u32(static_cast<std::uint32_t>(s.size()));
     bytes(s);
   }
