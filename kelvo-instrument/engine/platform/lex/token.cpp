@@ -121,17 +121,15 @@ void TokenStream::push(const Token& t) {
   switch (t.kind) {
     case TokKind::Open: open(t.delim(), t.span); break;
     case TokKind::Close: close(t.span); break;
-    default:
-      grow().push_back(t);
-      own_texts(toks_.size() - 1);
-      break;
+    default: push(Token(t)); break;
   }
 }
 
 void TokenStream::push(Token&& t) {
   if (t.is_open() || t.is_close()) return push(static_cast<const Token&>(t));
+  // One token, the commonest push (a template's): its text owned before it is stored, with no loop.
+  if (!t.self_contained()) t.set_arena_text(texts_.add(t.text()));
   grow().push_back(std::move(t));
-  own_texts(toks_.size() - 1);
 }
 
 void TokenStream::append(const TokenStream& other) { append_range(other, 0, other.size()); }

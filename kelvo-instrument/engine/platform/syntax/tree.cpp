@@ -11,30 +11,37 @@ std::vector<NodeId> SyntaxTree::roots_between(std::uint32_t begin, std::uint32_t
   return out;
 }
 
+namespace {
+
+// Calls `f` on each token directly in `n` (those no child covers), last to first, with no list of the
+// children made.
+template <class F>
+void each_direct_token_backward(const SyntaxTree& t, NodeId n, F f) {
+  auto gap = [&](std::uint32_t begin, std::uint32_t end) {
+    for (std::uint32_t i = end; i > begin; --i) f(i - 1);
+  };
+  std::uint32_t end = t[n].token_end;
+  t.each_child_backward(n, [&](NodeId c) {
+    gap(t[c].token_end, end);
+    end = t[c].first_token;
+  });
+  gap(t[n].first_token, end);
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> SyntaxTree::direct_tokens(NodeId n) const {
   std::vector<std::uint32_t> out;
-  std::uint32_t pos = nodes_[n.index].first_token;
-  for (NodeId c : children(n)) {
-    for (; pos < nodes_[c.index].first_token; ++pos) out.push_back(pos);
-    pos = nodes_[c.index].token_end;
-  }
-  for (; pos < nodes_[n.index].token_end; ++pos) out.push_back(pos);
+  each_direct_token_backward(*this, n, [&](std::uint32_t i) { out.push_back(i); });
+  std::reverse(out.begin(), out.end());
   return out;
 }
 
 std::optional<std::uint32_t> SyntaxTree::word(NodeId n, Kw k) const {
-  // The gaps between the children, last to first, with no list made: the last match is the first.
-  std::optional<std::uint32_t> found;
-  auto gap = [&](std::uint32_t begin, std::uint32_t end) {
-    for (std::uint32_t i = end; i > begin; --i)
-      if ((*ts_)[i - 1].is(k)) found = i - 1;
-  };
-  std::uint32_t end = nodes_[n.index].token_end;
-  each_child_backward(n, [&](NodeId c) {
-    gap(nodes_[c.index].token_end, end);
-    end = nodes_[c.index].first_token;
+  std::optional<std::uint32_t> found;  // met last to first: the last match is the first
+  each_direct_token_backward(*this, n, [&](std::uint32_t i) {
+    if ((*ts_)[i].is(k)) found = i;
   });
-  gap(nodes_[n.index].first_token, end);
   return found;
 }
 

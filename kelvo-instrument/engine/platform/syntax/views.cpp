@@ -44,6 +44,15 @@ MaybeView<NodeView> NodeView::first_child(KindFamily f) const {
   return first_where(*this, [f](SyntaxKind c) { return kind_family(c) == f; });
 }
 
+MaybeView<NodeView> NodeView::last_child(SyntaxKind k) const {
+  std::optional<NodeId> found;  // children are met last to first: the first match is the last
+  tree->each_child_backward(id, [&](NodeId c) {
+    if (!found && tree->kind(c) == k) found = c;
+  });
+  if (!found) return std::nullopt;
+  return NodeView{tree, *found};
+}
+
 // The accessors views.def declares: compiled here once, not in every file that reads a view.
 #define KELVO_VIEW_BEGIN(K)
 #define KELVO_VIEW_END(K)

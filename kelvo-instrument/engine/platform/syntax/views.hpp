@@ -61,6 +61,8 @@ struct NodeView {
   MaybeView<NodeView> first_child() const;
   MaybeView<NodeView> first_child(SyntaxKind k) const;
   MaybeView<NodeView> first_child(KindFamily f) const;
+  // The last child of kind `k` (nothing allocated).
+  MaybeView<NodeView> last_child(SyntaxKind k) const;
   // Whether the keyword `k` is one of the node's own tokens.
   bool has_word(Kw k) const { return tree->word(id, k).has_value(); }
 };

@@ -64,15 +64,18 @@ Result<LitStrOrIdent> LitStrOrIdent::parse(Cursor& cur) {
 }
 
 TokenStream InstrumentArgs::target() const {
+  // Made once: every expansion without a target names it more than once.
+  static const TokenStream kModulePath = [] {
+    TokenStream made;
+    made.ident("module_path", kCallSite);
+    made.punct('!', Spacing::Alone, kCallSite);
+    made.open(Delim::Paren, kCallSite);
+    made.close(kCallSite);
+    return made;
+  }();
+  if (!target_arg) return kModulePath;
   TokenStream out;
-  if (target_arg) {
-    target_arg->to_tokens(out);
-  } else {
-    out.ident("module_path", kCallSite);
-    out.punct('!', Spacing::Alone, kCallSite);
-    out.open(Delim::Paren, kCallSite);
-    out.close(kCallSite);
-  }
+  target_arg->to_tokens(out);
   return out;
 }
 

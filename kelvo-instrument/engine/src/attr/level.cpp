@@ -48,6 +48,24 @@ bool at_plain_ident(const Cursor& cur) {
   return t.is_ident() && !is_keyword(t.kw);
 }
 
+// `::kelvo::Level::INFO` and its kin, made once: an expansion names its levels several times, and a copy
+// of made tokens costs less than spelling them again.
+const TokenStream& fixed_tokens(Level::Kind kind) {
+  static const std::array<TokenStream, kFixed.size()> kTokens = [] {
+    std::array<TokenStream, kFixed.size()> made;
+    for (std::size_t i = 0; i < kFixed.size(); ++i) {
+      made[i].puncts(Op::PathSep, kCallSite);
+      made[i].ident("kelvo", kCallSite);
+      made[i].puncts(Op::PathSep, kCallSite);
+      made[i].ident("Level", kCallSite);
+      made[i].puncts(Op::PathSep, kCallSite);
+      made[i].ident(kFixed[i].constant, kCallSite);
+    }
+    return made;
+  }();
+  return kTokens[static_cast<std::size_t>(kind)];
+}
+
 }  // namespace
 
 void Level::to_tokens(TokenStream& out) const {
@@ -55,12 +73,7 @@ void Level::to_tokens(TokenStream& out) const {
     if (path_) out.append(*path_);
     return;
   }
-  out.puncts(Op::PathSep, kCallSite);
-  out.ident("kelvo", kCallSite);
-  out.puncts(Op::PathSep, kCallSite);
-  out.ident("Level", kCallSite);
-  out.puncts(Op::PathSep, kCallSite);
-  out.ident(kFixed[static_cast<std::size_t>(kind_)].constant, kCallSite);
+  out.append(fixed_tokens(kind_));
 }
 
 TokenStream Level::tokens() const {

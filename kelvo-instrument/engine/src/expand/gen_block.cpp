@@ -5,25 +5,19 @@
 namespace kelvo {
 namespace {
 
-// `::kelvo::event!(target: «target», «level», «field»)`, `field` a template such as `error = %e`.
-// The field names the binding the body template made at `binding_span`, and must have its span to
-// resolve to it: the block may come from elsewhere than the attribute (a `macro_rules` fragment).
-TokenStream event(const TokenStream& target, const Level& level, const Template& field, SpanId binding_span) {
+const Template& event_template() {
   static const Template kEvent("::kelvo::event!(target: $target, $level, $field)");
-  const TokenStream level_ts = level.tokens();
-  const Quoted field_q{field, binding_span, {}};
-  return kEvent.expand(kCallSite, {{"target", target}, {"level", level_ts}, {"field", field_q}});
+  return kEvent;
 }
 
-TokenStream error_event(const TokenStream& target, const EventArgs& e, SpanId binding_span) {
+const Template& error_field(const EventArgs& e) {
   static const Template kDisplay("error = %e"), kDebug("error = ?e");
-  return event(target, e.level(Level(Level::Kind::Error)), e.format_mode == FormatMode::Debug ? kDebug : kDisplay,
-               binding_span);
+  return e.format_mode == FormatMode::Debug ? kDebug : kDisplay;
 }
 
-TokenStream return_event(const TokenStream& target, const EventArgs& r, const Level& level, SpanId binding_span) {
+const Template& return_field(const EventArgs& r) {
   static const Template kDisplay("return = %x"), kDebug("return = ?x");
-  return event(target, r.level(level), r.format_mode == FormatMode::Display ? kDisplay : kDebug, binding_span);
+  return r.format_mode == FormatMode::Display ? kDisplay : kDebug;
 }
 
 // The templates below are indexed [err][ret]: whether the block's error and its return value are recorded.
@@ -76,17 +70,30 @@ void gen_block_into(TokenStream& out, const Splice& block, SpanId block_span,
     args.name->to_tokens(span_name);
   else
     span_name.string_literal(name, kCallSite);
-  const Level level = args.level();
-  const TokenStream level_ts = level.tokens();
+  const TokenStream level_ts = args.level().tokens();
   const TokenStream follows_from = follows_from_stmt(args);
   const TokenStream span = span_expr(params, args, span_name, level_ts, known_self_type);
 
+  // `::kelvo::event!(target: «target», «level», «field»)`, `field` such as `error = %e`, expanded in place. The
+  // field names the binding the body template made at `block_span`, and must have its span to resolve to it:
+  // the block may come from elsewhere than the attribute (a `macro_rules` fragment).
   const TokenStream target = args.target();
-  TokenStream err_event, ret_event;
   const bool err = args.error_event_args.has_value();
   const bool ret = args.return_event_args.has_value();
-  if (err) err_event = error_event(target, *args.error_event_args, block_span);
-  if (ret) ret_event = return_event(target, *args.return_event_args, level, block_span);
+  const EventArgs no_event;
+  const EventArgs& err_args = err ? *args.error_event_args : no_event;
+  const EventArgs& ret_args = ret ? *args.return_event_args : no_event;
+  const TokenStream err_level = err ? err_args.level(Level(Level::Kind::Error)).tokens() : TokenStream();
+  const TokenStream ret_own_level = ret_args.level_arg ? ret_args.level_arg->tokens() : TokenStream();
+  const Quoted err_field{error_field(err_args), block_span, {}};
+  const Quoted ret_field{return_field(ret_args), block_span, {}};
+  const Quoted err_quoted{event_template(), kCallSite, {{"target", target}, {"level", err_level}, {"field", err_field}}};
+  const Quoted ret_quoted{
+      event_template(), kCallSite,
+      {{"target", target}, {"level", ret_args.level_arg ? ret_own_level : level_ts}, {"field", ret_field}}};
+  const TokenStream none;
+  const Splice err_event = err ? Splice(err_quoted) : Splice(none);
+  const Splice ret_event = ret ? Splice(ret_quoted) : Splice(none);
 
   if (!as_future) {
     static const Template kSetup(

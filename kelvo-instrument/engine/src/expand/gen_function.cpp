@@ -21,27 +21,31 @@ TokenStream fake_return_type(const NodeView& ty) {
   return infer;
 }
 
-// `#[allow(...)] if false { let __kelvo_attr_fake_return: «type» = loop {}; return __kelvo_attr_fake_return; }`
-// at the return span: it gives the body's final expression the declared type
-// as an inference target, and the user's body stays the function's value.
-TokenStream fake_return(const syntax::SignatureView& signature) {
-  TokenStream type;
-  SpanId span = kCallSite;
+// The fake return's type and the span it stands at: the declared type, or `()` at the name.
+TokenStream fake_return_type(const syntax::SignatureView& signature, SpanId& span) {
   syntax::MaybeView<syntax::RetTypeView> ret = signature.ret_type();
   syntax::MaybeView<NodeView> declared = ret ? ret->first_child() : std::nullopt;
   if (declared) {
     span = declared->span();
-    type = fake_return_type(*declared);
-  } else {
-    if (auto name = signature.name()) span = name->span();
-    type.open(Delim::Paren, kCallSite);
-    type.close(kCallSite);
+    return fake_return_type(*declared);
   }
+  span = kCallSite;
+  if (auto name = signature.name()) span = name->span();
+  TokenStream unit;
+  unit.open(Delim::Paren, kCallSite);
+  unit.close(kCallSite);
+  return unit;
+}
+
+// `#[allow(...)] if false { let __kelvo_attr_fake_return: «type» = loop {}; return __kelvo_attr_fake_return; }`
+// at the return span: it gives the body's final expression the declared type
+// as an inference target, and the user's body stays the function's value.
+const Template& fake_return() {
   static const Template kFakeReturn(
       "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop,"
       " clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]"
       " if false { let __kelvo_attr_fake_return: $type = loop {}; return __kelvo_attr_fake_return; }");
-  return kFakeReturn.expand(span, {{"type", type}});
+  return kFakeReturn;
 }
 
 // The signature as written, except that a `where` without predicates prints nothing.
@@ -71,7 +75,9 @@ TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::st
   out.append(warnings);
 
   static const Template kBlock("{ $fake { $body } }");
-  const TokenStream fake = fake_return(fn.signature);
+  SpanId fake_span = kCallSite;
+  const TokenStream fake_type = fake_return_type(fn.signature, fake_span);
+  const Quoted fake{fake_return(), fake_span, {{"type", fake_type}}};
   const Quoted block{kBlock, kCallSite, {{"fake", fake}, {"body", fn.body}}};
   gen_block_into(out, block, kCallSite, fn.signature.param_list(), fn.signature.is_async(), std::move(args), name,
                  known_self_type);

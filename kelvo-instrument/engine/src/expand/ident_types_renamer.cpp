@@ -1,6 +1,5 @@
 #include "src/expand/ident_types_renamer.hpp"
 
-#include "platform/lex/render.hpp"
 #include "platform/syntax/parser.hpp"
 #include "platform/syntax/walker.hpp"
 #include "src/expand/path_to_string.hpp"
@@ -16,8 +15,9 @@ class RenameWalker : public syntax::Rewriter {
 
   std::optional<Token> visit_ident(const Token& ident) override {
     std::optional<Token> renamed;
+    // Identifiers alike but for their spans print alike: compared so, no text is made.
     for (const auto& [from, to] : r_.ident_renames)
-      if (render_token(renamed ? *renamed : ident) == render_token(from)) renamed = to;
+      if ((renamed ? *renamed : ident).same_but_span(from)) renamed = to;
     return renamed;
   }
 

@@ -98,10 +98,12 @@ void Template::expand_into(TokenStream& out, SpanId span, std::initializer_list<
       }
       case PieceKind::Open: out.open(p.delim, span); break;
       case PieceKind::Close: out.close(span); break;
-      case PieceKind::Hole:
+      case PieceKind::Hole: {
+        const std::string_view name = text(p);
         for (const Hole& h : holes)
-          if (h.name == text(p)) h.tokens.write(out);
+          if (h.name == name) h.tokens.write(out);
         break;
+      }
     }
   }
 }

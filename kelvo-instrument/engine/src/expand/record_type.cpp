@@ -16,9 +16,9 @@ RecordType parse_from_ty(const syntax::NodeView& ty) {
   auto path_type = t.as<syntax::PathTypeView>();
   auto path = path_type ? path_type->path() : std::nullopt;
   if (!path) return RecordType::Debug;
-  auto segments = path->segments();
-  if (segments.empty()) return RecordType::Debug;
-  std::string text = ident_text(segments.back().name_ref());
+  syntax::MaybeView<syntax::NodeView> last = path->last_child(syntax::SyntaxKind::PathSegment);
+  if (!last) return RecordType::Debug;
+  std::string text = ident_text(syntax::PathSegmentView{*last}.name_ref());
   bool value = std::find(VALUE_TYPE_NAMES.begin(), VALUE_TYPE_NAMES.end(), text) != VALUE_TYPE_NAMES.end();
   return value ? RecordType::Value : RecordType::Debug;
 }

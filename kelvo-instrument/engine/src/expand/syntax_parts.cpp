@@ -1,7 +1,5 @@
 #include "src/expand/syntax_parts.hpp"
 
-#include <vector>
-
 #include "platform/lex/render.hpp"
 
 namespace kelvo {
@@ -23,11 +21,16 @@ NodeView look_through(NodeView n) {
 
 TypedParam typed_param(const NodeView& param) {
   if (param.kind() != SyntaxKind::Param) return {};
-  std::vector<NodeView> parts;
-  for (const NodeView& c : param.children())
-    if (c.kind() != SyntaxKind::Attr) parts.push_back(c);
-  if (parts.size() != 2) return {};
-  return {parts[0], parts[1]};
+  // The children besides attributes, met last to first with no list made: the type, then the pattern.
+  syntax::NodeId last[2];
+  std::size_t parts = 0;
+  param.tree->each_child_backward(param.id, [&](syntax::NodeId c) {
+    if (param.tree->kind(c) == SyntaxKind::Attr) return;
+    if (parts < 2) last[parts] = c;
+    ++parts;
+  });
+  if (parts != 2) return {};
+  return {NodeView{param.tree, last[1]}, NodeView{param.tree, last[0]}};
 }
 
 }  // namespace kelvo

@@ -32,8 +32,9 @@ TokenStream const_fn_refusal() {
   return out;
 }
 
-// The item parsed completely. Fails only when it is not one complete function item.
-Result<TokenStream> instrument_precise(InstrumentArgs args, const TokenStream& item) {
+// The item parsed completely. Fails only when it is not one complete function item, and then before it
+// takes `args`: the fallback reads them untouched, with no copy made for it.
+Result<TokenStream> instrument_precise(InstrumentArgs& args, const TokenStream& item) {
   KELVO_TRY(syntax::SyntaxTree tree, syntax::parse_fn_item(item));
   const syntax::FnView fn{{&tree, tree.root()}};
   syntax::MaybeView<syntax::SignatureView> signature = fn.signature();
@@ -66,11 +67,9 @@ TokenStream instrument(const TokenStream& args, const TokenStream& item) {
   try {
     Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
     if (!parsed) return to_compile_error(parsed.error());
-    // Each path consumes its own arguments, so the fallback gets a copy untouched; both only read the item.
-    InstrumentArgs kept_args = *parsed;
-    Result<TokenStream> precise = instrument_precise(std::move(*parsed), item);
+    Result<TokenStream> precise = instrument_precise(*parsed, item);
     if (precise) return std::move(precise).value();
-    return instrument_speculative(std::move(kept_args), item);
+    return instrument_speculative(std::move(*parsed), item);
   } catch (const std::exception& e) {
     try {
       return internal_error(e.what());
