@@ -11,7 +11,7 @@
 //! the call site. A malformed answer becomes a compile error.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::io::Write;
+use std::fmt;
 use std::os::raw::c_void;
 
 /// Where the engine hands its answer.
@@ -118,7 +118,7 @@ impl Input {
 
     // Writes a token's text, length first, straight into the buffer: no string
     // is made for it. Returns where the text starts.
-    fn text(&mut self, token: &dyn std::fmt::Display) -> usize {
+    fn text(&mut self, token: &dyn fmt::Display) -> usize {
         // Four pushes cost less than extending by a slice in a dev build.
         self.buf.push(0);
         self.buf.push(0);
@@ -126,7 +126,7 @@ impl Input {
         self.buf.push(0);
         let start = self.buf.len();
         // Writing to a vector cannot fail.
-        let _ = write!(self.buf, "{}", token);
+        let _ = fmt::write(&mut TextOut(&mut self.buf), format_args!("{}", token));
         self.set_len(start);
         start
     }
@@ -175,7 +175,9 @@ impl Input {
                     self.buf.push(TAG_IDENT);
                     self.buf.push(0);
                     let start = self.text(ident);
-                    if self.buf.len() - start > 2 && &self.buf[start..start + 2] == b"r#" {
+                    // Two byte tests: a slice comparison is calls in a dev build.
+                    let b = &self.buf;
+                    if b.len() - start > 2 && b[start] == b'r' && b[start + 1] == b'#' {
                         self.buf[start - 5] = 1;
                         self.buf.drain(start..start + 2);
                         self.set_len(start);
@@ -183,9 +185,9 @@ impl Input {
                 }
                 TokenTree::Punct(punct) => {
                     self.buf.push(TAG_PUNCT);
-                    let c = punct.as_char();
-                    self.buf.push(if c.is_ascii() { c as u8 } else { 0 });
-                    self.buf.push((punct.spacing() == Spacing::Joint) as u8);
+                    let c = punct.as_char() as u32;
+                    self.buf.push(if c < 0x80 { c as u8 } else { 0 });
+                    self.buf.push(matches!(punct.spacing(), Spacing::Joint) as u8);
                 }
                 TokenTree::Literal(literal) => {
                     self.buf.push(TAG_LITERAL);
@@ -195,6 +197,27 @@ impl Input {
             let next = self.kept.len() + 1; // a group's is set at its close
             self.kept.push(Kept::Tree(tree, next));
         }
+    }
+}
+
+// Where a token's Display writes its text: straight into the input buffer,
+// without the io::Write adapter and its error plumbing that `write!` on a
+// vector goes through, unoptimised, in a dev build.
+struct TextOut<'a>(&'a mut Vec<u8>);
+
+impl fmt::Write for TextOut<'_> {
+    fn write_str(&mut self, s: &str) -> fmt::Result {
+        // extend_from_slice is some 300 instructions a call in a dev build,
+        // where its generic layers are not optimised away: the copy by hand.
+        let (v, n) = (&mut *self.0, s.len());
+        v.reserve(n);
+        // SAFETY: `reserve` made room for `n` more bytes after the `len()`
+        // initialised ones; they are written before the length covers them.
+        unsafe {
+            std::ptr::copy_nonoverlapping(s.as_ptr(), v.as_mut_ptr().add(v.len()), n);
+            v.set_len(v.len() + n);
+        }
+        Ok(())
     }
 }
 

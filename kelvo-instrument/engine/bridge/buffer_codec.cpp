@@ -13,28 +13,42 @@
 namespace kelvo::bridge {
 namespace {
 
+// For each byte: bit 1 when it may start a plain ASCII identifier, bit 2 when
+// it may continue one. A lookup per character, not a chain of ranges.
+struct IdentBytes {
+  std::uint8_t bits[256];
+};
+constexpr IdentBytes kIdentBytes = [] {
+  IdentBytes t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    t.bits[c] = static_cast<std::uint8_t>((letter ? 1 : 0) | (letter || (c >= '0' && c <= '9') ? 2 : 0));
+  }
+  return t;
+}();
+
 // Plain loops here and below: the macro crate builds the engine unoptimised,
 // where every lambda of an algorithm is a call per character.
 bool is_plain_ascii_ident(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && c >= '0' && c <= '9')))
-      return false;
-  }
-  return !s.empty();
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  if (n == 0 || (kIdentBytes.bits[p[0]] & 1) == 0) return false;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((kIdentBytes.bits[p[i]] & 2) == 0) return false;
+  return true;
 }
 
 // Whether punctuation `t` at the call site, before `next` (null unless that
 // can go as text itself), parses back from text with its spacing: joint
-// punctuation is written glued to what follows.
-bool punct_as_text(const Token& t, const Token* next) {
-  char c = t.text().empty() ? '\0' : t.text()[0];
-  if (c == '\'') return t.spacing() == Spacing::Joint && next != nullptr && next->is_ident();
+// punctuation is written glued to what follows. The characters are compared
+// in place (is_punct), with no call for the token's text.
+[[gnu::always_inline]] inline bool punct_as_text(const Token& t, const Token* next) {
+  if (t.is_punct('\'')) return t.spacing() == Spacing::Joint && next != nullptr && next->is_ident();
   if (t.spacing() == Spacing::Alone) return true;
   if (next == nullptr || !next->is_punct()) return false;
-  char d = next->text()[0];
   // A quote would start a lifetime; `//` and `/*` a comment; `##` is reserved.
-  return d != '\'' && !(c == '/' && (d == '/' || d == '*')) && !(c == '#' && d == '#');
+  return !next->is_punct('\'') && !(t.is_punct('/') && (next->is_punct('/') || next->is_punct('*'))) &&
+         !(t.is_punct('#') && next->is_punct('#'));
 }
 
 // A string literal of printable ASCII that needs no escape, or a plain decimal
@@ -63,13 +77,14 @@ bool literal_as_text(const Token& t) {
   return lexed && lexed->size() == 1 && (*lexed)[0].is_literal() && (*lexed)[0].text() == s;
 }
 
-// untextable[k]: how many of output tokens [0, k) cannot go in a Text record,
-// so that a tree can exactly when the count does not grow across it. A Close
-// can when its Open can: the span of a group is its Open's.
+// untextable[k]: how many of output tokens [k, n) cannot go in a Text record,
+// so that a tree can exactly when the count does not change across it. A Close
+// can when its Open can: the span of a group is its Open's. Counted from the
+// end, in the one pass that must go backwards anyway (punctuation looks at the
+// token after it).
 std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
   const std::size_t n = out.size();
   const Token* toks = out.tokens().data();
-  // count[j + 1] says first whether token j can go as text, then how many before it cannot.
   std::vector<std::uint32_t> counts(n + 1, 0);
   std::uint32_t* count = counts.data();
   for (std::size_t j = n; j-- > 0;) {
@@ -80,24 +95,25 @@ std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
     } else if (t.span == kCallSite) {
       switch (t.kind) {
         case TokKind::Ref: break;
-        case TokKind::Ident: ok = !t.raw() && is_plain_ascii_ident(t.text()); break;
+        // A keyword's spelling is a plain word: only other identifiers need the scan.
+        case TokKind::Ident: ok = !t.raw() && (t.kw != Kw::None || is_plain_ascii_ident(t.text())); break;
         case TokKind::Literal: ok = literal_as_text(t); break;
         case TokKind::Open: ok = t.delim() != Delim::None; break;
-        case TokKind::Punct: ok = punct_as_text(t, j + 1 < n && count[j + 2] != 0 ? &toks[j + 1] : nullptr); break;
+        case TokKind::Punct: ok = punct_as_text(t, j + 1 < n && count[j + 1] == count[j + 2] ? &toks[j + 1] : nullptr); break;
         case TokKind::Close: break;
       }
     }
-    count[j + 1] = ok ? 1 : 0;
+    count[j] = count[j + 1] + (ok ? 0 : 1);
   }
-  for (std::size_t k = 0; k < n; ++k) count[k + 1] = count[k] + (count[k + 1] != 0 ? 0 : 1);
   return counts;
 }
 
-// Writes output tokens [begin, end), which can all go as text, as text that
-// follows `prev`, the token just before them in the same text (null if none).
-void write_text(Writer& w, const Token* toks, std::size_t begin, std::size_t end, const Token* prev) {
+// Writes output tokens [begin, end), which can all go as text, as one Text record.
+void write_text(Writer& w, const Token* toks, std::size_t begin, std::size_t end) {
   static constexpr char kOpen[] = "({[", kClose[] = ")}]";
-  bool glued = prev != nullptr && prev->kind == TokKind::Punct && prev->spacing() == Spacing::Joint;
+  w.tag(Tag::Text);
+  const std::size_t at = w.open_text();
+  bool glued = false;
   for (std::size_t k = begin; k < end; ++k) {
     const Token& t = toks[k];
     if (!glued) w.u8(' ');
@@ -106,12 +122,14 @@ void write_text(Writer& w, const Token* toks, std::size_t begin, std::size_t end
       case TokKind::Open: w.u8(static_cast<std::uint8_t>(kOpen[static_cast<int>(t.delim())])); break;
       case TokKind::Close: w.u8(static_cast<std::uint8_t>(kClose[static_cast<int>(t.delim())])); break;
       case TokKind::Punct:
+        // One character: a store, not a copy.
         glued = t.spacing() == Spacing::Joint;
-        w.bytes(t.text());
+        w.u8(static_cast<std::uint8_t>(t.text()[0]));
         break;
       default: w.bytes(t.text()); break;
     }
   }
+  w.close_text(at);
 }
 
 // The end of the run of trees that can go as text from output token `i` on.
@@ -210,34 +228,22 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
   const std::size_t fewest = text == TextRuns::Long ? kFewestTextTokens : 1;
   const std::vector<std::uint32_t> untextable = texts ? untextable_counts(out) : std::vector<std::uint32_t>();
   const std::uint32_t* count = untextable.data();
-  std::size_t text_at = 0;  // where the length of the Text record being written goes; 0 when none is
   SpanId span = kCallSite;  // the span the shim gives the next token record
   for (std::size_t i = 0; i < out.size();) {
     const Token& t = toks[i];
     const std::size_t end = t.kind == TokKind::Open ? i + t.partner() + 1 : i + 1;
     if (texts && t.kind != TokKind::Close && count[end] == count[i]) {
-      const Token* prev = nullptr;  // the run's text so far ends with it
-      if (text_at == 0) {
-        const std::size_t run_end = text_run_end(out, count, i);
-        if (run_end - i < fewest) {
-          for (; i < run_end; ++i) {
-            if (toks[i].kind != TokKind::Close) set_span(w, span, toks[i].span);
-            write_token(w, toks[i]);
-          }
-          continue;
+      const std::size_t run_end = text_run_end(out, count, i);
+      if (run_end - i < fewest) {
+        for (; i < run_end; ++i) {
+          if (toks[i].kind != TokKind::Close) set_span(w, span, toks[i].span);
+          write_token(w, toks[i]);
         }
-        w.tag(Tag::Text);
-        text_at = w.open_text();
       } else {
-        prev = &toks[i - 1];
+        write_text(w, toks, i, run_end);
+        i = run_end;
       }
-      write_text(w, toks, i, end, prev);
-      i = end;
       continue;
-    }
-    if (text_at != 0) {
-      w.close_text(text_at);
-      text_at = 0;
     }
     if (t.kind == TokKind::Ref) {
       const std::uint32_t count = referenced_run(out, input, i);
@@ -263,7 +269,6 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
     write_token(w, t);
     ++i;
   }
-  if (text_at != 0) w.close_text(text_at);
   return w.take();
 }
 

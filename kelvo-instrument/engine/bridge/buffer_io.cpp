@@ -37,7 +37,14 @@ void write_token(Writer& w, const Token& t) {
   }
 }
 
-void Writer::grow(std::size_t k) { b_.resize(std::max({2 * b_.size(), n_ + k, std::size_t{64}})); }
+void Writer::grow(std::size_t k) { resize(std::max({2 * b_.size(), written() + k, std::size_t{64}})); }
+
+void Writer::resize(std::size_t n) {
+  const std::size_t kept = written();
+  b_.resize(n);
+  at_ = b_.data() + kept;
+  end_ = b_.data() + b_.size();
+}
 
 Fault read_record(Reader& r, Direction dir, OutputRecord& rec) {
   rec = OutputRecord{};

@@ -24,37 +24,38 @@ Error malformed(std::string_view what);
 
 // Writes into room it keeps ahead of the bytes written, so that a byte or a
 // number is a store, not a trip through the vector's growth logic. The
-// per-byte members are always inlined: the macro crate builds the engine
-// unoptimised, where a call per byte would cost more than the byte.
+// per-byte members are always inlined, and work on pointers of their own: the
+// macro crate builds the engine unoptimised, where a call per byte (even the
+// vector's size() or data()) would cost more than the byte.
 class Writer {
  public:
   void reserve(std::size_t n) {
-    if (b_.size() < n) b_.resize(n);
+    if (b_.size() < n) resize(n);
   }
   [[gnu::always_inline]] void u8(std::uint8_t v) { *room(1) = v; }
   [[gnu::always_inline]] void u32(std::uint32_t v) { put_u32(room(4), v); }
   [[gnu::always_inline]] void bytes(std::string_view s) {
     if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
   }
-  void text(std::string_view s) {
+  [[gnu::always_inline]] void text(std::string_view s) {
     u32(static_cast<std::uint32_t>(s.size()));
     bytes(s);
   }
   // A text written piece by piece: its length goes at `at`, what open_text returned.
   std::size_t open_text() {
-    std::size_t at = n_;
+    std::size_t at = written();
     room(4);
     return at;
   }
-  void close_text(std::size_t at) { put_u32(b_.data() + at, static_cast<std::uint32_t>(n_ - at - 4)); }
+  void close_text(std::size_t at) { put_u32(b_.data() + at, static_cast<std::uint32_t>(written() - at - 4)); }
   void header(const char (&magic)[4]) {
     for (char c : magic) u8(static_cast<std::uint8_t>(c));
     u8(kFormatVersion);
   }
   [[gnu::always_inline]] void tag(Tag t) { u8(static_cast<std::uint8_t>(t)); }
   Bytes take() {
-    b_.resize(n_);
-    n_ = 0;
+    b_.resize(written());
+    at_ = end_ = nullptr;
     return std::move(b_);
   }
 
@@ -67,15 +68,19 @@ class Writer {
   }
   // `k` bytes at the end of what is written, now counted as written.
   [[gnu::always_inline]] std::uint8_t* room(std::size_t k) {
-    if (b_.size() - n_ < k) grow(k);
-    std::uint8_t* p = b_.data() + n_;
-    n_ += k;
+    if (static_cast<std::size_t>(end_ - at_) < k) grow(k);
+    std::uint8_t* p = at_;
+    at_ += k;
     return p;
   }
+  std::size_t written() const { return static_cast<std::size_t>(at_ - b_.data()); }
   void grow(std::size_t k);
+  // Makes the buffer `n` bytes, keeping what is written.
+  void resize(std::size_t n);
 
-  Bytes b_;           // the bytes written, then room
-  std::size_t n_ = 0;  // how many are written
+  Bytes b_;                    // the bytes written, then room
+  std::uint8_t* at_ = nullptr;   // the end of what is written, in b_
+  std::uint8_t* end_ = nullptr;  // the end of b_
 };
 
 // Writes one token's record (a reference: to its one tree).
@@ -114,7 +119,7 @@ class Reader {
     p_ += n;
     return nullptr;
   }
-  Fault text(std::string_view& s) {
+  [[gnu::always_inline]] Fault text(std::string_view& s) {
     std::uint32_t n = 0;
     if (Fault f = u32(n)) return f;
     if (Fault f = bytes(n, s)) {
