@@ -104,8 +104,7 @@ std::optional<NodeId> chain_let(const SyntaxTree& t, NodeId e) {
     todo.pop_back();
     if (t.kind(n) == SyntaxKind::LetExpr) return n;
     if (t.kind(n) != SyntaxKind::BinExpr) continue;
-    std::string op = bin_op(t, n);
-    if (op != "&&" && op != "||") continue;
+    if (lazy_bool_op(t, n).empty()) continue;
     std::vector<NodeId> operands = t.children(n);
     for (auto it = operands.rbegin(); it != operands.rend(); ++it) todo.push_back(*it);
   }
@@ -260,10 +259,21 @@ Result<NodeId> parse_prefix(Cursor& cur, Restrictions r) {
 
 Result<NodeId> parse_expr_with(Cursor& cur, Restrictions r) { return parse_binary(cur, r, kAssign); }
 
-std::string bin_op(const SyntaxTree& t, NodeId bin) {
-  std::string op;
-  for (std::uint32_t i : t.direct_tokens(bin)) op += t.stream()[i].text();
-  return op;
+std::string_view lazy_bool_op(const SyntaxTree& t, NodeId bin) {
+  // The operator is the tokens between the last two children, the operands (attributes come
+  // first): read in place, as no string, since every condition's chain asks.
+  std::uint32_t op_begin = 0, op_end = 0, seen = 0;
+  t.each_child_backward(bin, [&](NodeId ch) {
+    if (seen == 0) op_end = t[ch].first_token;
+    if (seen == 1) op_begin = t[ch].token_end;
+    ++seen;
+  });
+  if (seen < 2 || op_end - op_begin != 2) return {};
+  const Token& first = t.stream()[op_begin];
+  const Token& second = t.stream()[op_begin + 1];
+  if (first.is_punct('&') && second.is_punct('&')) return "&&";
+  if (first.is_punct('|') && second.is_punct('|')) return "||";
+  return {};
 }
 
 NodeId take_attrs(Cursor& cur, TreeBuilder::Marker attrs, NodeId e) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/syntax/parse_internal.hpp"
@@ -85,7 +86,7 @@ class ChainHeight {
 // Makes the outer attributes completed since `attrs` the first children of `e`, the last node
 // (outer attributes belong to the expression they precede); the cursor stands at the end of `e`.
 NodeId take_attrs(Cursor& cur, TreeBuilder::Marker attrs, NodeId e);
-// The operator of a BinExpr, as written (`&&`, `+=`, ...).
-std::string bin_op(const SyntaxTree& t, NodeId bin);
+// The operator of a BinExpr when it is `&&` or `||`, else empty.
+std::string_view lazy_bool_op(const SyntaxTree& t, NodeId bin);
 
 }  // namespace kelvo::syntax::expr

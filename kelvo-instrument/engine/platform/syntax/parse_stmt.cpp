@@ -14,9 +14,9 @@ Status check_let_else_init(const SyntaxTree& t, NodeId init) {
   if (last && last->is_close() && last->delim() == Delim::Brace)
     return Error("right curly brace `}` before `else` in a `let...else` statement not allowed", last->span);
   if (t.kind(init) == SyntaxKind::BinExpr) {
-    std::string op = expr::bin_op(t, init);
-    if (op == "&&" || op == "||")
-      return Error("a `" + op + "` expression cannot be directly assigned in `let...else`", t.span(init));
+    std::string_view op = expr::lazy_bool_op(t, init);
+    if (!op.empty())
+      return Error("a `" + std::string(op) + "` expression cannot be directly assigned in `let...else`", t.span(init));
   }
   return ok_status();
 }

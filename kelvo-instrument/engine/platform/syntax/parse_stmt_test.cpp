@@ -146,6 +146,15 @@ TEST(ParseStmt, InnerAttributesAndRoundTrip) {
   EXPECT_EQ(render_with_spans(r->tokens()), render_with_spans(lex(text)));
 }
 
+// Only `&&` and `||` themselves are refused before `else`, not an operator whose operand starts alike.
+TEST(ParseStmt, LetElseOtherOperators) {
+  for (const char* text : {"{ let x = a & &b else { return }; }", "{ let x = a | |y| y else { return }; }",
+                           "{ let x = (a && b) else { return }; }", "{ let x = a & b else { return }; }"}) {
+    auto r = parse_block_text(text);
+    EXPECT_TRUE(r.ok()) << text << ": " << r.error().message();
+  }
+}
+
 TEST(ParseStmt, Errors) {
   expr_test::expect_errors({
       {"x", "expected curly braces", 1},
@@ -159,6 +168,7 @@ TEST(ParseStmt, Errors) {
       {"{ let x = if a { b } else { c } else { return }; }",
        "right curly brace `}` before `else` in a `let...else` statement not allowed", 13},
       {"{ let x = a && b else { return }; }", "a `&&` expression cannot be directly assigned in `let...else`", 5},
+      {"{ let x = a || b else { return }; }", "a `||` expression cannot be directly assigned in `let...else`", 5},
       {"{ let x = m!{} else { return }; }",
        "right curly brace `}` before `else` in a `let...else` statement not allowed", 8},
       {"{ let = 1; }", "expected pattern", 3},
