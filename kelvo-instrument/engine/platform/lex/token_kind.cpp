@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kelvo {
 namespace {
@@ -40,7 +41,10 @@ Kw keyword_of(std::string_view text) {
   if (text.empty() || text.size() > kLongest) return Kw::None;
   for (std::size_t i = slot_of(text);; i = (i + 1) % kSlots) {
     const Kw k = kTable[i];
-    if (k == Kw::None || spelling(k) == text) return k;
+    if (k == Kw::None) return k;
+    // Lengths first, then the bytes: no string_view comparison call per probe in a debug build.
+    const std::string_view s = vocab::kKeywords[static_cast<std::size_t>(k)].text;
+    if (s.size() == text.size() && std::memcmp(s.data(), text.data(), s.size()) == 0) return k;
   }
 }
 
