@@ -95,6 +95,9 @@ void TokenStream::string_literal(std::string_view value, SpanId span) {
 }
 
 void TokenStream::open(Delim d, SpanId span) {
+  // Room for the usual nesting at once, not by doubling from one level as groups nest.
+  constexpr std::size_t kUsualDepth = 16;
+  if (open_stack_.capacity() == 0) open_stack_.reserve(kUsualDepth);
   open_stack_.push_back(static_cast<std::uint32_t>(toks_.size()));
   grow().push_back(Token::open(d, span));
 }
