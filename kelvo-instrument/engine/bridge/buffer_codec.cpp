@@ -135,7 +135,7 @@ void write_text(Writer& w, const Token* toks, std::size_t begin, std::size_t end
 // The end of the run of trees that can go as text from output token `i` on.
 std::size_t text_run_end(const TokenStream& out, const std::uint32_t* count, std::size_t i) {
   while (i < out.size() && out[i].kind != TokKind::Close) {
-    const std::size_t end = out[i].kind == TokKind::Open ? i + out[i].partner() + 1 : i + 1;
+    const std::size_t end = out.tree_end(i);
     if (count[end] != count[i]) break;
     i = end;
   }
@@ -231,7 +231,7 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
   SpanId span = kCallSite;  // the span the shim gives the next token record
   for (std::size_t i = 0; i < out.size();) {
     const Token& t = toks[i];
-    const std::size_t end = t.kind == TokKind::Open ? i + t.partner() + 1 : i + 1;
+    const std::size_t end = out.tree_end(i);
     if (texts && t.kind != TokKind::Close && count[end] == count[i]) {
       const std::size_t run_end = text_run_end(out, count, i);
       if (run_end - i < fewest) {
@@ -246,12 +246,12 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
       continue;
     }
     if (t.kind == TokKind::Ref) {
-      const std::uint32_t count = referenced_run(out, input, i);
-      if (count == 0) return malformed("the answer refers to no tree of the input: " + std::to_string(t.partner()));
+      const std::uint32_t trees = referenced_run(out, input, i);
+      if (trees == 0) return malformed("the answer refers to no tree of the input: " + std::to_string(t.partner()));
       w.tag(Tag::TreeRef);
       w.u32(t.partner());
-      w.u32(count);
-      i += count;
+      w.u32(trees);
+      i += trees;
       continue;
     }
     if (t.kind == TokKind::Open) {

@@ -43,8 +43,8 @@ Result<TokenStream> decode_output(ByteView buf, const Input& input) {
   // The records as a stream that holds references, then resolved as every reader resolves them.
   TokenStream out;
   Balance balance;
-  auto ref = [&](std::size_t index) -> const TokenStream* {
-    std::size_t off = 0;
+  // Appends a reference to input tree `index`: its stream and offset, or null when there is none.
+  auto ref = [&](std::size_t index, std::size_t& off) -> const TokenStream* {
     const TokenStream* s = locate_input(input.args, input.item, index, off);
     if (s == nullptr || (*s)[off].is_close()) return nullptr;
     out.push(Token::ref(static_cast<std::uint32_t>(index), (*s)[off].span));
@@ -64,10 +64,9 @@ Result<TokenStream> decode_output(ByteView buf, const Input& input) {
       case OutputRecord::Kind::TreeRef: {
         std::size_t index = rec.index;
         for (std::uint32_t k = 0; k < rec.count; ++k) {
-          const TokenStream* s = ref(index);
-          if (s == nullptr) return malformed("bad tree reference");
           std::size_t off = 0;
-          locate_input(input.args, input.item, index, off);
+          const TokenStream* s = ref(index, off);
+          if (s == nullptr) return malformed("bad tree reference");
           index += s->tree_end(off) - off;
         }
         break;
@@ -77,7 +76,7 @@ Result<TokenStream> decode_output(ByteView buf, const Input& input) {
         const TokenStream* s = locate_input(input.args, input.item, rec.index, off);
         if (s == nullptr || !(*s)[off].is_open()) return malformed("bad contents reference");
         out.open(rec.delim, rec.span);
-        for (std::size_t k = off + 1; k < off + (*s)[off].partner(); k = s->tree_end(k)) ref(rec.index + (k - off));
+        for (std::size_t k = off + 1, at = 0; k < off + (*s)[off].partner(); k = s->tree_end(k)) ref(rec.index + (k - off), at);
         out.close(rec.span);  // a new group's span is its Open's
         break;
       }
