@@ -154,6 +154,20 @@ void TokenStream::append_copy(const TokenStream& other, std::size_t begin, std::
   if (&other != this) own_texts(from);
 }
 
+void TokenStream::append_respanned(const TokenStream& other, std::size_t begin, std::size_t end, SpanId span) {
+  assert(&other != this);
+  const std::size_t from = toks_.size();
+  grow().insert(toks_.end(), other.toks_.begin() + static_cast<std::ptrdiff_t>(begin),
+                other.toks_.begin() + static_cast<std::ptrdiff_t>(end));
+  // One pass over the copies, by pointer: at -Og each vector access would be a call.
+  Token* t = toks_.data() + from;
+  Token* const last = toks_.data() + toks_.size();
+  for (; t != last; ++t) {
+    t->span = span;
+    if (t->len_ == Token::kInArena) t->set_arena_text(texts_.add(TextArena::read(t->arena_text())));
+  }
+}
+
 void TokenStream::append_cut(const TokenStream& other, std::size_t begin, std::size_t end) {
   for (std::size_t i = begin; i < end;) {
     std::size_t whole = i;  // the run of whole trees from i

@@ -236,6 +236,8 @@ class TokenStream {
   void append_cut(const TokenStream& other, std::size_t begin, std::size_t end);
   // The tokens [begin, end) of `other` themselves, even from the call's input.
   void append_copy(const TokenStream& other, std::size_t begin, std::size_t end);
+  // The same for a balanced range of another stream, every token given the span `span`.
+  void append_respanned(const TokenStream& other, std::size_t begin, std::size_t end, SpanId span);
 
   // Makes room for `n` tokens in all, so that appending up to that many does not reallocate.
   void reserve(std::size_t n) { toks_.reserve(n); }

@@ -19,6 +19,14 @@ bool is_delim(char c) {
 // Punctuation as the compiler's lexer sees it; `$` opens a hole here.
 bool is_template_punct(char c) { return c != '$' && is_punct_char(c); }
 
+// A hole's name against a name the caller gave: lengths first, the usual mismatch, with no call.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 Delim delim_of(char c) {
   switch (c) {
     case '(': case ')': return Delim::Paren;
@@ -45,10 +53,12 @@ std::size_t Splice::size_bound() const {
 }
 
 Template::Template(std::string_view text) : text_(text) {
-  auto piece = [&](PieceKind kind, std::size_t at = 0, std::size_t size = 0, Delim delim = Delim::None) {
-    pieces_.push_back({kind, delim, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(size)});
+  // Lexed first into one piece per token, hole and delimiter, every token (delimiters too) in tokens_.
+  std::vector<Piece> lexed;
+  auto piece = [&](PieceKind kind, std::size_t at, std::size_t size, Delim delim = Delim::None) {
+    lexed.push_back({kind, delim, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(size)});
   };
-  auto token = [&] { piece(PieceKind::Token, tokens_.size() - 1); };
+  auto token = [&] { piece(PieceKind::Run, tokens_.size() - 1, 1); };
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
@@ -73,10 +83,12 @@ Template::Template(std::string_view text) : text_(text) {
       token();
       i = j;
     } else if (c == '(' || c == '[' || c == '{') {
-      piece(PieceKind::Open, 0, 0, delim_of(c));
+      piece(PieceKind::Open, tokens_.size(), 1, delim_of(c));
+      tokens_.open(delim_of(c), kCallSite);
       ++i;
     } else if (is_delim(c)) {
-      piece(PieceKind::Close);
+      piece(PieceKind::Close, tokens_.size(), 1);
+      tokens_.close(kCallSite);
       ++i;
     } else {
       bool joint = i + 1 < n && is_template_punct(text[i + 1]);
@@ -85,23 +97,40 @@ Template::Template(std::string_view text) : text_(text) {
       ++i;
     }
   }
+  // A group with no hole inside is tokens as they are, partner offsets included: its delimiters
+  // join the runs around them. Only a group around a hole opens and closes in the output.
+  std::vector<std::size_t> open_groups;  // indices in `lexed` of the groups not closed yet
+  std::vector<bool> holed(lexed.size(), false);
+  for (std::size_t k = 0; k < lexed.size(); ++k) {
+    if (lexed[k].kind == PieceKind::Open) {
+      open_groups.push_back(k);
+    } else if (lexed[k].kind == PieceKind::Hole) {
+      for (std::size_t g : open_groups) holed[g] = true;
+    } else if (lexed[k].kind == PieceKind::Close && !open_groups.empty()) {
+      const std::size_t g = open_groups.back();
+      open_groups.pop_back();
+      if (!holed[g]) lexed[g].kind = lexed[k].kind = PieceKind::Run;
+    }
+  }
+  // Runs next to each other are next to each other in tokens_ (holes are not there): one run.
+  for (const Piece& p : lexed) {
+    if (p.kind == PieceKind::Run && !pieces_.empty() && pieces_.back().kind == PieceKind::Run)
+      pieces_.back().size += p.size;
+    else
+      pieces_.push_back(p);
+  }
 }
 
 void Template::expand_into(TokenStream& out, SpanId span, std::initializer_list<Hole> holes) const {
   for (const Piece& p : pieces_) {
     switch (p.kind) {
-      case PieceKind::Token: {
-        Token t = tokens_[p.at];
-        t.span = span;
-        out.push(std::move(t));
-        break;
-      }
+      case PieceKind::Run: out.append_respanned(tokens_, p.at, p.at + p.size, span); break;
       case PieceKind::Open: out.open(p.delim, span); break;
       case PieceKind::Close: out.close(span); break;
       case PieceKind::Hole: {
         const std::string_view name = text(p);
         for (const Hole& h : holes)
-          if (h.name == name) h.tokens.write(out);
+          if (same_name(h.name, name)) h.tokens.write(out);
         break;
       }
     }
@@ -109,7 +138,7 @@ void Template::expand_into(TokenStream& out, SpanId span, std::initializer_list<
 }
 
 std::size_t Template::size_bound(std::initializer_list<Hole> holes) const {
-  std::size_t n = pieces_.size();
+  std::size_t n = tokens_.size();
   for (const Hole& h : holes) n += h.tokens.size_bound();
   return n;
 }

@@ -59,16 +59,18 @@ class Template {
   std::size_t size_bound(std::initializer_list<Hole> holes) const;
 
  private:
-  enum class PieceKind : std::uint8_t { Token, Open, Close, Hole };
+  // A run is tokens_ [at, at + size), balanced, copied in one go with the expansion's span; an
+  // Open or Close is the delimiter of a group with a hole inside.
+  enum class PieceKind : std::uint8_t { Run, Open, Close, Hole };
   struct Piece {
     PieceKind kind;
     Delim delim = Delim::None;
-    std::uint32_t at = 0, size = 0;  // Token: its index in tokens_; Hole: its name in text_
+    std::uint32_t at = 0, size = 0;  // Run: its tokens in tokens_; Hole: its name in text_
   };
   std::string_view text(const Piece& p) const { return std::string_view(text_).substr(p.at, p.size); }
 
   std::string text_;
-  // The identifiers, punctuation and literals, made once: an expansion copies them with its span.
+  // The tokens, made once: an expansion copies them with its span.
   TokenStream tokens_;
   std::vector<Piece> pieces_;
 };

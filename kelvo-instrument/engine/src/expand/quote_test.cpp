@@ -77,5 +77,26 @@ TEST(Template, ExpansionsAreIndependentAndNest) {
   EXPECT_EQ(ts[3].partner(), 2u);
 }
 
+// Groups without a hole are copied whole: their partner offsets must come out right
+// beside groups that are rebuilt around holes, and long texts must be the output's own.
+TEST(Template, HoleFreeGroupsInsideAndAroundHoledOnes) {
+  TokenStream h;
+  h.ident("h", 9);
+  TokenStream ts;
+  {
+    const Template t("a(b) { c[d] $h (e_long_identifier) } [f]");
+    ts = t.expand(4, {{"h", h}});
+  }  // the template, and its texts, are gone
+  EXPECT_EQ(render_with_spans(ts),
+            "a@4 (@4 b@4 ) {@4 c@4 [@4 d@4 ] h@9 (@4 e_long_identifier@4 ) } [@4 f@4 ]");
+  EXPECT_TRUE(ts.balanced());
+  for (std::size_t i = 0; i < ts.size(); ++i)
+    if (ts[i].is_open()) {
+      EXPECT_TRUE(ts[i + ts[i].partner()].is_close()) << i;
+      EXPECT_EQ(ts[i + ts[i].partner()].partner(), ts[i].partner()) << i;
+    }
+  EXPECT_EQ(ts[4].partner(), 9u);
+}
+
 }  // namespace
 }  // namespace kelvo
