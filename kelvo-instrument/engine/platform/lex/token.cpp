@@ -140,6 +140,14 @@ void TokenStream::append(const TokenStream& other) { append_range(other, 0, othe
 void TokenStream::append_range(const TokenStream& other, std::size_t begin, std::size_t end) {
   if (!other.is_input()) return append_copy(other, begin, end);
   std::vector<Token>& toks = grow();
+  // Room for all the references at once (doubling, so that appends in a row stay linear): the
+  // trees are counted first, a step each, rather than the vector growing several times.
+  std::size_t trees = 0;
+  for (std::size_t i = begin; i < end; i = other.tree_end(i)) ++trees;
+  if (toks.capacity() - toks.size() < trees) {
+    const std::size_t want = toks.size() + trees, doubled = 2 * toks.capacity();
+    toks.reserve(want > doubled ? want : doubled);
+  }
   for (std::size_t i = begin; i < end; i = other.tree_end(i)) {
     assert(!other[i].is_close());
     toks.push_back(Token::ref(other.base_.index + static_cast<std::uint32_t>(i), other[i].span));

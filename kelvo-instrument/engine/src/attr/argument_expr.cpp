@@ -104,6 +104,7 @@ TokenStream argument_expr_copy(const syntax::SyntaxTree& tree, NodeId e) {
   for (std::uint32_t open : groups) closes.push_back(ts.tree_end(open) - 1);
   std::sort(closes.begin(), closes.end());
   TokenStream out;
+  out.reserve(tree[e].token_end - tree[e].first_token);  // a token for each
   std::size_t g = 0, c = 0;
   for (std::size_t i = tree[e].first_token; i < tree[e].token_end; ++i) {
     if (g < groups.size() && groups[g] == i) {

@@ -64,6 +64,11 @@ MaybeItemFn MaybeItemFn::from_fn(const syntax::FnView& fn) {
     // `{`, the inner attributes, the statements, `}`.
     const syntax::NodeRecord& r = body->record();
     f.brace = BraceSpans{ts[r.first_token].span, ts[r.token_end - 1].span};
+    // A statement prints as one reference per token tree: room for every tree of the braces' contents
+    // at once, not by doubling as statements come.
+    std::size_t trees = 0;
+    for (std::size_t i = r.first_token + 1; i + 1 < r.token_end; i = ts.tree_end(i)) ++trees;
+    f.body.reserve(trees);
     for (const syntax::NodeView& c : body->children()) {
       if (c.kind() == SyntaxKind::Attr && is_inner_attr(c))
         f.inner_attributes.push_back(keep(c));

@@ -71,7 +71,10 @@ TokenStream span_expr(const syntax::MaybeView<syntax::ParamListView>& params, In
     if (!found) return quote("compile_error!(\"attempting to skip non-existent parameter\")", skipped.span);
   }
 
+  // Room for the fields at once: a parameter's takes at most 16 tokens, and so, usually, does a written one.
+  constexpr std::size_t kFieldTokens = 16;
   TokenStream fields;
+  fields.reserve(kFieldTokens * (recorded.size() + (args.fields ? args.fields->entries.size() : 0)));
   for (const auto& p : recorded) {
     if (args.skip_all || args.skip_names.contains(p.shown) || overridden(p.shown, args.fields)) continue;
     static const Template kValue("$shown = $bound,"), kDebug("$shown = ::kelvo::field::debug(&$bound),");
