@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,30 +14,8 @@
 namespace kelvo::bridge {
 namespace {
 
-// For each byte: bit 1 when it may start a plain ASCII identifier, bit 2 when
-// it may continue one. A lookup per character, not a chain of ranges.
-struct IdentBytes {
-  std::uint8_t bits[256];
-};
-constexpr IdentBytes kIdentBytes = [] {
-  IdentBytes t{};
-  for (int c = 0; c < 256; ++c) {
-    const bool letter = c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    t.bits[c] = static_cast<std::uint8_t>((letter ? 1 : 0) | (letter || (c >= '0' && c <= '9') ? 2 : 0));
-  }
-  return t;
-}();
-
 // Plain loops here and below: the macro crate builds the engine unoptimised,
 // where every lambda of an algorithm is a call per character.
-bool is_plain_ascii_ident(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  if (n == 0 || (kIdentBytes.bits[p[0]] & 1) == 0) return false;
-  for (std::size_t i = 1; i < n; ++i)
-    if ((kIdentBytes.bits[p[i]] & 2) == 0) return false;
-  return true;
-}
 
 // Whether punctuation `t` at the call site, before `next` (null unless that
 // can go as text itself), parses back from text with its spacing: joint
@@ -82,11 +61,13 @@ bool literal_as_text(const Token& t) {
 // can when its Open can: the span of a group is its Open's. Counted from the
 // end, in the one pass that must go backwards anyway (punctuation looks at the
 // token after it).
-std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
+// Every entry is written, count[n] first: the array is not cleared beforehand.
+std::unique_ptr<std::uint32_t[]> untextable_counts(const TokenStream& out) {
   const std::size_t n = out.size();
   const Token* toks = out.tokens().data();
-  std::vector<std::uint32_t> counts(n + 1, 0);
-  std::uint32_t* count = counts.data();
+  std::unique_ptr<std::uint32_t[]> counts = std::make_unique_for_overwrite<std::uint32_t[]>(n + 1);
+  std::uint32_t* count = counts.get();
+  count[n] = 0;
   for (std::size_t j = n; j-- > 0;) {
     const Token& t = toks[j];
     bool ok = false;
@@ -96,7 +77,9 @@ std::vector<std::uint32_t> untextable_counts(const TokenStream& out) {
       switch (t.kind) {
         case TokKind::Ref: break;
         // A keyword's spelling is a plain word: only other identifiers need the scan.
-        case TokKind::Ident: ok = !t.raw() && (t.kw != Kw::None || is_plain_ascii_ident(t.text())); break;
+        case TokKind::Ident:
+          ok = t.known_plain_word() || (!t.raw() && (t.kw != Kw::None || is_plain_ascii_word(t.text())));
+          break;
         case TokKind::Literal: ok = literal_as_text(t); break;
         case TokKind::Open: ok = t.delim() != Delim::None; break;
         case TokKind::Punct: ok = punct_as_text(t, j + 1 < n && count[j + 1] == count[j + 2] ? &toks[j + 1] : nullptr); break;
@@ -124,7 +107,7 @@ void write_text(Writer& w, const Token* toks, std::size_t begin, std::size_t end
       case TokKind::Punct:
         // One character: a store, not a copy.
         glued = t.spacing() == Spacing::Joint;
-        w.u8(static_cast<std::uint8_t>(t.text()[0]));
+        w.u8(static_cast<std::uint8_t>(t.punct_char()));
         break;
       default: w.bytes(t.text()); break;
     }
@@ -226,8 +209,8 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
   w.header(kOutputMagic);
   const bool texts = text != TextRuns::Off;
   const std::size_t fewest = text == TextRuns::Long ? kFewestTextTokens : 1;
-  const std::vector<std::uint32_t> untextable = texts ? untextable_counts(out) : std::vector<std::uint32_t>();
-  const std::uint32_t* count = untextable.data();
+  const std::unique_ptr<std::uint32_t[]> untextable = texts ? untextable_counts(out) : nullptr;
+  const std::uint32_t* count = untextable.get();
   SpanId span = kCallSite;  // the span the shim gives the next token record
   for (std::size_t i = 0; i < out.size();) {
     const Token& t = toks[i];

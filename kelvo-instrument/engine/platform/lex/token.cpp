@@ -4,6 +4,34 @@
 #include <cstring>
 
 namespace kelvo {
+namespace {
+
+// For each byte: bit 1 when it may start a plain ASCII identifier, bit 2 when
+// it may continue one. A lookup per character, not a chain of ranges.
+struct WordBytes {
+  std::uint8_t bits[256];
+};
+constexpr WordBytes kWordBytes = [] {
+  WordBytes t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    t.bits[c] = static_cast<std::uint8_t>((letter ? 1 : 0) | (letter || (c >= '0' && c <= '9') ? 2 : 0));
+  }
+  return t;
+}();
+
+}  // namespace
+
+// A plain loop: the macro crate builds the engine unoptimised, where an algorithm's lambda is a call
+// per character.
+bool is_plain_ascii_word(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  if (n == 0 || (kWordBytes.bits[p[0]] & 1) == 0) return false;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((kWordBytes.bits[p[i]] & 2) == 0) return false;
+  return true;
+}
 
 Token Token::inline_ident(std::string_view text, SpanId span, bool raw) {
   Token t;
@@ -187,6 +215,11 @@ void TokenStream::append_cut(const TokenStream& other, std::size_t begin, std::s
       push(other[i++]);
     }
   }
+}
+
+void TokenStream::tell_plain_words() {
+  for (Token& t : toks_)
+    if (t.is_ident() && !t.raw() && t.kw == Kw::None && is_plain_ascii_word(t.text())) t.flags_ |= Token::kPlainWord;
 }
 
 void TokenStream::own_texts(std::size_t from) {

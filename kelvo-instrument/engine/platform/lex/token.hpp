@@ -99,6 +99,11 @@ struct Token KELVO_TOKEN_BASE {
   Delim delim() const { return static_cast<Delim>(flags_ & kDelimMask); }      // Open and Close
   Spacing spacing() const { return (flags_ & kJoint) ? Spacing::Joint : Spacing::Alone; }  // Punct
   bool raw() const { return (flags_ & kRaw) != 0; }  // Ident: written as r#text
+  // Ident: known to be a plain ASCII word (a letter or `_`, then letters, digits and `_`), as
+  // TokenStream::tell_plain_words tells; false says nothing.
+  bool known_plain_word() const { return (flags_ & kPlainWord) != 0; }
+  // Punct: its one character.
+  char punct_char() const { return static_cast<char>(payload_[0]); }
   // Open: offset forward to its Close; Close: offset back to its Open; Ref: the input index of
   // its tree's first token.
   std::uint32_t partner() const {
@@ -128,7 +133,9 @@ struct Token KELVO_TOKEN_BASE {
   bool is(Kw k) const { return kw == k; }
   bool is_open(Delim d) const { return kind == TokKind::Open && delim() == d; }
   // The same token but perhaps for its span (and the partner offset, which follows from the stream).
-  bool same_but_span(const Token& o) const { return kind == o.kind && flags_ == o.flags_ && text() == o.text(); }
+  bool same_but_span(const Token& o) const {
+    return kind == o.kind && (flags_ | kPlainWord) == (o.flags_ | kPlainWord) && text() == o.text();
+  }
 
   // A token made outside any stream holds its text in place: only words short enough.
   template <std::size_t N>
@@ -144,7 +151,7 @@ struct Token KELVO_TOKEN_BASE {
 
  private:
   friend class TokenStream;
-  static constexpr std::uint8_t kDelimMask = 3, kJoint = 4, kRaw = 8;
+  static constexpr std::uint8_t kDelimMask = 3, kJoint = 4, kRaw = 8, kPlainWord = 16;
   static constexpr std::uint8_t kInArena = 0xff, kInVocab = 0xfe;
 
   // An identifier's raw flag, or else the keyword its text spells.
@@ -239,6 +246,10 @@ class TokenStream {
   // The same for a balanced range of another stream, every token given the span `span`.
   void append_respanned(const TokenStream& other, std::size_t begin, std::size_t end, SpanId span);
 
+  // Tells each identifier whose text is a plain ASCII word so (known_plain_word): for a stream made
+  // once and copied on every call, whose words are then not scanned again each time.
+  void tell_plain_words();
+
   // Makes room for `n` tokens in all, so that appending up to that many does not reallocate.
   void reserve(std::size_t n) { toks_.reserve(n); }
 
@@ -278,6 +289,9 @@ class TokenStream {
   TextArena texts_;
   InputBase base_;
 };
+
+// Whether `s` is a plain ASCII identifier: a letter or `_`, then letters, digits and `_`.
+bool is_plain_ascii_word(std::string_view s);
 
 // Escapes `value` as the inside of a Rust string literal (no quotes added).
 std::string escape_string_contents(std::string_view value);

@@ -68,6 +68,31 @@ TEST(TokenStream, TextsOutliveTheStreamTheyCameFrom) {
   EXPECT_TRUE(Token::ident("r", 1, true).raw());
 }
 
+// Only plain ASCII words are told plain, and being told does not make a word differ from the same
+// word untold.
+TEST(TokenStream, TellsPlainWords) {
+  struct Case {
+    const char* text;
+    bool raw;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"kelvo", false, true},  {"__kelvo_attr_span", false, true}, {"_9", false, true},
+      {"été", false, false},   {"r", true, false},                 {"match", false, false},  // a keyword is known already
+  };
+  TokenStream told, untold;
+  for (const Case& c : cases) {
+    told.ident(c.text, kCallSite, c.raw);
+    untold.ident(c.text, kCallSite, c.raw);
+  }
+  told.tell_plain_words();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(told[i].known_plain_word(), cases[i].plain) << cases[i].text;
+    EXPECT_FALSE(untold[i].known_plain_word()) << cases[i].text;
+    EXPECT_TRUE(told[i].same_but_span(untold[i])) << cases[i].text;
+  }
+}
+
 TEST(CompileError, EachMessageGetsItsOwnCallWithStartAndEndSpans) {
   Error e("first", 3, 4);
   e.combine(Error("say \"hi\"", 7));

@@ -71,6 +71,7 @@ TokenStream InstrumentArgs::target() const {
     made.punct('!', Spacing::Alone, kCallSite);
     made.open(Delim::Paren, kCallSite);
     made.close(kCallSite);
+    made.tell_plain_words();
     return made;
   }();
   if (!target_arg) return kModulePath;

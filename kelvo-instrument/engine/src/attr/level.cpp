@@ -60,6 +60,7 @@ const TokenStream& fixed_tokens(Level::Kind kind) {
       made[i].ident("Level", kCallSite);
       made[i].puncts(Op::PathSep, kCallSite);
       made[i].ident(kFixed[i].constant, kCallSite);
+      made[i].tell_plain_words();
     }
     return made;
   }();

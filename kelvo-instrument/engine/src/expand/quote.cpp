@@ -97,6 +97,7 @@ Template::Template(std::string_view text) : text_(text) {
       ++i;
     }
   }
+  tokens_.tell_plain_words();
   // A group with no hole inside is tokens as they are, partner offsets included: its delimiters
   // join the runs around them. Only a group around a hole opens and closes in the output.
   std::vector<std::size_t> open_groups;  // indices in `lexed` of the groups not closed yet
