@@ -191,16 +191,14 @@ void TokenStream::append_copy(const TokenStream& other, std::size_t begin, std::
 }
 
 void TokenStream::append_respanned(const TokenStream& other, std::size_t begin, std::size_t end, SpanId span) {
-  assert(&other != this);
   const std::size_t from = toks_.size();
   grow().insert(toks_.end(), other.toks_.begin() + static_cast<std::ptrdiff_t>(begin),
                 other.toks_.begin() + static_cast<std::ptrdiff_t>(end));
   // One pass over the copies, by pointer: at -Og each vector access would be a call.
-  Token* t = toks_.data() + from;
   Token* const last = toks_.data() + toks_.size();
-  for (; t != last; ++t) {
+  for (Token* t = toks_.data() + from; t != last; ++t) {
     t->span = span;
-    if (t->len_ == Token::kInArena) t->set_arena_text(texts_.add(TextArena::read(t->arena_text())));
+    own_text(*t);
   }
 }
 
@@ -223,8 +221,9 @@ void TokenStream::tell_plain_words() {
 }
 
 void TokenStream::own_texts(std::size_t from) {
-  for (std::size_t i = from; i < toks_.size(); ++i)
-    if (!toks_[i].self_contained()) toks_[i].set_arena_text(texts_.add(toks_[i].text()));
+  // By pointer: at -Og each vector access would be a call.
+  Token* const last = toks_.data() + toks_.size();
+  for (Token* t = toks_.data() + from; t != last; ++t) own_text(*t);
 }
 
 std::string escape_string_contents(std::string_view value) {

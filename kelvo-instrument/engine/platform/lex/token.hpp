@@ -283,6 +283,9 @@ class TokenStream {
   void text_token(TokKind kind, std::string_view text, SpanId span, bool raw);
   // Gives tokens [from, end) that keep text in another arena a copy in this one.
   void own_texts(std::size_t from);
+  [[gnu::always_inline]] void own_text(Token& t) {
+    if (t.len_ == Token::kInArena) t.set_arena_text(texts_.add(TextArena::read(t.arena_text())));
+  }
 
   std::vector<Token> toks_;
   std::vector<std::uint32_t> open_stack_;

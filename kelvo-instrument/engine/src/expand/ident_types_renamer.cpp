@@ -36,9 +36,25 @@ class RenameWalker : public syntax::Rewriter {
   const IdentAndTypesRenamer& r_;
 };
 
+// Whether a rename may apply to `expr` at all: only an identifier like one renamed can be, unless a
+// type may be (or a reference hides its tokens). Most field values name no parameter: they are not
+// parsed again for nothing.
+bool may_rename(const IdentAndTypesRenamer& r, const TokenStream& expr) {
+  if (!r.type_renames.empty()) return true;
+  const Token* toks = expr.tokens().data();
+  for (std::size_t i = 0, n = expr.size(); i < n; ++i) {
+    if (toks[i].is_ref()) return true;
+    if (!toks[i].is_ident()) continue;
+    for (const auto& rename : r.ident_renames)
+      if (toks[i].same_but_span(rename.first)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IdentAndTypesRenamer::rename(TokenStream& expr) const {
+  if (!may_rename(*this, expr)) return false;
   // The attribute keeps a copy of each expression's tokens; the rename reads their syntax again.
   syntax::ParseState state;
   syntax::Cursor cur(expr, state);
