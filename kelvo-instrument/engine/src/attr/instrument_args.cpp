@@ -82,8 +82,20 @@ TokenStream InstrumentArgs::target() const {
 
 namespace {
 
+// What an argument may start with, in the order a warning lists them.
+void record_argument_starts(syntax::Lookahead& la) {
+  la.check(false, kw::display(Keyword::Name));
+  la.check(false, "string literal");
+  for (Keyword k : {Keyword::Target, Keyword::Parent, Keyword::FollowsFrom, Keyword::Level, Keyword::Skip,
+                    Keyword::SkipAll, Keyword::Fields, Keyword::Err, Keyword::Ret})
+    la.check(false, kw::display(k));
+  la.check(false, "`,`");
+}
+
 // Parses arguments into `args` up to the end of `cur`. Arguments a declarative macro passed on
-// (`$m:meta`, `$($m:meta),*`) stand in invisible groups, read as if written out.
+// (`$m:meta`, `$($m:meta),*`) stand in invisible groups, read as if written out. The branches
+// compare the keyword `next` by code; only a token that starts no argument needs the list of what
+// was tried, for its warning, and gets it then.
 Status parse_args_into(Cursor& cur, InstrumentArgs& args, Leftovers& leftovers) {
   while (!cur.eof()) {
     syntax::Lookahead la(cur);
@@ -91,44 +103,45 @@ Status parse_args_into(Cursor& cur, InstrumentArgs& args, Leftovers& leftovers) 
     Status step = ok_status();
     if (cur.at_group(Delim::None)) {
       step = parse_through_groups(cur, [&](Cursor& c) { return parse_args_into(c, args, leftovers); });
-    } else if (kw::peek(la, next, Keyword::Name)) {
+    } else if (next == Keyword::Name) {
       step = parse_once(cur, args.name, Keyword::Name, [](Cursor& c) { return parse_str_arg(c, Keyword::Name); });
-    } else if (la.check(at_string_literal(cur), "string literal")) {
+    } else if (at_string_literal(cur)) {
       step = parse_once(cur, args.name, Keyword::Name, LitStrOrIdent::parse);
-    } else if (kw::peek(la, next, Keyword::Target)) {
+    } else if (next == Keyword::Target) {
       step = parse_once(cur, args.target_arg, Keyword::Target,
                         [](Cursor& c) { return parse_str_arg(c, Keyword::Target); });
-    } else if (kw::peek(la, next, Keyword::Parent)) {
+    } else if (next == Keyword::Parent) {
       step = parse_once(cur, args.parent, Keyword::Parent,
                         [](Cursor& c) { return parse_expr_arg(c, Keyword::Parent); });
-    } else if (kw::peek(la, next, Keyword::FollowsFrom)) {
+    } else if (next == Keyword::FollowsFrom) {
       step = parse_once(cur, args.follows_from, Keyword::FollowsFrom,
                         [](Cursor& c) { return parse_expr_arg(c, Keyword::FollowsFrom); });
-    } else if (kw::peek(la, next, Keyword::Level)) {
+    } else if (next == Keyword::Level) {
       step = parse_once(cur, args.level_arg, Keyword::Level, parse_level);
-    } else if (kw::peek(la, next, Keyword::Skip)) {
+    } else if (next == Keyword::Skip) {
       // A `skip()` that named nothing does not count as given.
       if (!args.skip_names.empty()) return cur.error(single(Keyword::Skip));
       if (args.skip_all) return cur.error(kSkipOrSkipAll);
       KELVO_TRY(Skips skips, parse_skips(cur));
       args.skip_names = std::move(skips);
-    } else if (kw::peek(la, next, Keyword::SkipAll)) {
+    } else if (next == Keyword::SkipAll) {
       if (args.skip_all) return cur.error(single(Keyword::SkipAll));
       if (!args.skip_names.empty()) return cur.error(kSkipOrSkipAll);
       cur.bump();
       args.skip_all = true;
-    } else if (kw::peek(la, next, Keyword::Fields)) {
+    } else if (next == Keyword::Fields) {
       step = parse_once(cur, args.fields, Keyword::Fields,
                         [&](Cursor& c) { return parse_fields(c, leftovers); });
-    } else if (kw::peek(la, next, Keyword::Err) || kw::peek(la, next, Keyword::Ret)) {
+    } else if (next == Keyword::Err || next == Keyword::Ret) {
       bool err = next == Keyword::Err;
       cur.bump();
       KELVO_TRY(EventArgs event, parse_event_args(cur, leftovers));
       (err ? args.error_event_args : args.return_event_args) = std::move(event);
-    } else if (la.check(cur.at_punct(','), "`,`")) {
+    } else if (cur.at_punct(',')) {
       cur.bump();
     } else {
       // Not an argument: a warning, then on with the next token tree.
+      record_argument_starts(la);
       args.unrecognized_inputs.push_back(la.error());
       cur.bump_tree();
     }

@@ -38,10 +38,6 @@ bool is(const Token& t, Keyword k) { return of(t) == k; }
 
 bool peek(const syntax::Cursor& cur, Keyword k) { return is(cur.at(), k); }
 
-bool peek(syntax::Lookahead& la, Keyword next, Keyword k) {
-  return la.check(next == k, entry(k).display);
-}
-
 Result<Token> parse(syntax::Cursor& cur, Keyword k) {
   if (!peek(cur, k)) return cur.error(entry(k).expected);
   return cur.bump();

@@ -28,9 +28,6 @@ Keyword at(const syntax::Cursor& cur);
 bool is(const Token& t, Keyword k);
 // The next token is the keyword.
 bool peek(const syntax::Cursor& cur, Keyword k);
-// Records the keyword as tried in `la` unless `next` (the next token's, by `at`) is it;
-// returns whether it is.
-bool peek(syntax::Lookahead& la, Keyword next, Keyword k);
 // Consumes the keyword's identifier, or fails with "expected `text`" at the current token.
 Result<Token> parse(syntax::Cursor& cur, Keyword k);
 
