@@ -5,9 +5,12 @@
 namespace kelvo::syntax {
 
 std::vector<NodeId> SyntaxTree::roots_between(std::uint32_t begin, std::uint32_t end) const {
-  std::vector<NodeId> out;
-  each_root_backward(begin, end, [&](NodeId c) { out.push_back(c); });
-  std::reverse(out.begin(), out.end());
+  // Met last to first: counted, then written from the back, in one allocation.
+  std::size_t n = 0;
+  each_root_backward(begin, end, [&](NodeId) { ++n; });
+  std::vector<NodeId> out(n);
+  NodeId* slot = out.data() + n;
+  each_root_backward(begin, end, [&](NodeId c) { *--slot = c; });
   return out;
 }
 

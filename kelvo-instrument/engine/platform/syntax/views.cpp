@@ -3,11 +3,18 @@
 namespace kelvo::syntax {
 namespace {
 
+// The children are met last to first: counted, then written from the back, in one allocation
+// and with no list of all the children made on the way.
 template <class Keep>
 std::vector<NodeView> children_where(const NodeView& v, Keep keep) {
-  std::vector<NodeView> out;
-  for (NodeId c : v.tree->children(v.id))
-    if (keep(v.tree->kind(c))) out.push_back(NodeView{v.tree, c});
+  const SyntaxTree& t = *v.tree;
+  std::size_t n = 0;
+  t.each_child_backward(v.id, [&](NodeId c) { n += keep(t.kind(c)) ? 1 : 0; });
+  std::vector<NodeView> out(n);
+  NodeView* slot = out.data() + n;
+  t.each_child_backward(v.id, [&](NodeId c) {
+    if (keep(t.kind(c))) *--slot = NodeView{&t, c};
+  });
   return out;
 }
 
