@@ -62,11 +62,14 @@ bool literal_as_text(const Token& t) {
 // end, in the one pass that must go backwards anyway (punctuation looks at the
 // token after it).
 // Every entry is written, count[n] first: the array is not cleared beforehand.
+// The running count and whether the token after can go as text stay in locals.
 std::unique_ptr<std::uint32_t[]> untextable_counts(const TokenStream& out) {
   const std::size_t n = out.size();
   const Token* toks = out.tokens().data();
   std::unique_ptr<std::uint32_t[]> counts = std::make_unique_for_overwrite<std::uint32_t[]>(n + 1);
   std::uint32_t* count = counts.get();
+  std::uint32_t untextable = 0;
+  bool next_ok = false;  // none after the last
   count[n] = 0;
   for (std::size_t j = n; j-- > 0;) {
     const Token& t = toks[j];
@@ -82,11 +85,13 @@ std::unique_ptr<std::uint32_t[]> untextable_counts(const TokenStream& out) {
           break;
         case TokKind::Literal: ok = literal_as_text(t); break;
         case TokKind::Open: ok = t.delim() != Delim::None; break;
-        case TokKind::Punct: ok = punct_as_text(t, j + 1 < n && count[j + 1] == count[j + 2] ? &toks[j + 1] : nullptr); break;
+        case TokKind::Punct: ok = punct_as_text(t, next_ok ? &toks[j + 1] : nullptr); break;
         case TokKind::Close: break;
       }
     }
-    count[j] = count[j + 1] + (ok ? 0 : 1);
+    if (!ok) ++untextable;
+    count[j] = untextable;
+    next_ok = ok;
   }
   return counts;
 }
