@@ -42,16 +42,6 @@ Token Token::inline_ident(std::string_view text, SpanId span, bool raw) {
   return t;
 }
 
-void Token::set_text(std::string_view text) {
-  if (text.size() > kInline) {
-    assert(kw != Kw::None);
-    len_ = kInVocab;
-    return;
-  }
-  len_ = static_cast<std::uint8_t>(text.size());
-  if (!text.empty()) std::memcpy(payload_, text.data(), text.size());
-}
-
 Token Token::punct(char c, Spacing spacing, SpanId span) {
   Token t;
   t.kind = TokKind::Punct;

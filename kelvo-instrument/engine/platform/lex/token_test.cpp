@@ -40,7 +40,8 @@ TEST(TokenStream, TextsOutliveTheStreamTheyCameFrom) {
     bool self_contained;
   };
   const Case cases[] = {
-      {"a", false, true},           {"exactly8", false, true},   {"macro_rules", false, true},
+      {"a", false, true},           {"ab", false, true},         {"xyz", false, true},
+      {"seven_7", false, true},     {"exactly8", false, true},   {"macro_rules", false, true},
       {"ninechars", false, false},  {"\"hi\"", true, true},      {long_literal, true, false},
   };
   TokenStream pushed, appended, copied, moved_to;
@@ -64,7 +65,7 @@ TEST(TokenStream, TextsOutliveTheStreamTheyCameFrom) {
   }
   ASSERT_EQ(appended.size(), 2 * std::size(cases));
   for (std::size_t i = 0; i < appended.size(); ++i) EXPECT_EQ(appended[i].text(), cases[i % std::size(cases)].text);
-  EXPECT_TRUE(moved_to[2].is(Kw::MacroRules));
+  EXPECT_TRUE(moved_to[5].is(Kw::MacroRules));
   EXPECT_TRUE(Token::ident("r", 1, true).raw());
 }
 
