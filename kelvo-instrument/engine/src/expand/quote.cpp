@@ -20,7 +20,7 @@ bool is_delim(char c) {
 bool is_template_punct(char c) { return c != '$' && is_punct_char(c); }
 
 // A hole's name against a name the caller gave: lengths first, the usual mismatch, with no call.
-bool same_name(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i]) return false;

@@ -1,7 +1,5 @@
 #include "src/expand/record_type.hpp"
 
-#include <algorithm>
-
 #include "src/expand/syntax_parts.hpp"
 
 namespace kelvo {
@@ -18,9 +16,10 @@ RecordType parse_from_ty(const syntax::NodeView& ty) {
   if (!path) return RecordType::Debug;
   syntax::MaybeView<syntax::NodeView> last = path->last_child(syntax::SyntaxKind::PathSegment);
   if (!last) return RecordType::Debug;
-  std::string text = ident_text(syntax::PathSegmentView{*last}.name_ref());
-  bool value = std::find(VALUE_TYPE_NAMES.begin(), VALUE_TYPE_NAMES.end(), text) != VALUE_TYPE_NAMES.end();
-  return value ? RecordType::Value : RecordType::Debug;
+  const std::string text = ident_text(syntax::PathSegmentView{*last}.name_ref());
+  for (std::string_view name : VALUE_TYPE_NAMES)  // the length first: -Og compares by call
+    if (name.size() == text.size() && name == text) return RecordType::Value;
+  return RecordType::Debug;
 }
 
 }  // namespace kelvo
