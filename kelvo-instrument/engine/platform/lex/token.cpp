@@ -42,30 +42,6 @@ Token Token::inline_ident(std::string_view text, SpanId span, bool raw) {
   return t;
 }
 
-Token Token::punct(char c, Spacing spacing, SpanId span) {
-  Token t;
-  t.kind = TokKind::Punct;
-  if (spacing == Spacing::Joint) t.flags_ |= kJoint;
-  t.span = span;
-  t.len_ = 1;
-  t.payload_[0] = static_cast<unsigned char>(c);
-  return t;
-}
-
-Token Token::open(Delim d, SpanId span) {
-  Token t;
-  t.kind = TokKind::Open;
-  t.flags_ = static_cast<std::uint8_t>(d);
-  t.span = span;
-  return t;
-}
-
-Token Token::close(Delim d, SpanId span) {
-  Token t = open(d, span);
-  t.kind = TokKind::Close;
-  return t;
-}
-
 Token Token::ref(std::uint32_t index, SpanId span) {
   Token t;
   t.kind = TokKind::Ref;

@@ -144,9 +144,10 @@ struct Token KELVO_TOKEN_BASE {
     static_assert(N - 1 <= kInline, "a longer identifier needs a stream's arena");
     return inline_ident(std::string_view(text, N - 1), span, raw);
   }
-  static Token punct(char c, Spacing spacing, SpanId span);
-  static Token open(Delim d, SpanId span);
-  static Token close(Delim d, SpanId span);
+  // These make most tokens, the input's too: inlined, not a call each at -Og.
+  [[gnu::always_inline]] static Token punct(char c, Spacing spacing, SpanId span);
+  [[gnu::always_inline]] static Token open(Delim d, SpanId span);
+  [[gnu::always_inline]] static Token close(Delim d, SpanId span);
   // The input token tree whose first token has input index `index` and span `span`.
   static Token ref(std::uint32_t index, SpanId span);
 
@@ -204,6 +205,30 @@ struct Token KELVO_TOKEN_BASE {
 #ifndef KELVO_COUNT_COPIES
 static_assert(sizeof(Token) == 16);
 #endif
+
+inline Token Token::punct(char c, Spacing spacing, SpanId span) {
+  Token t;
+  t.kind = TokKind::Punct;
+  if (spacing == Spacing::Joint) t.flags_ |= kJoint;
+  t.span = span;
+  t.len_ = 1;
+  t.payload_[0] = static_cast<unsigned char>(c);
+  return t;
+}
+
+inline Token Token::open(Delim d, SpanId span) {
+  Token t;
+  t.kind = TokKind::Open;
+  t.flags_ = static_cast<std::uint8_t>(d);
+  t.span = span;
+  return t;
+}
+
+inline Token Token::close(Delim d, SpanId span) {
+  Token t = open(d, span);
+  t.kind = TokKind::Close;
+  return t;
+}
 
 // An ordered sequence of token trees, kept balanced: every Open has its Close.
 // Build it only through the member functions, which keep the partner offsets
