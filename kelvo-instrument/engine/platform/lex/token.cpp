@@ -57,7 +57,7 @@ TokenStream& TokenStream::operator=(const TokenStream& o) {
   return *this;
 }
 
-void TokenStream::text_token(TokKind kind, std::string_view text, SpanId span, bool raw) {
+inline void TokenStream::text_token(TokKind kind, std::string_view text, SpanId span, bool raw) {
   Token t;
   t.kind = kind;
   t.span = span;

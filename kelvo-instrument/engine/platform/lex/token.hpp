@@ -327,7 +327,8 @@ class TokenStream {
     base_.index = InputBase::kNone;
     return toks_;
   }
-  void text_token(TokKind kind, std::string_view text, SpanId span, bool raw);
+  // Inlined into ident and literal (its only callers, in token.cpp): one call per token, not two.
+  [[gnu::always_inline]] void text_token(TokKind kind, std::string_view text, SpanId span, bool raw);
   // Gives tokens [from, end) that keep text in another arena a copy in this one.
   void own_texts(std::size_t from);
   [[gnu::always_inline]] void own_text(Token& t) {
