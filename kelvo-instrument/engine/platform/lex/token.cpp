@@ -50,7 +50,7 @@ Token Token::ref(std::uint32_t index, SpanId span) {
   return t;
 }
 
-TokenStream::TokenStream(const TokenStream& o) : toks_(o.toks_), open_stack_(o.open_stack_) { own_texts(0); }
+TokenStream::TokenStream(const TokenStream& o) : toks_(o.toks_), innermost_(o.innermost_) { own_texts(0); }
 
 TokenStream& TokenStream::operator=(const TokenStream& o) {
   if (this != &o) *this = TokenStream(o);
@@ -89,22 +89,23 @@ void TokenStream::string_literal(std::string_view value, SpanId span) {
 }
 
 void TokenStream::open(Delim d, SpanId span) {
-  // Room for the usual nesting at once, not by doubling from one level as groups nest.
-  constexpr std::size_t kUsualDepth = 16;
-  if (open_stack_.capacity() == 0) open_stack_.reserve(kUsualDepth);
-  open_stack_.push_back(static_cast<std::uint32_t>(toks_.size()));
-  grow().push_back(Token::open(d, span));
+  Token t = Token::open(d, span);
+  t.set_enclosing(innermost_.index);
+  innermost_.index = static_cast<std::uint32_t>(toks_.size());
+  grow().push_back(t);
 }
 
 void TokenStream::close(SpanId span) {
-  assert(!open_stack_.empty());
-  if (open_stack_.empty()) return;  // unbalanced use; keep the stream well-formed
-  std::uint32_t o = open_stack_.back();
-  open_stack_.pop_back();
-  Token t = Token::close(toks_[o].delim(), span);
+  assert(!balanced());
+  if (balanced()) return;  // unbalanced use; keep the stream well-formed
+  const std::uint32_t o = innermost_.index;
+  Token& open = toks_[o];
+  innermost_.index = open.enclosing();
+  open.set_enclosing(0);
+  Token t = Token::close(open.delim(), span);
   auto off = static_cast<std::uint32_t>(toks_.size() - o);
   t.set_partner(off);
-  toks_[o].set_partner(off);
+  open.set_partner(off);
   grow().push_back(std::move(t));
 }
 

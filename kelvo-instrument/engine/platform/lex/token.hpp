@@ -198,6 +198,14 @@ struct Token KELVO_TOKEN_BASE {
     return p;
   }
   void set_partner(std::uint32_t p) { std::memcpy(payload_, &p, sizeof p); }
+  // An Open while its group is being built: the index of the Open around it, in the payload's second
+  // number (cleared when the group closes).
+  std::uint32_t enclosing() const {
+    std::uint32_t e;
+    std::memcpy(&e, payload_ + 4, sizeof e);
+    return e;
+  }
+  void set_enclosing(std::uint32_t e) { std::memcpy(payload_ + 4, &e, sizeof e); }
 
   alignas(8) unsigned char payload_[8] = {};
 };
@@ -301,7 +309,7 @@ class TokenStream {
   void reserve(std::size_t n) { toks_.reserve(n); }
 
   // True when every group opened has been closed.
-  bool balanced() const { return open_stack_.empty(); }
+  bool balanced() const { return innermost_.index == Innermost::kNone; }
 
  private:
   // The input index of token 0 while the stream is marked; not carried by a copy.
@@ -336,7 +344,22 @@ class TokenStream {
   }
 
   std::vector<Token> toks_;
-  std::vector<std::uint32_t> open_stack_;
+  // The Open of the innermost group not closed yet, each linking to the one around it (enclosing): the
+  // nesting without a stack to allocate. A move leaves no group open behind.
+  struct Innermost {
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    std::uint32_t index = kNone;
+    Innermost() = default;
+    Innermost(const Innermost&) = default;
+    Innermost(Innermost&& o) noexcept : index(o.index) { o.index = kNone; }
+    Innermost& operator=(const Innermost&) = default;
+    Innermost& operator=(Innermost&& o) noexcept {
+      index = o.index;
+      o.index = kNone;
+      return *this;
+    }
+  };
+  Innermost innermost_;
   TextArena texts_;
   InputBase base_;
 };

@@ -28,6 +28,29 @@ TEST(TokenStream, GroupsKnowTheirPartners) {
   EXPECT_EQ(copy.tree_end(2), 5u);
 }
 
+// The groups still open go with a copy, and with a move (leaving none open behind): each closes
+// them on its own, with the right partners.
+TEST(TokenStream, OpenGroupsFollowCopiesAndMoves) {
+  TokenStream a;
+  a.open(Delim::Brace, 1);
+  a.open(Delim::Paren, 2);
+  a.ident("x", 3);
+  TokenStream copy = a;
+  copy.close(4);
+  copy.ident("y", 5);
+  copy.close(6);
+  EXPECT_TRUE(copy.balanced());
+  EXPECT_EQ(render(copy), "{ ( x ) y }");
+  EXPECT_EQ(copy[0].partner(), 5u);
+  EXPECT_EQ(copy[1].partner(), 2u);
+  TokenStream moved = std::move(a);
+  EXPECT_TRUE(a.balanced());  // NOLINT(bugprone-use-after-move): what a move leaves
+  moved.close(7);
+  moved.close(8);
+  EXPECT_EQ(render(moved), "{ ( x ) }");
+  EXPECT_EQ(moved[0].partner(), 4u);
+}
+
 // Texts in the token (up to 8 bytes), from the vocabulary (a long keyword) and
 // in the arena: each reads back, and a stream that takes tokens from another
 // (push, append, a copy, a move) keeps them readable once the other is gone;
