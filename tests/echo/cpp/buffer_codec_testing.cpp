@@ -14,6 +14,18 @@ Bytes encode_input(const TokenStream& args, const TokenStream& item) {
   return w.take();
 }
 
+TokenStream with_unlisted_body(const TokenStream& item) {
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < item.size(); i = item.tree_end(i)) last = i;
+  if (item.empty() || !item[last].is_open(Delim::Brace)) return item;
+  TokenStream out;
+  out.append_copy(item, 0, last);
+  out.open(Delim::Brace, item[last].span);
+  out.unlisted(item[last].span);
+  out.close(item[last + item[last].partner()].span);
+  return out;
+}
+
 Result<std::vector<OutputRecord>> read_output(ByteView buf) {
   Reader r(buf);
   KELVO_CHECK(r.header(kOutputMagic));

@@ -102,6 +102,13 @@ void TokenStream::open(Delim d, SpanId span) {
   grow().push_back(Token::open(d, span));
 }
 
+void TokenStream::unlisted(SpanId span) {
+  Token t;
+  t.kind = TokKind::Unlisted;
+  t.span = span;
+  grow().push_back(t);
+}
+
 void TokenStream::close(SpanId span) {
   assert(!open_stack_.empty());
   if (open_stack_.empty()) return;  // unbalanced use; keep the stream well-formed
