@@ -111,7 +111,7 @@ fn errors_point_at_their_own_tokens() {
 
 #[test]
 fn malformed_answers_become_compile_errors_at_the_call_site() {
-    const HEADER: &str = "75, 76, 86, 79, 2";
+    const HEADER: &str = "75, 76, 86, 79, 3";
     let cases: [(String, &str); 18] = [
         (String::new(), "the engine gave no answer"),
         ("1, 2, 3".to_string(), "wrong header"),
