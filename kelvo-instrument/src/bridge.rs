@@ -107,7 +107,11 @@ impl Input {
         // A function's body is its last tree.
         let mut trees: Vec<TokenTree> = item.into_iter().collect();
         let body = match trees.last() {
-            Some(TokenTree::Group(group)) if body == Body::UnlistedWhenUnread && unread_body(group) => trees.pop(),
+            Some(TokenTree::Group(group))
+                if body == Body::UnlistedWhenUnread && unread_body(group) =>
+            {
+                trees.pop()
+            }
             _ => None,
         };
         input.add(trees.into_iter());
@@ -169,7 +173,8 @@ impl Input {
         self.buf.push(1);
         self.buf.push(TAG_UNLISTED);
         self.buf.push(TAG_CLOSE);
-        self.kept.push(Kept::Tree(TokenTree::Group(group), open + 3));
+        self.kept
+            .push(Kept::Tree(TokenTree::Group(group), open + 3));
         self.kept.push(Kept::Unlisted(span));
         self.kept.push(Kept::Close(close));
     }
@@ -202,7 +207,11 @@ impl Input {
     }
 
     // One token's record and entry; a group's Open, with the group pushed on `stack`.
-    fn add_token(&mut self, tree: TokenTree, stack: &mut Vec<(proc_macro::token_stream::IntoIter, Span, usize)>) {
+    fn add_token(
+        &mut self,
+        tree: TokenTree,
+        stack: &mut Vec<(proc_macro::token_stream::IntoIter, Span, usize)>,
+    ) {
         match &tree {
             TokenTree::Group(group) => {
                 self.buf.push(TAG_OPEN);
@@ -212,7 +221,11 @@ impl Input {
                     Delimiter::Bracket => 2,
                     Delimiter::None => 3,
                 });
-                stack.push((group.stream().into_iter(), group.span_close(), self.kept.len()));
+                stack.push((
+                    group.stream().into_iter(),
+                    group.span_close(),
+                    self.kept.len(),
+                ));
             }
             TokenTree::Ident(ident) => {
                 self.buf.push(TAG_IDENT);
@@ -230,7 +243,8 @@ impl Input {
                 self.buf.push(TAG_PUNCT);
                 let c = punct.as_char() as u32;
                 self.buf.push(if c < 0x80 { c as u8 } else { 0 });
-                self.buf.push(matches!(punct.spacing(), Spacing::Joint) as u8);
+                self.buf
+                    .push(matches!(punct.spacing(), Spacing::Joint) as u8);
             }
             TokenTree::Literal(literal) => {
                 self.buf.push(TAG_LITERAL);
@@ -524,7 +538,9 @@ pub fn unread_body(body: &Group) -> bool {
     let text = body.stream().to_string();
     let text = text.as_bytes();
     let mut i = 0;
-    while i < text.len() && (text[i] == b' ' || text[i] == b'\n' || text[i] == b'\t' || text[i] == b'\r') {
+    while i < text.len()
+        && (text[i] == b' ' || text[i] == b'\n' || text[i] == b'\t' || text[i] == b'\r')
+    {
         i += 1;
     }
     // An empty body costs nothing to list.

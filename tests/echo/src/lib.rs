@@ -58,8 +58,18 @@ echo_in_mode!(echo_call_site_rebuild, echo_call_site_tokens, 4);
 /// included, of what came back each way.
 #[proc_macro_attribute]
 pub fn call_site_both(_args: TokenStream, item: TokenStream) -> TokenStream {
-    let as_text = bridge::call(echo_call_site_text, TokenStream::new(), item.clone(), bridge::Body::Listed);
-    let as_tokens = bridge::call(echo_call_site_tokens, TokenStream::new(), item, bridge::Body::Listed);
+    let as_text = bridge::call(
+        echo_call_site_text,
+        TokenStream::new(),
+        item.clone(),
+        bridge::Body::Listed,
+    );
+    let as_tokens = bridge::call(
+        echo_call_site_tokens,
+        TokenStream::new(),
+        item,
+        bridge::Body::Listed,
+    );
     let consts = format!(
         "pub const AS_TEXT: &str = {:?}; pub const AS_TOKENS: &str = {:?};",
         format!("{:?}", as_text),
@@ -77,16 +87,29 @@ pub fn call_site_both(_args: TokenStream, item: TokenStream) -> TokenStream {
 #[proc_macro_attribute]
 pub fn instrument_both_ways(args: TokenStream, item: TokenStream) -> TokenStream {
     let trees: Vec<TokenTree> = item.clone().into_iter().collect();
-    let unlisted = matches!(trees.last(), Some(TokenTree::Group(body)) if bridge::unread_body(body));
+    let unlisted =
+        matches!(trees.last(), Some(TokenTree::Group(body)) if bridge::unread_body(body));
     let name = trees
         .windows(2)
         .find_map(|w| match w {
-            [TokenTree::Ident(kw), TokenTree::Ident(name)] if kw.to_string() == "fn" => Some(name.to_string()),
+            [TokenTree::Ident(kw), TokenTree::Ident(name)] if kw.to_string() == "fn" => {
+                Some(name.to_string())
+            }
             _ => None,
         })
         .expect("a function");
-    let listed = bridge::call(kelvo_instrument_expand, args.clone(), item.clone(), bridge::Body::Listed);
-    let sent = bridge::call(kelvo_instrument_expand, args, item.clone(), bridge::Body::UnlistedWhenUnread);
+    let listed = bridge::call(
+        kelvo_instrument_expand,
+        args.clone(),
+        item.clone(),
+        bridge::Body::Listed,
+    );
+    let sent = bridge::call(
+        kelvo_instrument_expand,
+        args,
+        item.clone(),
+        bridge::Body::UnlistedWhenUnread,
+    );
     let ways = format!(
         "pub const {}: (bool, &'static str, &'static str) = ({}, {:?}, {:?});",
         name.trim_start_matches("r#").to_uppercase(),

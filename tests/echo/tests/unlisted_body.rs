@@ -26,7 +26,11 @@ fn plain(a: u32, b: &str) -> u32 {
 
 #[instrument_both_ways(err, ret, level = "debug")]
 fn results(x: u8) -> Result<u8, String> {
-    if x > 1 { Ok(x) } else { Err(format!("{} is too small", x)) }
+    if x > 1 {
+        Ok(x)
+    } else {
+        Err(format!("{} is too small", x))
+    }
 }
 
 #[instrument_both_ways(ret)]
