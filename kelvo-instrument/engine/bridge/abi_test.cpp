@@ -114,7 +114,7 @@ std::string record_text(const OutputRecord& r, SpanOf span_of) {
 }
 
 // A function whose body the engine does not read (no `async` in it, no inner attribute) gets the same answer
-// when the shim sends the body unlisted: the same records, and span ids that name the same tokens (only the
+// when the shim sends the body unlisted, as it does: the same records, and span ids that name the same tokens (only the
 // closing brace's id differs, as its record moves up).
 TEST(BridgeAbi, AnUnlistedBodyGetsTheAnswerOfTheListedOne) {
   struct Case {
@@ -135,7 +135,7 @@ TEST(BridgeAbi, AnUnlistedBodyGetsTheAnswerOfTheListedOne) {
   for (const Case& c : cases) {
     Result<TokenStream> args = lex_tokens(c.args), item = lex_tokens(c.item);
     ASSERT_TRUE(args.ok() && item.ok()) << c.item;
-    const TokenStream unlisted_item = with_unlisted_body(*item);
+    const TokenStream unlisted_item = as_the_shim_sends(*item);
     ASSERT_TRUE(unlisted_item[unlisted_item.size() - 2].is_unlisted()) << c.item;
     // Span id of the body's closing brace in each input (ids count from 1 over args, then item).
     const auto listed_close = static_cast<SpanId>(args->size() + item->size());
