@@ -7,7 +7,7 @@
 //! tokens of the engine's answers are, and sends it both as the engine's
 //! answers go (largely as text) and token by token, to compare the two.
 //! `#[answer(bytes)]` takes the given bytes as the engine's answer, to show
-//! what the shim makes of malformed ones.
+//! what the shim makes of malformed ones and of references to an unlisted body.
 //! `#[instrument_both_ways(...)]` expands `#[instrument(...)]` with the body
 //! listed and as the macro sends it, to compare the two.
 extern crate proc_macro;
@@ -123,7 +123,8 @@ pub fn instrument_both_ways(args: TokenStream, item: TokenStream) -> TokenStream
 }
 
 /// The bytes are integer literals separated by commas; the item only serves as
-/// the input that tree references and span ids name.
+/// the input that tree references and span ids name, sent as `#[instrument]`
+/// sends it (a body the engine will not read, unlisted).
 #[proc_macro_attribute]
 pub fn answer(args: TokenStream, item: TokenStream) -> TokenStream {
     let bytes: Vec<u8> = args
@@ -133,5 +134,6 @@ pub fn answer(args: TokenStream, item: TokenStream) -> TokenStream {
         .filter(|b| !b.is_empty())
         .map(|b| b.parse::<u8>().expect("an answer byte"))
         .collect();
-    bridge::Input::new(TokenStream::new(), item, bridge::Body::Listed).tokens_from(&bytes)
+    bridge::Input::new(TokenStream::new(), item, bridge::Body::UnlistedWhenUnread)
+        .tokens_from(&bytes)
 }

@@ -97,6 +97,22 @@ macro_rules! fragments {
 }
 fragments!(1 + 2, { 7 });
 
+// `fn seven() -> u8` (the six trees from record 0), then a new group around
+// a reference to the body's unlisted contents (record 8), not a contents
+// reference: the shim hands back the body's stream there too.
+#[kelvo_echo::answer(
+    75, 76, 86, 79, 3, 6, 0, 0, 0, 0, 6, 0, 0, 0, 4, 1, 6, 8, 0, 0, 0, 1, 0, 0, 0, 5
+)]
+fn seven() -> u8 {
+    let x = 3;
+    x + 4
+}
+
+#[test]
+fn a_reference_to_unlisted_contents_is_the_body() {
+    assert_eq!(seven(), 7);
+}
+
 #[test]
 fn unlisted_bodies_expand_as_listed_ones() {
     let cases: &[(&str, (bool, &str, &str), bool)] = &[
