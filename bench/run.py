@@ -222,7 +222,13 @@ def profile(n):
     rows = [
         ("the macro's calls, in all", macro),
         ("  input to the engine's buffer (shim)", incl("kelvo_instrument::bridge::Input::new")),
-        ("    input trees listed by rustc", incl(pm + "iter::traits::collect::IntoIterator>::into_iter")),
+        # Rust 1.63 lists a stream lazily, a bridge call per tree, under other names.
+        ("    input trees listed by rustc",
+         incl(pm + "iter::traits::collect::IntoIterator>::into_iter",
+              "proc_macro::token_stream::<impl core::iter::traits::collect::IntoIterator for "
+              "proc_macro::TokenStream>::into_iter",
+              "<proc_macro::token_stream::IntoIter as core::iter::traits::iterator::Iterator>::next")),
+        ("    bodies printed to tell if they are read", incl("kelvo_instrument::bridge::unread_body")),
         ("  the engine (C++)", incl("kelvo_instrument::bridge::Input::run")),
         ("    input decoded", incl("kelvo::bridge::decode_input")),
         ("    answer encoded", incl("kelvo::bridge::encode_output")),

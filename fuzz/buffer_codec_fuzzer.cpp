@@ -2,8 +2,10 @@
 // accept without UB (the header checks are simple and unit-tested); an
 // accepted input must come back unchanged through the output encoding, as
 // references to its trees and as a copy of its tokens, and so must the same tokens all at the call
-// site, sent as text where they can.
+// site, sent as text where they can. Unlisted contents go out only by
+// reference: an answer that copies them is refused.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,13 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::string expected = kelvo::render_with_spans(in->item);
+  const std::vector<kelvo::Token>& toks = in->item.tokens();
+  const bool unlisted = std::any_of(toks.begin(), toks.end(), [](const kelvo::Token& t) { return t.is_unlisted(); });
   kelvo::TokenStream refs;
   refs.append(in->item);
   for (const kelvo::TokenStream* out : {&refs, &in->item}) {
     kelvo::Result<Bytes> encoded = encode_output(*out, *in);
+    if (unlisted && out != &refs) {
+      if (encoded) __builtin_trap();
+      continue;
+    }
     kelvo::Result<kelvo::TokenStream> back = encoded ? decode_output(*encoded, *in) : encoded.error();
     if (!back || kelvo::render_with_spans(*back) != expected) __builtin_trap();
   }
+  if (unlisted) return 0;
   kelvo::TokenStream moved;
   for (kelvo::Token t : in->item.tokens()) {
     t.span = kelvo::kCallSite;

@@ -69,6 +69,7 @@ void check_output(const TokenStream& in_args, const TokenStream& in_item, const 
         open.push_back(i);
         break;
       case TokKind::Ref: fail("a reference left unresolved", out);
+      case TokKind::Unlisted: fail("unlisted contents in an answer to source text", out);
       case TokKind::Close:
         if (open.empty() || open.back() + t.partner() != i) fail("a closing delimiter without its opening", out);
         if (toks[open.back()].partner() != t.partner() || toks[open.back()].delim() != t.delim()) {

@@ -95,7 +95,8 @@ void JsonWriter::put(const Token& t) {
       first_ = true;
       break;
     case TokKind::Close:
-    case TokKind::Ref: break;  // references are resolved before they come here
+    case TokKind::Ref:        // references are resolved before they come here
+    case TokKind::Unlisted: break;  // only the shim's input holds one, never source text
   }
 }
 

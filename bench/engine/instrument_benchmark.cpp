@@ -5,8 +5,9 @@
 // them, what handing them over by value would cost. `FloorIn` rebuilds the input token by token into a
 // fresh stream, and `FloorInOut` the input and the output: the least a bridge
 // that converts every token pays, the reference for the engine's ratio.
-// `AbiCall` is the whole call the shim makes: the input buffer decoded, the
-// engine, the answer encoded. Each benchmark reports `tokens/s`, counted over
+// `AbiCall` is the whole call the shim makes, with the input it sends (a body
+// the engine will not read unlisted): the input buffer decoded, the engine,
+// the answer encoded. Each benchmark reports `tokens/s`, counted over
 // the input tokens. Built with KELVO_COUNT_COPIES (the `_copies` twin of this
 // program), `Copies` reports the token copies per input token of one call.
 #include <benchmark/benchmark.h>
@@ -480,7 +481,7 @@ void FloorInOut(benchmark::State& state, const Case& c) {
 
 void AbiCall(benchmark::State& state, const Case& c) {
   const Inputs in = inputs(c);
-  const bridge::Bytes buf = bridge::encode_input(in.args, in.item);
+  const bridge::Bytes buf = bridge::encode_input(in.args, bridge::as_the_shim_sends(in.item));
   std::size_t answer = 0;
   auto sink = [](void* ctx, const std::uint8_t*, std::size_t len) { *static_cast<std::size_t*>(ctx) = len; };
   for (auto _ : state) {

@@ -4,6 +4,8 @@
 //! Input: the argument and item streams, flattened; the token at index i (over
 //! both streams) has span id i+1, and `Kept` entry i holds what the compiler
 //! gave for it, so the answer's span ids and tree references resolve here.
+//! A function body the engine will not read may go as one Unlisted record
+//! inside its braces instead of token by token.
 //! Output: rebuilt with groups on a stack, each token at the span the last
 //! Span record named; a tree reference hands back the compiler's own token
 //! trees, a contents reference puts the compiler's own stream of a group in a
@@ -21,7 +23,7 @@ pub type Engine = unsafe extern "C" fn(input: *const u8, len: usize, sink: Sink,
 
 const INPUT_MAGIC: &[u8; 4] = b"KLVI";
 const OUTPUT_MAGIC: &[u8; 4] = b"KLVO";
-const VERSION: u8 = 2;
+const VERSION: u8 = 3;
 
 const TAG_IDENT: u8 = 1;
 const TAG_PUNCT: u8 = 2;
@@ -32,10 +34,22 @@ const TAG_TREE_REF: u8 = 6;
 const TAG_CONTENTS_REF: u8 = 7;
 const TAG_TEXT: u8 = 8;
 const TAG_SPAN: u8 = 9;
+const TAG_UNLISTED: u8 = 10;
+
+/// How an item's body goes to the engine.
+#[derive(Clone, Copy, PartialEq)]
+pub enum Body {
+    /// Token by token, as every other tree: for engines that read it all
+    /// (the test crate's echo macros; the macro itself never lists one).
+    #[allow(dead_code)]
+    Listed,
+    /// As one Unlisted record when `#[instrument]`'s engine will not read it.
+    UnlistedWhenUnread,
+}
 
 /// Runs `engine` on one invocation and returns its answer as tokens.
-pub fn call(engine: Engine, args: TokenStream, item: TokenStream) -> TokenStream {
-    let input = Input::new(args, item);
+pub fn call(engine: Engine, args: TokenStream, item: TokenStream, body: Body) -> TokenStream {
+    let input = Input::new(args, item, body);
     let answer = input.run(engine);
     input.tokens_from(&answer)
 }
@@ -53,18 +67,20 @@ extern "C" fn collect(ctx: *mut c_void, out: *const u8, len: usize) {
 }
 
 /// What the compiler gave for one input token: the tree that starts there and
-/// the index of the token after it, or, for the end of a group, its closing
-/// delimiter's span.
+/// the index of the token after it; for the end of a group, its closing
+/// delimiter's span; for unlisted contents, their group's span (the group is
+/// the entry before).
 enum Kept {
     Tree(TokenTree, usize),
     Close(Span),
+    Unlisted(Span),
 }
 
 impl Kept {
     fn span(&self) -> Span {
         match self {
             Kept::Tree(tree, _) => tree.span(),
-            Kept::Close(span) => *span,
+            Kept::Close(span) | Kept::Unlisted(span) => *span,
         }
     }
 }
@@ -76,7 +92,7 @@ pub struct Input {
 }
 
 impl Input {
-    pub fn new(args: TokenStream, item: TokenStream) -> Input {
+    pub fn new(args: TokenStream, item: TokenStream, body: Body) -> Input {
         let mut input = Input {
             buf: Vec::with_capacity(4096),
             // Room for most items' tokens, so the table seldom grows.
@@ -85,10 +101,23 @@ impl Input {
         input.buf.extend_from_slice(INPUT_MAGIC);
         input.buf.push(VERSION);
         input.buf.extend_from_slice(&[0; 4]); // the argument record count, known once they are in
-        input.add(args);
+        input.add(args.into_iter());
         let args_count = input.kept.len() as u32;
         input.buf[5..9].copy_from_slice(&args_count.to_le_bytes());
-        input.add(item);
+        // A function's body is its last tree.
+        let mut trees: Vec<TokenTree> = item.into_iter().collect();
+        let body = match trees.last() {
+            Some(TokenTree::Group(group))
+                if body == Body::UnlistedWhenUnread && unread_body(group) =>
+            {
+                trees.pop()
+            }
+            _ => None,
+        };
+        input.add(trees.into_iter());
+        if let Some(TokenTree::Group(group)) = body {
+            input.add_unlisted(group);
+        }
         input
     }
 
@@ -136,67 +165,94 @@ impl Input {
         self.buf[start - 4..start].copy_from_slice(&len.to_le_bytes());
     }
 
-    // Flattens `stream` with an explicit stack, so nesting depth costs no recursion.
-    fn add(&mut self, stream: TokenStream) {
-        // Each open group's outer iterator, closing span and entry in `kept`.
+    // A brace group whose contents go as one Unlisted record.
+    fn add_unlisted(&mut self, group: Group) {
+        let open = self.kept.len();
+        let (span, close) = (group.span(), group.span_close());
+        self.buf.push(TAG_OPEN);
+        self.buf.push(1);
+        self.buf.push(TAG_UNLISTED);
+        self.buf.push(TAG_CLOSE);
+        self.kept
+            .push(Kept::Tree(TokenTree::Group(group), open + 3));
+        self.kept.push(Kept::Unlisted(span));
+        self.kept.push(Kept::Close(close));
+    }
+
+    // Flattens the trees, groups with an explicit stack, so nesting depth costs no recursion.
+    fn add(&mut self, trees: impl Iterator<Item = TokenTree>) {
+        // Each open group's iterator, closing span and entry in `kept`, innermost last.
         let mut stack: Vec<(proc_macro::token_stream::IntoIter, Span, usize)> = Vec::new();
-        let mut iter = stream.into_iter();
-        loop {
-            let tree = match iter.next() {
-                Some(tree) => tree,
-                None => match stack.pop() {
-                    Some((outer, close, open)) => {
-                        self.buf.push(TAG_CLOSE);
-                        self.kept.push(Kept::Close(close));
-                        let after = self.kept.len();
-                        if let Kept::Tree(_, next) = &mut self.kept[open] {
-                            *next = after;
-                        }
-                        iter = outer;
-                        continue;
+        for top in trees {
+            let mut next_tree = Some(top);
+            while let Some(tree) = next_tree.take() {
+                self.add_token(tree, &mut stack);
+                // The next tree of the innermost open group, closing those that are done.
+                while let Some((iter, close, open)) = stack.last_mut() {
+                    if let Some(tree) = iter.next() {
+                        next_tree = Some(tree);
+                        break;
                     }
-                    None => return,
-                },
-            };
-            match &tree {
-                TokenTree::Group(group) => {
-                    self.buf.push(TAG_OPEN);
-                    self.buf.push(match group.delimiter() {
-                        Delimiter::Parenthesis => 0,
-                        Delimiter::Brace => 1,
-                        Delimiter::Bracket => 2,
-                        Delimiter::None => 3,
-                    });
-                    let inner = group.stream().into_iter();
-                    let outer = std::mem::replace(&mut iter, inner);
-                    stack.push((outer, group.span_close(), self.kept.len()));
-                }
-                TokenTree::Ident(ident) => {
-                    self.buf.push(TAG_IDENT);
-                    self.buf.push(0);
-                    let start = self.text(ident);
-                    // Two byte tests: a slice comparison is calls in a dev build.
-                    let b = &self.buf;
-                    if b.len() - start > 2 && b[start] == b'r' && b[start + 1] == b'#' {
-                        self.buf[start - 5] = 1;
-                        self.buf.drain(start..start + 2);
-                        self.set_len(start);
+                    let (close, open) = (*close, *open);
+                    stack.pop();
+                    self.buf.push(TAG_CLOSE);
+                    self.kept.push(Kept::Close(close));
+                    let after = self.kept.len();
+                    if let Kept::Tree(_, next) = &mut self.kept[open] {
+                        *next = after;
                     }
-                }
-                TokenTree::Punct(punct) => {
-                    self.buf.push(TAG_PUNCT);
-                    let c = punct.as_char() as u32;
-                    self.buf.push(if c < 0x80 { c as u8 } else { 0 });
-                    self.buf.push(matches!(punct.spacing(), Spacing::Joint) as u8);
-                }
-                TokenTree::Literal(literal) => {
-                    self.buf.push(TAG_LITERAL);
-                    self.text(literal);
                 }
             }
-            let next = self.kept.len() + 1; // a group's is set at its close
-            self.kept.push(Kept::Tree(tree, next));
         }
+    }
+
+    // One token's record and entry; a group's Open, with the group pushed on `stack`.
+    fn add_token(
+        &mut self,
+        tree: TokenTree,
+        stack: &mut Vec<(proc_macro::token_stream::IntoIter, Span, usize)>,
+    ) {
+        match &tree {
+            TokenTree::Group(group) => {
+                self.buf.push(TAG_OPEN);
+                self.buf.push(match group.delimiter() {
+                    Delimiter::Parenthesis => 0,
+                    Delimiter::Brace => 1,
+                    Delimiter::Bracket => 2,
+                    Delimiter::None => 3,
+                });
+                stack.push((
+                    group.stream().into_iter(),
+                    group.span_close(),
+                    self.kept.len(),
+                ));
+            }
+            TokenTree::Ident(ident) => {
+                self.buf.push(TAG_IDENT);
+                self.buf.push(0);
+                let start = self.text(ident);
+                // Two byte tests: a slice comparison is calls in a dev build.
+                let b = &self.buf;
+                if b.len() - start > 2 && b[start] == b'r' && b[start + 1] == b'#' {
+                    self.buf[start - 5] = 1;
+                    self.buf.drain(start..start + 2);
+                    self.set_len(start);
+                }
+            }
+            TokenTree::Punct(punct) => {
+                self.buf.push(TAG_PUNCT);
+                let c = punct.as_char() as u32;
+                self.buf.push(if c < 0x80 { c as u8 } else { 0 });
+                self.buf
+                    .push(matches!(punct.spacing(), Spacing::Joint) as u8);
+            }
+            TokenTree::Literal(literal) => {
+                self.buf.push(TAG_LITERAL);
+                self.text(literal);
+            }
+        }
+        let next = self.kept.len() + 1; // a group's is set at its close
+        self.kept.push(Kept::Tree(tree, next));
     }
 }
 
@@ -443,6 +499,14 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
                             pieces.trees.push(tree.clone());
                             index = *next;
                         }
+                        // The last tree of its group: a count past it meets the Close.
+                        Some(Kept::Unlisted(_)) => match &kept[index - 1] {
+                            Kept::Tree(TokenTree::Group(group), _) => {
+                                pieces.push_stream(stack.last().unwrap_or(&top), group.stream());
+                                index += 1;
+                            }
+                            _ => return Err(format!("bad tree reference {}", index)),
+                        },
                         _ => return Err(format!("bad tree reference {}", index)),
                     }
                 }
@@ -460,6 +524,60 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
         return Err("group not closed".to_string());
     }
     Ok(pieces.finish(&top))
+}
+
+// Whether the engine will not read this function body, which it then takes
+// unlisted. It reads a body only to find a future the function builds by hand
+// (an `async` block or function in it) and inner attributes; the compiler's
+// printing of the body costs less than its listing, and any `async` in it, or
+// a `#` or `/` first (an attribute or a doc comment), sends it listed.
+pub fn unread_body(body: &Group) -> bool {
+    if body.delimiter() != Delimiter::Brace {
+        return false;
+    }
+    let text = body.stream().to_string();
+    let text = text.as_bytes();
+    let mut i = 0;
+    while i < text.len()
+        && (text[i] == b' ' || text[i] == b'\n' || text[i] == b'\t' || text[i] == b'\r')
+    {
+        i += 1;
+    }
+    // An empty body costs nothing to list.
+    i < text.len() && text[i] != b'#' && text[i] != b'/' && !holds_async(text)
+}
+
+// Whether `text` holds "async". Each occurrence covers one byte at an offset
+// of 4 modulo 5, and the byte there tells where it would start, so one byte in
+// five is looked at: plain loops, where a dev build leaves `str`'s generic
+// searchers unoptimised.
+fn holds_async(text: &[u8]) -> bool {
+    let n = text.len();
+    let mut i = 4;
+    while i < n {
+        let at = match text[i] {
+            b'a' => 0,
+            b's' => 1,
+            b'y' => 2,
+            b'n' => 3,
+            b'c' => 4,
+            _ => 5,
+        };
+        if at < 5 {
+            let s = i - at;
+            if s + 5 <= n
+                && text[s] == b'a'
+                && text[s + 1] == b's'
+                && text[s + 2] == b'y'
+                && text[s + 3] == b'n'
+                && text[s + 4] == b'c'
+            {
+                return true;
+            }
+        }
+        i += 5;
+    }
+    false
 }
 
 fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {

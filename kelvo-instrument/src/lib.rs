@@ -27,5 +27,10 @@ extern "C" {
 /// documented with an example.
 #[proc_macro_attribute]
 pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::call(kelvo_instrument_expand, args, item)
+    bridge::call(
+        kelvo_instrument_expand,
+        args,
+        item,
+        bridge::Body::UnlistedWhenUnread,
+    )
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/buffer_codec.hpp"
+#include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
 #include "tests/echo/cpp/bridge_echo.h"
 #include "tests/echo/cpp/buffer_codec_testing.hpp"
@@ -99,6 +100,57 @@ TEST(BridgeAbi, MalformedInputAnswersWithAnInternalError) {
       EXPECT_EQ(a.calls, 1);
       std::string text = error_text(a);
       EXPECT_EQ(text.rfind(std::string("\"internal error in #[instrument]: ") + c.message, 0), 0u) << text;
+    }
+  }
+}
+
+// One record of an answer as text, its span id mapped by `span_of`.
+template <typename SpanOf>
+std::string record_text(const OutputRecord& r, SpanOf span_of) {
+  return std::to_string(static_cast<int>(r.kind)) + " " + std::to_string(static_cast<int>(r.token)) + " " +
+         std::to_string(static_cast<int>(r.delim)) + " " + std::to_string(static_cast<int>(r.spacing)) +
+         (r.raw ? " r# " : " ") + std::string(r.text) + " " + std::to_string(r.index) + "+" +
+         std::to_string(r.count) + " @" + std::to_string(span_of(r.span));
+}
+
+// A function whose body the engine does not read (no `async` in it, no inner attribute) gets the same answer
+// when the shim sends the body unlisted, as it does: the same records, and span ids that name the same tokens (only the
+// closing brace's id differs, as its record moves up).
+TEST(BridgeAbi, AnUnlistedBodyGetsTheAnswerOfTheListedOne) {
+  struct Case {
+    const char* args;
+    const char* item;
+  } cases[] = {
+      {"", "fn f(a: u32, b: &str) -> u32 { let c = a + 1; helper(b, c); c * 2 }"},
+      {"err, ret", "pub fn g(x: u8) -> Result<u8, String> { if x > 1 { Ok(x) } else { Err(\"no\".into()) } }"},
+      {"level = \"debug\", skip(conn), fields(n = conn.len())", "fn h(conn: &Conn) { conn.run(|c| { c.go(); }); }"},
+      {"ret", "async fn a(x: u8) -> u8 { other(x).await + 1 }"},
+      {"err", "async fn b(&self) -> Result<(), E> { self.c().await?; Ok(()) }"},
+      {"", "fn t<T: Debug, 'a>(t: &'a T) -> impl Debug + 'a where T: Clone { t.clone() }"},
+      {"name = \"n\", target = \"t\"", "#[inline] pub(crate) unsafe extern \"C\" fn e(x: i32) { x; }"},
+      {"", "fn m(&mut self, (a, b): (u8, u8)) -> &mut u8 { &mut self.n }"},
+      {"", "const fn refused() -> u8 { 1 }"},
+      {"skip_all", "fn s() { run(); }"},
+  };
+  for (const Case& c : cases) {
+    Result<TokenStream> args = lex_tokens(c.args), item = lex_tokens(c.item);
+    ASSERT_TRUE(args.ok() && item.ok()) << c.item;
+    const TokenStream unlisted_item = as_the_shim_sends(*item);
+    ASSERT_TRUE(unlisted_item[unlisted_item.size() - 2].is_unlisted()) << c.item;
+    // Span id of the body's closing brace in each input (ids count from 1 over args, then item).
+    const auto listed_close = static_cast<SpanId>(args->size() + item->size());
+    const auto unlisted_close = static_cast<SpanId>(args->size() + unlisted_item.size());
+    Answer listed, unlisted;
+    const Bytes listed_in = encode_input(*args, *item), unlisted_in = encode_input(*args, unlisted_item);
+    kelvo_instrument_expand(listed_in.data(), listed_in.size(), collect, &listed);
+    kelvo_instrument_expand(unlisted_in.data(), unlisted_in.size(), collect, &unlisted);
+    Result<std::vector<OutputRecord>> want = read_output(listed.bytes), got = read_output(unlisted.bytes);
+    ASSERT_TRUE(want.ok() && got.ok()) << c.item;
+    ASSERT_EQ(want->size(), got->size()) << c.item;
+    for (std::size_t i = 0; i < want->size(); ++i) {
+      EXPECT_EQ(record_text((*got)[i], [&](SpanId s) { return s == unlisted_close ? listed_close : s; }),
+                record_text((*want)[i], [](SpanId s) { return s; }))
+          << c.item << ", record " << i;
     }
   }
 }

@@ -78,7 +78,8 @@ std::unique_ptr<std::uint32_t[]> untextable_counts(const TokenStream& out) {
       ok = true;
     } else if (t.span == kCallSite) {
       switch (t.kind) {
-        case TokKind::Ref: break;
+        case TokKind::Ref:
+        case TokKind::Unlisted: break;
         // A keyword's spelling is a plain word: only other identifiers need the scan.
         case TokKind::Ident:
           ok = t.known_plain_word() || (!t.raw() && (t.kw != Kw::None || is_plain_ascii_word(t.text())));
@@ -192,13 +193,19 @@ Result<Input> decode_input(ByteView buf) {
   Balance balance;
   std::uint32_t index = 0;
   OutputRecord rec;
+  bool unlisted = false;  // whether the last record was unlisted contents, which only a Close may follow
   while (!r.at_end()) {
     if (index == args_count && !balance.closed()) return r.error("argument stream not balanced");
     if (Fault f = read_record(r, Direction::Input, rec)) return r.error(f);
     if (!balance.step(rec)) return r.error("close without open");
     if (index == std::numeric_limits<SpanId>::max() - 1) return r.error("too many tokens");
+    TokenStream& to = index < args_count ? in.args : in.item;
+    if (unlisted && rec.token != TokKind::Close) return r.error("unlisted contents not alone in their group");
+    unlisted = rec.token == TokKind::Unlisted;
+    if (unlisted && (to.empty() || !to.tokens().back().is_open(Delim::Brace)))
+      return r.error("unlisted contents not alone in a brace group");
     rec.span = ++index;
-    append_token(index <= args_count ? in.args : in.item, rec);
+    append_token(to, rec);
   }
   if (index < args_count) return r.error("fewer records than argument tokens");
   if (!balance.closed()) return r.error("group not closed");
@@ -253,6 +260,8 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
         continue;
       }
     }
+    // Unlisted contents go out only by reference: the shim has no tokens for them.
+    if (t.kind == TokKind::Unlisted) return malformed("the answer copies unlisted contents instead of referring to them");
     if (t.kind != TokKind::Close) set_span(w, span, t.span);
     write_token(w, t);
     ++i;

@@ -400,7 +400,7 @@ TEST(BridgeInput, MalformedBuffersAreErrors) {
       {"output magic", output_buf({0, 0, 0, 0}), "wrong magic"},
       {"version", bytes({'K', 'L', 'V', 'I', kFormatVersion + 1, 0, 0, 0, 0}), "unknown version"},
       {"no argument count", input_buf({0, 0}), "unexpected end"},
-      {"unknown tag", input_buf({0, 0, 0, 0, 10}), "unknown record tag"},
+      {"unknown tag", input_buf({0, 0, 0, 0, 11}), "unknown record tag"},
       {"tree reference", input_buf({0, 0, 0, 0, 6, 0, 0, 0, 0, 1, 0, 0, 0}), "tree reference in input"},
       {"span", input_buf({0, 0, 0, 0, 9, 0, 0, 0, 0}), "span in input"},
       {"contents reference", input_buf({0, 0, 0, 0, 7, 0, 0, 0, 0, 0}), "contents reference in input"},
@@ -418,6 +418,11 @@ TEST(BridgeInput, MalformedBuffersAreErrors) {
       {"group not closed", input_buf({0, 0, 0, 0, 4, 0}), "group not closed"},
       {"group across the two streams", input_buf({1, 0, 0, 0, 4, 0, 5}), "argument stream not balanced"},
       {"argument count too large", input_buf({2, 0, 0, 0, 2, '+', 0}), "fewer records than argument"},
+      {"unlisted contents outside a group", input_buf({0, 0, 0, 0, 10}), "not alone in a brace group"},
+      {"unlisted contents in parentheses", input_buf({0, 0, 0, 0, 4, 0, 10, 5}), "not alone in a brace group"},
+      {"unlisted contents after a token", input_buf({0, 0, 0, 0, 4, 1, 2, '+', 0, 10, 5}), "not alone in a brace group"},
+      {"a token after unlisted contents", input_buf({0, 0, 0, 0, 4, 1, 10, 2, '+', 0, 5}), "not alone in their group"},
+      {"a group after unlisted contents", input_buf({0, 0, 0, 0, 4, 1, 10, 4, 1, 5, 5}), "not alone in their group"},
   };
   for (const MalformedCase& c : cases) expect_malformed(c, decode_input(c.buf));
 }
@@ -449,8 +454,38 @@ TEST(BridgeOutput, MalformedAnswersAreErrors) {
       {"group not closed", output_buf({4, 1}), "group not closed"},
       {"text that does not lex", output_buf({8, 2, 0, 0, 0, ' ', '('}), "text does not lex"},
       {"text past the end", output_buf({8, 3, 0, 0, 0, ' ', 'a'}), "text runs past the end"},
+      {"unlisted contents", output_buf({10}), "unlisted contents in output"},
   };
   for (const MalformedCase& c : cases) expect_malformed(c, decode_output(c.buf, in));
+}
+
+// `f { ⟪unlisted⟫ }`: the body's contents are one input tree, which goes out by reference, never as tokens.
+TEST(BridgeInput, UnlistedContentsAreOneTreeThatGoesOutOnlyByReference) {
+  Result<Input> in = decode_input(input_buf({0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 'f', 4, 1, 10, 5}));
+  ASSERT_TRUE(in.ok()) << in.error().message();
+  EXPECT_EQ(render_with_spans(in->item), "f@1 {@2 ⟪unlisted⟫@3 }");
+  struct Case {
+    const char* what;
+    void (*build)(const Input&, TokenStream&);
+    const char* records;
+  } cases[] = {
+      {"the contents in a new group", [](const Input& in, TokenStream& out) {
+         out.open(Delim::Brace, kCallSite);
+         out.append_range(in.item, 2, 3);
+         out.close(kCallSite);
+       }, "{&1@0"},
+      {"the contents among other tokens", [](const Input& in, TokenStream& out) {
+         out.ident("g", kCallSite);
+         out.append_range(in.item, 2, 3);
+       }, "g@0 &2"},
+      {"the contents copied", [](const Input& in, TokenStream& out) { out.append_copy(in.item, 2, 3); },
+       "error: malformed token buffer: the answer copies unlisted contents instead of referring to them"},
+  };
+  for (const Case& c : cases) {
+    TokenStream out;
+    c.build(*in, out);
+    EXPECT_EQ(describe(encode_output(out, *in)), c.records) << c.what;
+  }
 }
 
 }  // namespace

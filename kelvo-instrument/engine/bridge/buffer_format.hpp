@@ -41,6 +41,11 @@
 //                                           shim parses in one go
 //   Span     9  u32 span id                 output only: the span of the
 //                                           records that follow
+//   Unlisted 10                             input only, alone in a brace
+//                                           group: that group's contents, not
+//                                           listed (a function body the engine
+//                                           need not read); it is one input
+//                                           tree, handed back by reference
 
 // Text saves the shim a compiler call per token for the many new tokens of an
 // answer. The encoder writes only what parses back to the very same tokens:
@@ -57,7 +62,7 @@ namespace kelvo::bridge {
 
 inline constexpr char kInputMagic[4] = {'K', 'L', 'V', 'I'};
 inline constexpr char kOutputMagic[4] = {'K', 'L', 'V', 'O'};
-inline constexpr std::uint8_t kFormatVersion = 2;
+inline constexpr std::uint8_t kFormatVersion = 3;
 
 enum class Tag : std::uint8_t {
   Ident = 1,
@@ -69,6 +74,7 @@ enum class Tag : std::uint8_t {
   ContentsRef = 7,
   Text = 8,
   Span = 9,
+  Unlisted = 10,
 };
 
 }  // namespace kelvo::bridge

@@ -34,6 +34,7 @@ void write_token(Writer& w, const Token& t) {
       w.u32(t.partner());
       w.u32(1);
       break;
+    case TokKind::Unlisted: w.tag(Tag::Unlisted); break;
   }
 }
 
@@ -92,6 +93,10 @@ Fault read_record(Reader& r, Direction dir, OutputRecord& rec) {
       break;
     }
     case Tag::Close: rec.token = TokKind::Close; break;
+    case Tag::Unlisted:
+      if (dir == Direction::Output) return "unlisted contents in output";
+      rec.token = TokKind::Unlisted;
+      break;
     case Tag::Text: {
       if (dir == Direction::Input) return "text in input";
       rec.kind = OutputRecord::Kind::Text;
@@ -121,6 +126,7 @@ void append_token(TokenStream& out, const OutputRecord& rec) {
     case TokKind::Literal: out.literal(rec.text, rec.span); break;
     case TokKind::Open: out.open(rec.delim, rec.span); break;
     case TokKind::Close: out.close(rec.span); break;
+    case TokKind::Unlisted: out.unlisted(rec.span); break;
     case TokKind::Ref: break;  // a reference is its own kind of record, never a Token one
   }
 }

@@ -14,6 +14,22 @@ Bytes encode_input(const TokenStream& args, const TokenStream& item) {
   return w.take();
 }
 
+TokenStream as_the_shim_sends(const TokenStream& item) {
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < item.size(); i = item.tree_end(i)) last = i;
+  if (item.empty() || !item[last].is_open(Delim::Brace) || item[last].partner() == 1 || item[last + 1].is_punct('#'))
+    return item;
+  const std::size_t close = last + item[last].partner();
+  for (std::size_t i = last + 1; i < close; ++i)
+    if (item[i].text().find("async") != std::string_view::npos) return item;
+  TokenStream out;
+  out.append_copy(item, 0, last);
+  out.open(Delim::Brace, item[last].span);
+  out.unlisted(item[last].span);
+  out.close(item[close].span);
+  return out;
+}
+
 Result<std::vector<OutputRecord>> read_output(ByteView buf) {
   Reader r(buf);
   KELVO_CHECK(r.header(kOutputMagic));

@@ -111,8 +111,8 @@ fn errors_point_at_their_own_tokens() {
 
 #[test]
 fn malformed_answers_become_compile_errors_at_the_call_site() {
-    const HEADER: &str = "75, 76, 86, 79, 2";
-    let cases: [(String, &str); 18] = [
+    const HEADER: &str = "75, 76, 86, 79, 3";
+    let cases: [(String, &str); 19] = [
         (String::new(), "the engine gave no answer"),
         ("1, 2, 3".to_string(), "wrong header"),
         (
@@ -159,11 +159,16 @@ fn malformed_answers_become_compile_errors_at_the_call_site() {
         (format!("{}, 4, 0", HEADER), "group not closed"),
         (format!("{}, 5", HEADER), "close without open"),
         (format!("{}, 10", HEADER), "unknown record tag 10"),
+        // The body's contents (record 5) are the last tree of their group.
+        (
+            format!("{}, 6, 5, 0, 0, 0, 2, 0, 0, 0", HEADER),
+            "bad tree reference 6",
+        ),
     ];
     let source: String = cases
         .iter()
         .enumerate()
-        .map(|(i, (bytes, _))| format!("#[kelvo_echo::answer({})] fn case_{}() {{}}\n", bytes, i))
+        .map(|(i, (bytes, _))| format!("#[kelvo_echo::answer({})] fn case_{}() {{ 0; }}\n", bytes, i))
         .collect();
     let (errors, stderr) = compile("echo_malformed_answers", &source);
     assert_eq!(errors.len(), cases.len(), "rustc said:\n{}", stderr);

@@ -33,6 +33,7 @@ std::string render_token(const Token& t) {
     case TokKind::Open: return open_text(t.delim());
     case TokKind::Close: return close_text(t.delim());
     case TokKind::Ref: return "⟪input " + std::to_string(t.partner()) + "⟫";
+    case TokKind::Unlisted: return "⟪unlisted⟫";
   }
   return "?";
 }

@@ -95,6 +95,13 @@ void TokenStream::open(Delim d, SpanId span) {
   grow().push_back(t);
 }
 
+void TokenStream::unlisted(SpanId span) {
+  Token t;
+  t.kind = TokKind::Unlisted;
+  t.span = span;
+  grow().push_back(t);
+}
+
 void TokenStream::close(SpanId span) {
   assert(!balanced());
   if (balanced()) return;  // unbalanced use; keep the stream well-formed

@@ -12,6 +12,11 @@
 // in the input (counted over the arguments, then the item). Only a stream
 // marked as the call's input gives them out, when a range of it is appended;
 // `input_ref.hpp` resolves them back into tokens.
+//
+// The call's input may hold an `Unlisted` entry: alone in a brace group, it
+// stands for that group's contents, which the shim sent as one record instead
+// of token by token (a function body the engine hands back whole). It reads as
+// no token; appended from the input, it goes out as a reference like any tree.
 #pragma once
 
 #include <cassert>
@@ -32,7 +37,7 @@ inline constexpr SpanId kCallSite = 0;
 
 enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
-enum class TokKind : std::uint8_t { Ident, Punct, Literal, Open, Close, Ref };
+enum class TokKind : std::uint8_t { Ident, Punct, Literal, Open, Close, Ref, Unlisted };
 
 #ifdef KELVO_COUNT_COPIES
 // Benchmark builds only (never the engine the macro crate links): counts, on
@@ -129,6 +134,7 @@ struct Token KELVO_TOKEN_BASE {
   bool is_open() const { return kind == TokKind::Open; }
   bool is_close() const { return kind == TokKind::Close; }
   bool is_ref() const { return kind == TokKind::Ref; }
+  bool is_unlisted() const { return kind == TokKind::Unlisted; }
   bool is_punct(char c) const { return kind == TokKind::Punct && static_cast<char>(payload_[0]) == c; }
   // The keyword `k`; keywords are identifiers here, as in the compiler, and a raw identifier is never one.
   bool is(Kw k) const { return kw == k; }
@@ -282,6 +288,8 @@ class TokenStream {
   void open(Delim d, SpanId span);
   // Closes the innermost open group; `span` is the closing delimiter's span.
   void close(SpanId span);
+  // The contents of the innermost open group, not listed (see `Unlisted` above).
+  void unlisted(SpanId span);
   // Appends a group holding `inner`.
   void group(Delim d, SpanId span, const TokenStream& inner);
 

@@ -209,7 +209,8 @@ bool can_begin_expr(const Cursor& cur, Restrictions r) {
     case TokKind::Literal: return true;
     case TokKind::Open: return !(t.delim() == Delim::Brace && r.no_struct);
     case TokKind::Close:
-    case TokKind::Ref: return false;
+    case TokKind::Ref:
+    case TokKind::Unlisted: return false;
     case TokKind::Punct:
       // Not a compound operator that starts with a prefix operator's character (`!=`, `-=`, `<=`, `<<=`).
       if (cur.at_puncts(std::string(t.text()) + "=") || cur.at(Op::ShlEq)) return false;

@@ -80,6 +80,8 @@ std::optional<Result<NodeId>> opt_macro_stmt(Cursor& cur, TreeBuilder::Marker at
 }
 
 Result<NodeId> parse_stmt(Cursor& cur) {
+  // Contents the shim did not list: the decoder lets them stand only alone in a brace group.
+  if (cur.at().is_unlisted()) return cur.bump_node(SyntaxKind::Unlisted);
   Cursor::Saved start = cur.save();
   Open stmt = cur.open(SyntaxKind::LetStmt);
   KELVO_TRY(std::size_t attrs, parse_outer_attrs(cur));
