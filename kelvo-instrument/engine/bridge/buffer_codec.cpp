@@ -56,21 +56,32 @@ bool literal_as_text(const Token& t) {
   return lexed && lexed->size() == 1 && (*lexed)[0].is_literal() && (*lexed)[0].text() == s;
 }
 
-// untextable[k]: how many of output tokens [k, n) cannot go in a Text record,
-// so that a tree can exactly when the count does not change across it. A Close
-// can when its Open can: the span of a group is its Open's. Counted from the
-// end, in the one pass that must go backwards anyway (punctuation looks at the
-// token after it).
-// Every entry is written, count[n] first: the array is not cleared beforehand.
-// The running count and whether the token after can go as text stay in locals.
-std::unique_ptr<std::uint32_t[]> untextable_counts(const TokenStream& out) {
+// Storage for counts that are all written before they are read: not cleared
+// first, which -Og does element by element.
+class Counts {
+ public:
+  explicit Counts(std::size_t n) : n_(n), at_(std::allocator<std::uint32_t>().allocate(n)) {}
+  ~Counts() { std::allocator<std::uint32_t>().deallocate(at_, n_); }
+  Counts(const Counts&) = delete;
+  Counts& operator=(const Counts&) = delete;
+  std::uint32_t* get() const { return at_; }
+
+ private:
+  std::size_t n_;
+  std::uint32_t* at_;
+};
+
+// count[k]: how many of output tokens [k, n) cannot go in a Text record, so
+// that a tree can exactly when the count does not change across it; `count`
+// has room for n + 1. A Close can when its Open can: the span of a group is its
+// Open's. Counted from the end, in the one pass that must go backwards anyway
+// (punctuation looks at the token after it). The running count and whether the
+// token after can go as text stay in locals.
+void count_untextable(const TokenStream& out, std::uint32_t* count) {
   const std::size_t n = out.size();
   const Token* toks = out.tokens().data();
-  std::unique_ptr<std::uint32_t[]> counts = std::make_unique_for_overwrite<std::uint32_t[]>(n + 1);
-  std::uint32_t* count = counts.get();
   std::uint32_t untextable = 0;
   bool next_ok = false;  // none after the last
-  count[n] = 0;
   for (std::size_t j = n; j-- > 0;) {
     const Token& t = toks[j];
     bool ok = false;
@@ -94,7 +105,7 @@ std::unique_ptr<std::uint32_t[]> untextable_counts(const TokenStream& out) {
     count[j] = untextable;
     next_ok = ok;
   }
-  return counts;
+  count[n] = 0;
 }
 
 // Writes output tokens [begin, end), which can all go as text, as one Text record.
@@ -221,7 +232,8 @@ Result<Bytes> encode_output(const TokenStream& out, const Input& input, TextRuns
   w.header(kOutputMagic);
   const bool texts = text != TextRuns::Off;
   const std::size_t fewest = text == TextRuns::Long ? kFewestTextTokens : 1;
-  const std::unique_ptr<std::uint32_t[]> untextable = texts ? untextable_counts(out) : nullptr;
+  const Counts untextable(texts ? out.size() + 1 : 0);
+  if (texts) count_untextable(out, untextable.get());
   const std::uint32_t* count = untextable.get();
   SpanId span = kCallSite;  // the span the shim gives the next token record
   for (std::size_t i = 0; i < out.size();) {
