@@ -12,7 +12,9 @@
    code itself. The floor is identity + replay.
 3. With --profile N: where the macro's instructions go (callgrind over one
    rustc run of N functions): the shim's conversions, the engine, and the
-   share of our library against the compiler serving it.
+   share of our library against the compiler serving it; then expand_crate in
+   instructions for ours, the identity attribute and the replay over the same
+   N functions, a ratio to the floor that the machine's load does not move.
 
 With --before DIR, the macro crate of another checkout (a worktree of main,
 say) is measured beside this one in each table, so that a change's before and
@@ -145,14 +147,18 @@ def subjects(n, before):
         # Its own generator, so that the subject depends on its crates.
         paths["before"] = os.path.join(WORK, "subject-before")
         run([sys.executable, os.path.join(before, "bench", "rustc", "gen.py"), paths["before"], str(n), "instrument"])
-    replay = os.path.join(WORK, "subject-replay")
-    run([sys.executable, GEN, replay, str(n), "instrument"])
-    lib = os.path.join(replay, "src", "lib.rs")
+    paths["replay"] = replay_subject(os.path.join(WORK, "subject-replay"), n)
+    return paths
+
+
+def replay_subject(path, n):
+    """The instrumented subject of n functions, expanded by kelvo-expand: no macro left."""
+    run([sys.executable, GEN, path, str(n), "instrument"])
+    lib = os.path.join(path, "src", "lib.rs")
     expanded = run([kelvo_expand(), lib], capture=True)
     with open(lib, "w") as f:
         f.write(expanded)
-    paths["replay"] = replay
-    return paths
+    return path
 
 
 def bench_expand(n, runs, paths):
@@ -189,32 +195,44 @@ exec "$@"
 """
 
 
-def profile(n):
-    """Instructions of one rustc run of the subject, by object file."""
-    path = os.path.join(WORK, "profile-instrument")
-    run([sys.executable, GEN, path, str(n), "instrument"])
-    target = os.path.join(WORK, "target-profile")
+def under_callgrind(path, target, tag):
+    """The callgrind output of one rustc run over the subject at `path`, its dependencies built first."""
     run(["cargo", "build", "--offline", "-q", "--lib"], cwd=path, env={"CARGO_TARGET_DIR": target})
     wrapper = os.path.join(WORK, "callgrind-rustc.sh")
     with open(wrapper, "w") as f:
         f.write(WRAPPER)
     os.chmod(wrapper, 0o755)
-    out_base = os.path.join(WORK, "callgrind.out")
+    prefix = f"callgrind.{tag}.out."
     for old in os.listdir(WORK):
-        if old.startswith("callgrind.out."):
+        if old.startswith(prefix):
             os.remove(os.path.join(WORK, old))
     os.utime(os.path.join(path, "src", "lib.rs"))
     run(["cargo", "build", "--offline", "-q", "--lib"], cwd=path,
-        env={"CARGO_TARGET_DIR": target, "RUSTC_WRAPPER": wrapper, "KELVO_CALLGRIND_OUT": out_base})
-    outs = [os.path.join(WORK, f) for f in os.listdir(WORK) if f.startswith("callgrind.out.")]
-    biggest = max(outs, key=os.path.getsize)
+        env={"CARGO_TARGET_DIR": target, "RUSTC_WRAPPER": wrapper, "KELVO_CALLGRIND_OUT": os.path.join(WORK, prefix[:-1])})
+    outs = [os.path.join(WORK, f) for f in os.listdir(WORK) if f.startswith(prefix)]
+    return max(outs, key=os.path.getsize)
+
+
+def inclusive_cost(inclusive, *symbols):
+    """The largest inclusive cost of each symbol (C++ ones without their parameters), summed."""
+    return sum(max((c for name, _, c in inclusive if name == s or name.startswith(s + "(")), default=0)
+               for s in symbols)
+
+
+EXPAND_CRATE = "<rustc_expand::expand::MacroExpander>::expand_crate"
+
+
+def profile(n):
+    """Instructions of one rustc run of the subject, by object file; then expand_crate against the floor."""
+    path = os.path.join(WORK, "profile-instrument")
+    run([sys.executable, GEN, path, str(n), "instrument"])
+    target = os.path.join(WORK, "target-profile")
+    biggest = under_callgrind(path, target, "instrument")
     inclusive = costs(run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", biggest], capture=True))
     exclusive = costs(run(["callgrind_annotate", "--threshold=100", biggest], capture=True))
 
     def incl(*symbols):
-        """The largest inclusive cost of each symbol (C++ ones without their parameters), summed."""
-        return sum(max((c for name, _, c in inclusive if name == s or name.startswith(s + "(")), default=0)
-                   for s in symbols)
+        return inclusive_cost(inclusive, *symbols)
 
     pm = "<proc_macro::TokenStream as core::"
     macro = incl("<rustc_expand::proc_macro::AttrProcMacro as rustc_expand::base::AttrProcMacro>::expand")
@@ -242,6 +260,20 @@ def profile(n):
     print(f"\none rustc run of {n} instrumented functions under callgrind (dev profile, as users build it)")
     for label, cost in rows:
         print(f"{label:<44}{cost / n / 1e3:>10.1f} k instr/function{100.0 * cost / max(macro, 1):>8.1f}%")
+
+    identity = os.path.join(WORK, "profile-identity")
+    run([sys.executable, GEN, identity, str(n), "identity"])
+    expand = {"instrument": incl(EXPAND_CRATE)}
+    for name, subject in (("identity", identity), ("replay", replay_subject(os.path.join(WORK, "profile-replay"), n))):
+        out = under_callgrind(subject, target, name)
+        expand[name] = inclusive_cost(
+            costs(run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out], capture=True)), EXPAND_CRATE)
+    floor = expand["identity"] + expand["replay"]
+    print(f"\nexpand_crate under callgrind, the same {n} functions (k instr/function)")
+    for label, cost in (("#[instrument]", expand["instrument"]), ("identity attribute", expand["identity"]),
+                        ("replay (no macro)", expand["replay"]), ("floor (identity+replay)", floor)):
+        print(f"{label:<44}{cost / n / 1e3:>10.1f}")
+    print(f"{'ours / floor':<44}{expand['instrument'] / max(floor, 1):>10.2f}x")
 
 
 def costs(text):
