@@ -104,13 +104,12 @@ TEST(BridgeAbi, MalformedInputAnswersWithAnInternalError) {
   }
 }
 
-// One record of an answer as text, its span id mapped by `span_of`.
-template <typename SpanOf>
-std::string record_text(const OutputRecord& r, SpanOf span_of) {
+// One record of an answer as text, with `span` for its span id.
+std::string record_text(const OutputRecord& r, SpanId span) {
   return std::to_string(static_cast<int>(r.kind)) + " " + std::to_string(static_cast<int>(r.token)) + " " +
          std::to_string(static_cast<int>(r.delim)) + " " + std::to_string(static_cast<int>(r.spacing)) +
          (r.raw ? " r# " : " ") + std::string(r.text) + " " + std::to_string(r.index) + "+" +
-         std::to_string(r.count) + " @" + std::to_string(span_of(r.span));
+         std::to_string(r.count) + " @" + std::to_string(span);
 }
 
 // A function whose body the engine does not read (no `async` in it, no inner attribute) gets the same answer
@@ -148,8 +147,8 @@ TEST(BridgeAbi, AnUnlistedBodyGetsTheAnswerOfTheListedOne) {
     ASSERT_TRUE(want.ok() && got.ok()) << c.item;
     ASSERT_EQ(want->size(), got->size()) << c.item;
     for (std::size_t i = 0; i < want->size(); ++i) {
-      EXPECT_EQ(record_text((*got)[i], [&](SpanId s) { return s == unlisted_close ? listed_close : s; }),
-                record_text((*want)[i], [](SpanId s) { return s; }))
+      const OutputRecord& g = (*got)[i];
+      EXPECT_EQ(record_text(g, g.span == unlisted_close ? listed_close : g.span), record_text((*want)[i], (*want)[i].span))
           << c.item << ", record " << i;
     }
   }

@@ -4,11 +4,7 @@
 
 namespace kelvo {
 
-std::size_t tree_count(const TokenStream& ts) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < ts.size(); i = ts.tree_end(i)) ++n;
-  return n;
-}
+std::size_t tree_count(const TokenStream& ts) { return ts.trees_in(0, ts.size()); }
 
 void group(TokenStream& ts, Delim d, SpanId span, const TokenStream& inner, SpanId close_span) {
   ts.open(d, span);

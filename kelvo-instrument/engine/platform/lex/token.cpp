@@ -144,8 +144,7 @@ void TokenStream::append_range(const TokenStream& other, std::size_t begin, std:
   std::vector<Token>& toks = grow();
   // Room for all the references at once (doubling, so that appends in a row stay linear): the
   // trees are counted first, a step each, rather than the vector growing several times.
-  std::size_t trees = 0;
-  for (std::size_t i = begin; i < end; i = other.tree_end(i)) ++trees;
+  const std::size_t trees = other.trees_in(begin, end);
   if (toks.capacity() - toks.size() < trees) {
     const std::size_t want = toks.size() + trees, doubled = 2 * toks.capacity();
     toks.reserve(want > doubled ? want : doubled);

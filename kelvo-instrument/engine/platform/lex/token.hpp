@@ -277,6 +277,12 @@ class TokenStream {
   std::size_t tree_end(std::size_t i) const {
     return toks_[i].kind == TokKind::Open ? i + toks_[i].partner() + 1 : i + 1;
   }
+  // How many token trees the balanced range [begin, end) holds: a step each.
+  std::size_t trees_in(std::size_t begin, std::size_t end) const {
+    std::size_t n = 0;
+    for (std::size_t i = begin; i < end; i = tree_end(i)) ++n;
+    return n;
+  }
 
   void ident(std::string_view text, SpanId span, bool raw = false);
   void punct(char c, Spacing spacing, SpanId span);
@@ -374,6 +380,15 @@ class TokenStream {
 
 // Whether `s` is a plain ASCII identifier: a letter or `_`, then letters, digits and `_`.
 bool is_plain_ascii_word(std::string_view s);
+
+// Whether two texts are equal: the lengths first, the usual mismatch, then the bytes, all inline where
+// -Og compares string views by call.
+[[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 // Escapes `value` as the inside of a Rust string literal (no quotes added).
 std::string escape_string_contents(std::string_view value);

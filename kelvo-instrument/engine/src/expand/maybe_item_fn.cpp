@@ -66,9 +66,7 @@ MaybeItemFn MaybeItemFn::from_fn(const syntax::FnView& fn) {
     f.brace = BraceSpans{ts[r.first_token].span, ts[r.token_end - 1].span};
     // A statement prints as one reference per token tree: room for every tree of the braces' contents
     // at once, not by doubling as statements come.
-    std::size_t trees = 0;
-    for (std::size_t i = r.first_token + 1; i + 1 < r.token_end; i = ts.tree_end(i)) ++trees;
-    f.body.reserve(trees);
+    f.body.reserve(ts.trees_in(r.first_token + 1, r.token_end - 1));
     for (const syntax::NodeView& c : body->children()) {
       if (c.kind() == SyntaxKind::Attr && is_inner_attr(c))
         f.inner_attributes.push_back(keep(c));

@@ -19,14 +19,6 @@ bool is_delim(char c) {
 // Punctuation as the compiler's lexer sees it; `$` opens a hole here.
 bool is_template_punct(char c) { return c != '$' && is_punct_char(c); }
 
-// A hole's name against a name the caller gave: lengths first, the usual mismatch, with no call.
-[[gnu::always_inline]] inline bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 Delim delim_of(char c) {
   switch (c) {
     case '(': case ')': return Delim::Paren;
@@ -131,7 +123,7 @@ void Template::expand_into(TokenStream& out, SpanId span, std::initializer_list<
       case PieceKind::Hole: {
         const std::string_view name = text(p);
         for (const Hole& h : holes)
-          if (same_name(h.name, name)) h.tokens.write(out);
+          if (same_text(h.name, name)) h.tokens.write(out);
         break;
       }
     }

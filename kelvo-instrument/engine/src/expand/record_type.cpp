@@ -17,8 +17,8 @@ RecordType parse_from_ty(const syntax::NodeView& ty) {
   syntax::MaybeView<syntax::NodeView> last = path->last_child(syntax::SyntaxKind::PathSegment);
   if (!last) return RecordType::Debug;
   const std::string text = ident_text(syntax::PathSegmentView{*last}.name_ref());
-  for (std::string_view name : VALUE_TYPE_NAMES)  // the length first: -Og compares by call
-    if (name.size() == text.size() && name == text) return RecordType::Value;
+  for (std::string_view name : VALUE_TYPE_NAMES)
+    if (same_text(name, text)) return RecordType::Value;
   return RecordType::Debug;
 }
 
