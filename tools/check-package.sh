@@ -58,7 +58,7 @@ done
 if [ -x /usr/bin/cargo ] && [ "$(/usr/bin/rustc --version)" != "$(rustc --version)" ]; then
   builds+=("/usr/bin|c++|")
 fi
-jobs=$(( $(nproc 2>/dev/null || echo 2) / ${#builds[@]} ))
+jobs=$(( ${KELVO_JOBS:-$(nproc 2>/dev/null || echo 2)} / ${#builds[@]} ))
 [ "$jobs" -ge 2 ] || jobs=2
 
 pids=()

@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${KELVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
+export KELVO_JOBS=$jobs CARGO_BUILD_JOBS=$jobs
 
 step() { printf '\n==> %s (at %ds)\n' "$*" "$SECONDS"; }
 
