@@ -84,7 +84,7 @@ fi
 echo "The tests need what is not installed here:" >&2
 printf '%s\n' "${absent[@]}" | awk -F'|' '{ printf "  %s: %s\n", $2, $3 }' >&2
 if have apt-get; then
-  echo "Install it as root, or with:" >&2
+  echo "Run tools/test.sh as root to install it, or install it with:" >&2
   echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends $packages" >&2
 else
   echo "Install it with the system's package manager." >&2
