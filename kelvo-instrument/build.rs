@@ -525,9 +525,9 @@ fn file_name(path: &Path) -> String {
         .map_or_else(String::new, |n| n.to_string_lossy().into_owned())
 }
 
-// Whether the objects are what the shim can link: each one an object file
-// of the platform's format, and one of them defining the engine's entry.
-// Returns each part that is not, with why.
+// Whether the objects are what the shim can link: each one an ELF or Mach-O
+// object file, and one of them defining the engine's entry. Returns each
+// part that is not, with why.
 fn check_objects(root: &Path, parts: &[PathBuf], objects: &[PathBuf]) -> Vec<(usize, String)> {
     let mut problems = Vec::new();
     let mut entry = false;

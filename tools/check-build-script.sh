@@ -43,6 +43,7 @@ SCRIPT
   chmod +x "$work/$1"
 }
 compiler logged "exec $real \"\$@\"" "$real"
+compiler logged-clang "exec clang++ \"\$@\"" clang++
 compiler fails 'echo "fake-cc: internal compiler error" >&2; exit 1' "$real"
 compiler nothing 'exit 0' "$real"
 # shellcheck disable=SC2016 # $out is the fake's own
@@ -76,6 +77,8 @@ build CXX="$work/logged" AR=ar
 expect_compiles 0 "a rerun with the same compiler and flags reuses every object"
 build CXX="$work/logged" CXXFLAGS=-DKELVO_CHECK_BUILD_SCRIPT
 expect_compiles "$parts" "CXXFLAGS changed"
+build CXX="$work/logged-clang" CXXFLAGS=-DKELVO_CHECK_BUILD_SCRIPT
+expect_compiles "$parts" "CXX changed (g++ to clang++)"
 
 # Each fake after good objects are in place: one error, naming the compiler and what it
 # did; a failing compiler's own diagnostics are shown too.
