@@ -182,6 +182,35 @@ TEST_F(Cli, ParseReportsEachFailingFile) {
   EXPECT_EQ(r.out.rfind(cut + ":1:7: error: unexpected end of input", 0), 0u) << r.out;
 }
 
+TEST_F(Cli, FnPrintsOnlyTheNamedFunctions) {
+  std::string f = file("f.rs", "struct S;\nimpl S {\n  fn new() -> S { S }\n}\nfn g() {}\nfn h() {}\n");
+  CliRun r = run({"--fn", "new", f, "--fn", "h"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "fn new() -> S {\n  S\n}\nfn h() {}\n");
+  r = run({"--json", "--fn", "h", f});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "[\n"
+            "  {\"ident\": \"fn\", \"span\": \"6:1\"},\n"
+            "  {\"ident\": \"h\", \"span\": \"6:4\"},\n"
+            "  {\"group\": \"(\", \"span\": \"6:5\", \"tokens\": []},\n"
+            "  {\"group\": \"{\", \"span\": \"6:8\", \"tokens\": []}\n"
+            "]\n");
+  // Each unknown name is an error; nothing is printed.
+  r = run({"--fn", "g", "--fn", "S", "--fn", "nope", f});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, f + ": error: no function named `S`\n" + f + ": error: no function named `nope`\n");
+  // The functions of a file are known only when it parses.
+  r = run({"--fn", "f", "-"}, "fn f() {}\nstruct = ;");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("<stdin>:2:8: error: ", 0), 0u) << r.err;
+  r = run({f, "--fn"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("kelvo-expand: error: `--fn` needs a function name\nusage:", 0), 0u) << r.err;
+}
+
 TEST_F(Cli, UsageErrors) {
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--json"}, {"a", "b"}, {"--parse"}}) {
     CliRun r = run(args);
