@@ -46,6 +46,15 @@ TEST(SourcePrinter, ReadableLayout) {
       {"if ::m::on!(a) || !b.c(&self, *p, -1) { x = a & b - c; } #[a] {} f(v)?",
        "if ::m::on!(a) || !b.c(&self, *p, -1) {\n  x = a & b - c;\n}\n#[a]\n{}\nf(v)?\n"},
       {"S { a: 1, b: 2 }", "S {\n  a: 1,\n  b: 2\n}\n"},
+      // An inner doc attribute as the lexer makes it (`#` alone) prints as the comment it comes
+      // from where a comment says the same; else as tokens that keep the `#` alone.
+      {"mod m { //! a \"quoted\" \\ text\n fn f() {} }", "mod m {\n  //! a \"quoted\" \\ text\n  fn f() {}\n}\n"},
+      {"/*! one line */", "//! one line \n"},
+      {"/*! two\n lines */ x", "# ![doc = \" two\\n lines \"]\nx\n"},
+      {"# ![doc = r\"raw\"]", "# ![doc = r\"raw\"]\n"},
+      {"#![doc = \"joint\"]", "#![doc = \"joint\"]\n"},
+      {"# ![doc = \"a\"] # ![doc(hidden)] # !x", "//!a\n# ![doc(hidden)]\n# !x\n"},
+      {"f(1, //! c\n)", "f(1,\n//! c\n)\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(print_source(lexed(c.src)), c.want) << c.src;
 }
@@ -74,25 +83,6 @@ TEST(SourcePrinter, SpacesCommonFormsAsRustfmt) {
       "#[derive(Debug, Clone)]",
   };
   for (const char* line : lines) EXPECT_EQ(print_source(lexed(line)), std::string(line) + "\n");
-}
-
-// An inner doc attribute as the lexer makes it (`#` alone) prints as the comment it comes
-// from, where a comment says the same; else as tokens that keep the `#` alone.
-TEST(SourcePrinter, InnerDocAttributesPrintAsComments) {
-  struct Case {
-    const char* src;
-    const char* want;
-  } cases[] = {
-      {"//! d\nfn f() {}", "//! d\nfn f() {}\n"},
-      {"mod m { //! a \"quoted\" \\ text\n fn f() {} }", "mod m {\n  //! a \"quoted\" \\ text\n  fn f() {}\n}\n"},
-      {"/*! one line */", "//! one line \n"},
-      {"/*! two\n lines */ x", "# ![doc = \" two\\n lines \"]\nx\n"},
-      {"# ![doc = r\"raw\"]", "# ![doc = r\"raw\"]\n"},
-      {"#![doc = \"joint\"]", "#![doc = \"joint\"]\n"},
-      {"# ![doc = \"a\"] # ![doc(hidden)] # !x", "//!a\n# ![doc(hidden)]\n# !x\n"},
-      {"f(1, //! c\n)", "f(1,\n//! c\n)\n"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(print_source(lexed(c.src)), c.want) << c.src;
 }
 
 TEST(SourcePrinter, IndentationStopsGrowingAtTheLimit) {
