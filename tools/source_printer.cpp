@@ -54,6 +54,11 @@ bool dot_needs_space(const Token& literal, const Token& dot, const Token* after)
   return dot.spacing() == Spacing::Alone && !(after && after->is_ident());
 }
 
+// The name of a lifetime or label: an identifier after a joint `'`.
+bool lifetime_name(const Token& t, const Token* before) {
+  return t.is_ident() && before && joint(*before) && before->is_punct('\'');
+}
+
 // Whether an operand may start after `before`: nothing that ends one comes first.
 bool prefix_position(const Token* before, Role before_role) {
   if (!before) return true;
@@ -154,7 +159,8 @@ Role SourcePrinter::role_of(const Token& t, const Token* next) {
   bool after_joint = prev && joint(*prev);
   // A generic `<` ends the run before it: a type starts after it (`Option<&T>`).
   if (!after_joint || prev_role_ == Role::AngleOpen) {
-    run_prefix_ = prefix_position(prev, prev_role_);
+    // After a lifetime a type starts: `&'a &'b T`.
+    run_prefix_ = prefix_position(prev, prev_role_) || (prev && lifetime_name(*prev, prev2_ ? &*prev2_ : nullptr));
     run_unary_ = true;
   }
   char c = t.text()[0];
@@ -229,8 +235,7 @@ bool SourcePrinter::space_before(const Token& t, Role role, const Token* next) c
   if (is_punct(a, ':') && a_prev && joint(*a_prev) && a_prev->is_punct(':')) return false;
   if (t.is_punct(':') && t.spacing() == Spacing::Joint) return !(is_name(a) || a.is_close());
   if ((t.is_punct('!') || t.is_punct(':')) && is_name(a)) return false;
-  bool lifetime = a.is_ident() && a_prev && a_prev->is_punct('\'') && joint(*a_prev);
-  if ((t.is_open(Delim::Paren) || t.is_open(Delim::Bracket)) && lifetime) return true;  // `&'a [T]`
+  if ((t.is_open(Delim::Paren) || t.is_open(Delim::Bracket)) && lifetime_name(a, a_prev)) return true;  // `&'a [T]`
   if ((t.is_open(Delim::Paren) || t.is_open(Delim::Bracket)) && (a.is_ident() || a.is_close()))
     return !is_name(a) && !a.is_close();
   // `m!(..)`, and `#![..]` (whose `#` stays apart from the `!`).

@@ -78,7 +78,7 @@ TEST(SourcePrinter, SpacesCommonFormsAsRustfmt) {
       "::kelvo::event!(target: module_path!(), Level::DEBUG, return = ?x, %y);",
       "fn f(x: Option<&Item>, y: Vec<&mut T>, z: Result<&'a T, &&E>) -> Box<&'static str> {}",
       "let v = Vec::<&T>::new() + f::<&mut U>(&*p);",
-      "fn g<'a, T>(x: &'a [T], y: &'a (u8, u8)) {}",
+      "fn g<'a, T>(x: &'a [T], y: &'a (u8, u8), z: &'a &'b T, w: PhantomData<*mut &'a ()>) {}",
       "#![allow(dead_code)]",
       "#[derive(Debug, Clone)]",
   };
