@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <istream>
 
@@ -25,6 +26,19 @@ std::string size_text(std::uint64_t n) {
 ReadError unreadable() { return {"cannot read the file"}; }
 ReadError too_large(std::uint64_t limit) { return {"input larger than " + size_text(limit)}; }
 
+// The end of the run of ASCII bytes other than NUL from `p`: most source is nothing else, so
+// it is skipped eight bytes at a time.
+std::size_t plain_ascii_end(const char* s, std::size_t p, std::size_t end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  for (; p + 8 <= end; p += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s + p, 8);
+    if (((w - kOnes) | w) & kHighs) break;  // a zero byte, or one with its high bit set
+  }
+  while (p < end && static_cast<unsigned char>(s[p] - 1) < 0x7F) ++p;
+  return p;
+}
+
 // Collects the chunks of one input and watches them for the signs that it cannot be source.
 class Collector {
  public:
@@ -41,7 +55,7 @@ class Collector {
     return Verdict::Decided;
   }
   bool nul_decides(std::size_t p);
-  Position position_of(std::size_t p) const;
+  Position position_of(std::size_t p);
 
   std::uint64_t limit_;
   std::string text_;
@@ -50,8 +64,9 @@ class Collector {
   // past U+10FFFF).
   int need_ = 0;
   unsigned char lo_ = 0x80, hi_ = 0xBF;
+  // Lines counted up to `counted_`, for the position of a NUL; found when one is looked at.
   std::uint32_t line_ = 1;
-  std::size_t line_start_ = 0;
+  std::size_t line_start_ = 0, counted_ = 0;
   // NULs before this offset are not looked at: each look lexes the text so far, so they are
   // spaced out to keep the work linear.
   std::size_t next_nul_check_ = 0;
@@ -62,34 +77,36 @@ Collector::Verdict Collector::add(const char* data, std::size_t n) {
   // Grown by doubling, but never past the limit.
   if (text_.size() + n > text_.capacity())
     reserve(std::max<std::uint64_t>(2 * std::uint64_t{text_.capacity()}, text_.size() + n));
-  std::size_t from = text_.size();
+  std::size_t p = text_.size();
   text_.append(data, n);
-  for (std::size_t p = from; p < text_.size(); ++p) {
-    auto b = static_cast<unsigned char>(text_[p]);
+  const std::size_t end = text_.size();
+  const char* s = text_.data();
+  while (p < end) {
+    if (need_ == 0) {
+      p = plain_ascii_end(s, p, end);
+      if (p == end) break;
+    }
+    auto b = static_cast<unsigned char>(s[p]);
     if (need_ > 0) {
       if (b < lo_ || b > hi_) return cut(p);
       --need_;
       lo_ = 0x80, hi_ = 0xBF;
-    } else if (b == '\n') {
-      ++line_;
-      line_start_ = p + 1;
     } else if (b == 0) {
       if (p >= next_nul_check_ && nul_decides(p)) return cut(p);
-    } else if (b >= 0x80) {
-      if (b >= 0xC2 && b <= 0xDF) {
-        need_ = 1;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        need_ = 2;
-        lo_ = b == 0xE0 ? 0xA0 : 0x80;
-        hi_ = b == 0xED ? 0x9F : 0xBF;
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        need_ = 3;
-        lo_ = b == 0xF0 ? 0x90 : 0x80;
-        hi_ = b == 0xF4 ? 0x8F : 0xBF;
-      } else {
-        return cut(p);
-      }
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      need_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need_ = 2;
+      lo_ = b == 0xE0 ? 0xA0 : 0x80;
+      hi_ = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need_ = 3;
+      lo_ = b == 0xF0 ? 0x90 : 0x80;
+      hi_ = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return cut(p);
     }
+    ++p;
   }
   return Verdict::More;
 }
@@ -104,7 +121,10 @@ bool Collector::nul_decides(std::size_t p) {
 }
 
 // Counted in characters from the line's start, as the lexer does; a byte-order mark is none.
-Position Collector::position_of(std::size_t p) const {
+Position Collector::position_of(std::size_t p) {
+  for (; counted_ < p; ++counted_) {
+    if (text_[counted_] == '\n') ++line_, line_start_ = counted_ + 1;
+  }
   std::uint32_t col = 1;
   for (std::size_t k = line_start_; k < p; ++k)
     if ((static_cast<unsigned char>(text_[k]) & 0xC0) != 0x80) ++col;

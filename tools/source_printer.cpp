@@ -69,6 +69,7 @@ bool prefix_position(const Token* before, Role before_role) {
 }  // namespace
 
 void SourcePrinter::put(const Token& t) {
+  if (held_.empty() && !t.is_punct('#')) return emit(t);
   held_.push_back(t);
   for (;;) {
     Held m = match_held();
