@@ -236,9 +236,8 @@ TokenStream expand_file(const TokenStream& file, const AttributeMacro& macro, co
 
 Result<FnNames> unknown_fns(const TokenStream& file, const FnNames& only) {
   std::vector<bool> found(only.size(), false);
-  KELVO_CHECK(for_each_item(file, [&](const syntax::SyntaxTree& t, syntax::NodeId) {
-    // The tree holds this one element: every node of it is looked at.
-    for (std::uint32_t i = 0; i < t.size(); ++i) {
+  KELVO_CHECK(for_each_item(file, [&](const syntax::SyntaxTree& t, syntax::NodeId n) {
+    for (std::uint32_t i = t.subtree_begin(n); i <= n.index; ++i) {
       auto name = fn_name(t, syntax::NodeId{i});
       for (std::size_t k = 0; name && k < only.size(); ++k) found[k] = found[k] || names(only[k], *name);
     }
