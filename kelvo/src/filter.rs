@@ -551,6 +551,105 @@ mod tests {
         }
     }
 
+    // Every kind of slip, and the plausible targets beside them that must
+    // stay targets: names one letter off that are real words or crates,
+    // short words, module paths, and targets given a level with `=`.
+    #[test]
+    fn slips_are_told_from_plausible_targets() {
+        #[rustfmt::skip]
+        let slips = [
+            ("warning", "warn"), ("Warnings", "warn"), ("errors", "error"),
+            ("information", "info"), ("err", "error"), ("inf", "info"), ("trac", "trace"),
+            ("dbug", "debug"), ("eror", "error"), ("wran", "warn"), ("ifno", "info"),
+            ("tarce", "trace"), ("debbug", "debug"), ("warnn", "warn"), ("offf", "off"),
+        ];
+        for (word, meant) in slips {
+            assert_eq!(
+                near_miss(word),
+                Some(format!("not a level; did you mean {:?}?", meant)),
+                "{:?}",
+                word
+            );
+        }
+        for number in ["0", "6", "-1", "+7", "10", "99999999999999999999"] {
+            assert_eq!(
+                near_miss(number).as_deref(),
+                Some("levels are numbered 1 (trace) to 5 (error)"),
+                "{:?}",
+                number
+            );
+        }
+        #[rustfmt::skip]
+        let targets = [
+            "warp", "track", "race", "wan", "tracing", "tracer", "debugger", "errno",
+            "rwan", "app", "app::warning", "warning=info", "6=debug", "a1", "-", "",
+        ];
+        for target in targets {
+            assert_eq!(near_miss(target), None, "{:?}", target);
+        }
+        // Levels themselves are not slips.
+        for level in ["warn", "ERROR", "3", "05", "off"] {
+            assert_eq!(near_miss(level), None, "{:?}", level);
+        }
+    }
+
+    // The narrowing lookup against the plain rule (the longest directive that
+    // is the target or a module path above it, later directives winning), on
+    // targets built from pieces that put `:` next to `::`, with filters small
+    // enough to be scanned and large enough to be narrowed.
+    #[test]
+    fn matching_agrees_with_the_longest_prefix_rule() {
+        let pieces = ["a", "ab", "b", ":", "::", "a:", "x"];
+        let seed = std::cell::Cell::new(0x9e37_79b9_7f4a_7c15_u64);
+        let next = |below: usize| {
+            let mut x = seed.get();
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            seed.set(x);
+            (x % below as u64) as usize
+        };
+        let word = |most: usize| -> String {
+            (0..next(most) + 1)
+                .map(|_| pieces[next(pieces.len())])
+                .collect()
+        };
+        let names = ["trace", "debug", "info", "warn", "error", "off"];
+        for size in [1, 5, FEW_TARGETS, FEW_TARGETS + 1, 60, 400] {
+            let directives: Vec<(String, &str)> = (0..size)
+                .map(|_| (word(4), names[next(names.len())]))
+                .collect();
+            let text: Vec<String> = std::iter::once("info".to_string())
+                .chain(directives.iter().map(|(t, l)| format!("{}={}", t, l)))
+                .collect();
+            let filter = Filter::parse(&text.join(",")).unwrap();
+            let queries: Vec<String> = (0..300)
+                .map(|_| word(6))
+                .chain(directives.iter().map(|(t, _)| t.clone()))
+                .chain(directives.iter().map(|(t, _)| format!("{}::m", t)))
+                .collect();
+            for target in &queries {
+                let longest = directives
+                    .iter()
+                    .enumerate()
+                    .filter(|(_, (prefix, _))| {
+                        target
+                            .strip_prefix(prefix.as_str())
+                            .map_or(false, |rest| rest.is_empty() || rest.starts_with("::"))
+                    })
+                    .max_by_key(|(at, (prefix, _))| (prefix.len(), *at));
+                let want = longest.map_or(Some(I), |(_, (_, name))| parse_level(name).unwrap());
+                assert_eq!(
+                    filter.level_for(target),
+                    want,
+                    "{:?} in {} directives",
+                    target,
+                    size
+                );
+            }
+        }
+    }
+
     #[test]
     fn max_level_is_the_most_verbose_anything_is_kept_at() {
         let cases = [
@@ -573,6 +672,19 @@ mod tests {
             ("=info", "=info", "the target before `=` is empty"),
             ("info,a=b=c", "a=b=c", "unknown level \"b=c\""),
             ("my app=info", "my app=info", "a target has no ' ' in it"),
+            // Slips that would otherwise be read as targets.
+            ("warning", "warning", "not a level; did you mean \"warn\"?"),
+            (
+                "app=info,DBUG",
+                "DBUG",
+                "not a level; did you mean \"debug\"?",
+            ),
+            ("6", "6", "levels are numbered 1 (trace) to 5 (error)"),
+            (
+                "info;demo=trace",
+                "info;demo=trace",
+                "directives are separated by commas; did you mean \"info,demo=trace\"?",
+            ),
         ];
         for (text, directive, problem) in cases {
             let err = Filter::parse(text).unwrap_err();
