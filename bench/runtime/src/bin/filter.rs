@@ -3,7 +3,10 @@
 //! directives; and matching a target among many.
 //!
 //! usage: filter [ROUNDS]
-//!   prints medians and min-max over ROUNDS (default 11) rounds
+//!   prints medians and min-max over ROUNDS (default 11) rounds; the floor of
+//!   the call site (the same dispatch to a subscriber that refuses every site
+//!   at once) is measured in a child process, `filter floor ROUNDS`, since a
+//!   process has one global subscriber
 
 use std::hint::black_box;
 use std::time::Instant;
@@ -22,6 +25,19 @@ const SITE_CALLS: u64 = 10_000_000;
 struct Sink;
 
 impl Subscriber for Sink {
+    fn new_span(&self, _: &NewSpan<'_>) -> Id {
+        Id::from_u64(1)
+    }
+    fn event(&self, _: &kelvo::event::Event<'_>) {}
+}
+
+/// Refuses every span and event, in one comparison.
+struct Refuse;
+
+impl Subscriber for Refuse {
+    fn enabled(&self, metadata: &kelvo::subscriber::Metadata<'_>) -> bool {
+        metadata.level >= Level::WARN
+    }
     fn new_span(&self, _: &NewSpan<'_>) -> Id {
         Id::from_u64(1)
     }
@@ -79,7 +95,15 @@ fn median(values: &[f64]) -> f64 {
 }
 
 fn main() {
-    let rounds: usize = std::env::args().nth(1).map_or(11, |r| r.parse().unwrap());
+    let args: Vec<String> = std::env::args().collect();
+    if args.get(1).map(String::as_str) == Some("floor") {
+        let rounds: usize = args[2].parse().unwrap();
+        subscriber::set_global_default(Refuse).unwrap();
+        let times = (0..rounds).map(|_| ns_per_call(kelvo_site, SITE_CALLS));
+        println!("{}", stats(times.collect()));
+        return;
+    }
+    let rounds: usize = args.get(1).map_or(11, |r| r.parse().unwrap());
 
     // Both libraries are installed at once; the rounds alternate between them.
     let filter: Filter = DIRECTIVES.parse().unwrap();
@@ -98,6 +122,12 @@ fn main() {
     println!("  kelvo               {}", stats(ours));
     println!("  log + env_logger    {}", stats(peer));
     println!("  ratio kelvo / peer  {:.2}", ratio);
+    let floor = std::process::Command::new(std::env::current_exe().unwrap())
+        .args(["floor", &rounds.to_string()])
+        .output()
+        .unwrap();
+    let floor = String::from_utf8(floor.stdout).unwrap();
+    println!("  kelvo floor         {}", floor.trim());
 
     println!("Filter::parse, seconds:");
     let mut per_directive = Vec::new();
