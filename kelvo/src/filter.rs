@@ -212,28 +212,24 @@ impl Filter {
     }
 
     // The level of the longest directive that is `target` or a module path
-    // above it, else the default. The work is bounded by the length of the
-    // longest directive that `target` starts with, not by how many there are.
+    // above it, else the default. A few directives are tried in turn, inline;
+    // more are narrowed out of line, in steps bounded by the length of the
+    // longest directive that `target` starts with, each a comparison or a
+    // binary search, so that their number counts only logarithmically.
+    #[inline]
     fn level_for(&self, target: &str) -> Option<Level> {
-        let target = target.as_bytes();
-        let ends_module = |len: usize| target.len() == len || target[len..].starts_with(b"::");
-        // Byte by byte rather than a call to `memcmp`: directives are short,
-        // and most part from the target at their first byte.
-        let matches = |prefix: &[u8], from: usize| {
-            target.len() >= prefix.len()
-                && prefix[from..]
-                    .iter()
-                    .zip(&target[from..])
-                    .all(|(a, b)| a == b)
-                && ends_module(prefix.len())
-        };
-        if self.targets.len() <= FEW_TARGETS {
-            // A directive sorts after every prefix of it: the last that
-            // matches is the longest.
-            return (self.targets.iter().rev())
-                .find(|(prefix, _)| matches(prefix.as_bytes(), 0))
-                .map_or(self.default, |(_, level)| *level);
+        if self.targets.len() > FEW_TARGETS {
+            return self.narrow(target.as_bytes());
         }
+        // A directive sorts after every prefix of it: the last that matches
+        // is the longest.
+        (self.targets.iter().rev())
+            .find(|(prefix, _)| above(target.as_bytes(), prefix.as_bytes(), 0))
+            .map_or(self.default, |(_, level)| *level)
+    }
+
+    #[inline(never)]
+    fn narrow(&self, target: &[u8]) -> Option<Level> {
         let mut level = self.default;
         // Every directive in `range` starts with `target[..depth]`; sorted,
         // the one that is exactly that comes first.
@@ -241,15 +237,10 @@ impl Filter {
         let mut depth = 0;
         while let Some(((first, first_level), rest)) = range.split_first() {
             let first = first.as_bytes();
-            if rest.is_empty() {
-                // The last candidate: compare the rest of it at once.
-                if matches(first, depth) {
-                    level = *first_level;
-                }
-                break;
-            }
-            if first.len() == depth {
-                if ends_module(depth) {
+            if first.len() == depth || rest.is_empty() {
+                // It ends here, or it is the last candidate: compare the rest
+                // of it at once.
+                if above(target, first, depth) {
                     level = *first_level;
                 }
                 range = rest;
@@ -283,6 +274,20 @@ impl Filter {
         }
         level
     }
+}
+
+// Whether `prefix` is `target` or a module path above it, both known to
+// share their first `from` bytes. Byte by byte rather than a call to
+// `memcmp`: directives are short, and most part from the target at once.
+#[inline]
+fn above(target: &[u8], prefix: &[u8], from: usize) -> bool {
+    let len = prefix.len();
+    target.len() >= len
+        && prefix[from..]
+            .iter()
+            .zip(&target[from..])
+            .all(|(a, b)| a == b)
+        && (target.len() == len || target[len..].starts_with(b"::"))
 }
 
 fn directives(text: &str) -> impl Iterator<Item = &str> {
