@@ -295,7 +295,7 @@ fn directives(text: &str) -> impl Iterator<Item = &str> {
 }
 
 // Up to this many target directives, trying each is quicker than narrowing.
-const FEW_TARGETS: usize = 16;
+const FEW_TARGETS: usize = 32;
 
 const LEVEL_NAMES: [&str; 6] = ["trace", "debug", "info", "warn", "error", "off"];
 

@@ -145,7 +145,8 @@ fn main() {
     );
 
     println!("Filter::enabled on `crate3::module3::deep::inner` at DEBUG, ns per call:");
-    for n in [10, 1_000, 80_000] {
+    // 32 and 33: the most that are tried in turn, and the fewest narrowed.
+    for n in [10, 32, 33, 1_000, 80_000] {
         let filter = Filter::parse(&many_directives(n)).unwrap();
         // Fewer calls where each may scan every directive.
         let calls = (20_000_000 / n).max(200);
