@@ -69,6 +69,9 @@ pub struct Filter {
     // once the directives are read, not worked out per call.
     max_level: Option<Level>,
     kept_everywhere: Option<Level>,
+    // Bit `b` set when some directive starts with byte `b`: a target that
+    // starts with none of them gets the default without a look at the list.
+    first_bytes: [u64; 4],
 }
 
 impl Filter {
@@ -153,11 +156,17 @@ impl Filter {
         let max_level = levels().flatten().min();
         let kept_everywhere =
             levels().try_fold(Level::TRACE, |most, level| level.map(|l| l.max(most)));
+        let mut first_bytes = [0; 4];
+        for (target, _) in &targets {
+            let b = target.as_bytes()[0];
+            first_bytes[usize::from(b / 64)] |= 1 << (b % 64);
+        }
         let filter = Filter {
             default,
             targets,
             max_level,
             kept_everywhere,
+            first_bytes,
         };
         Ok((filter, skipped))
     }
@@ -218,6 +227,13 @@ impl Filter {
     // binary search, so that their number counts only logarithmically.
     #[inline]
     fn level_for(&self, target: &str) -> Option<Level> {
+        let b = match target.as_bytes().first() {
+            Some(b) => *b,
+            None => return self.default,
+        };
+        if self.first_bytes[usize::from(b / 64)] & (1 << (b % 64)) == 0 {
+            return self.default;
+        }
         if self.targets.len() > FEW_TARGETS {
             return self.narrow(target.as_bytes());
         }
