@@ -234,17 +234,23 @@ impl Filter {
         if self.first_bytes[usize::from(b / 64)] & (1 << (b % 64)) == 0 {
             return self.default;
         }
+        self.look_up(target.as_bytes())
+    }
+
+    // Out of line, so that what comes before stays small enough to be inlined
+    // into a subscriber's `enabled`.
+    #[inline(never)]
+    fn look_up(&self, target: &[u8]) -> Option<Level> {
         if self.targets.len() > FEW_TARGETS {
-            return self.narrow(target.as_bytes());
+            return self.narrow(target);
         }
         // A directive sorts after every prefix of it: the last that matches
         // is the longest.
         (self.targets.iter().rev())
-            .find(|(prefix, _)| above(target.as_bytes(), prefix.as_bytes(), 0))
+            .find(|(prefix, _)| above(target, prefix.as_bytes(), 0))
             .map_or(self.default, |(_, level)| *level)
     }
 
-    #[inline(never)]
     fn narrow(&self, target: &[u8]) -> Option<Level> {
         let mut level = self.default;
         // Every directive in `range` starts with `target[..depth]`; sorted,
@@ -293,17 +299,23 @@ impl Filter {
 }
 
 // Whether `prefix` is `target` or a module path above it, both known to
-// share their first `from` bytes. Byte by byte rather than a call to
-// `memcmp`: directives are short, and most part from the target at once.
+// share their first `from` bytes.
 #[inline]
 fn above(target: &[u8], prefix: &[u8], from: usize) -> bool {
     let len = prefix.len();
     target.len() >= len
-        && prefix[from..]
-            .iter()
-            .zip(&target[from..])
-            .all(|(a, b)| a == b)
+        && same(&prefix[from..], &target[from..len])
         && (target.len() == len || target[len..].starts_with(b"::"))
+}
+
+// Slices of one length compared eight bytes at a time, inline: directives
+// are short, and a call to `memcmp` costs more than comparing them.
+#[inline]
+fn same(a: &[u8], b: &[u8]) -> bool {
+    let (mut a8, mut b8) = (a.chunks_exact(8), b.chunks_exact(8));
+    let word = |bytes: &[u8]| u64::from_ne_bytes(bytes.try_into().unwrap());
+    (a8.by_ref().zip(b8.by_ref())).all(|(x, y)| word(x) == word(y))
+        && (a8.remainder().iter().zip(b8.remainder())).all(|(x, y)| x == y)
 }
 
 fn directives(text: &str) -> impl Iterator<Item = &str> {
@@ -638,14 +650,14 @@ mod tests {
         let names = ["trace", "debug", "info", "warn", "error", "off"];
         for size in [1, 5, FEW_TARGETS, FEW_TARGETS + 1, 60, 400] {
             let directives: Vec<(String, &str)> = (0..size)
-                .map(|_| (word(4), names[next(names.len())]))
+                .map(|_| (word(6), names[next(names.len())]))
                 .collect();
             let text: Vec<String> = std::iter::once("info".to_string())
                 .chain(directives.iter().map(|(t, l)| format!("{}={}", t, l)))
                 .collect();
             let filter = Filter::parse(&text.join(",")).unwrap();
             let queries: Vec<String> = (0..300)
-                .map(|_| word(6))
+                .map(|_| word(8))
                 .chain(directives.iter().map(|(t, _)| t.clone()))
                 .chain(directives.iter().map(|(t, _)| format!("{}::m", t)))
                 .collect();

@@ -44,15 +44,25 @@ impl Subscriber for Refuse {
     fn event(&self, _: &kelvo::event::Event<'_>) {}
 }
 
-#[inline(never)]
-fn kelvo_site(i: u64) {
-    kelvo::debug!(target: "app::http", "request {} took {} us from {}", i, i ^ 7, "client");
+// One call site in each library, from `target`.
+macro_rules! sites {
+    ($kelvo:ident, $log:ident, $target:literal) => {
+        #[inline(never)]
+        fn $kelvo(i: u64) {
+            kelvo::debug!(target: $target, "request {} took {} us from {}", i, i ^ 7, "client");
+        }
+
+        #[inline(never)]
+        fn $log(i: u64) {
+            log::debug!(target: $target, "request {} took {} us from {}", i, i ^ 7, "client");
+        }
+    };
 }
 
-#[inline(never)]
-fn log_site(i: u64) {
-    log::debug!(target: "app::http", "request {} took {} us from {}", i, i ^ 7, "client");
-}
+// A target that starts like no directive, and one that starts like
+// `elsewhere` and parts from it late.
+sites!(kelvo_site, log_site, "app::http");
+sites!(kelvo_site_near, log_site_near, "elsewhen::http");
 
 fn ns_per_call(site: fn(u64), calls: u64) -> f64 {
     let start = Instant::now();
@@ -112,16 +122,23 @@ fn main() {
         .parse_filters(DIRECTIVES)
         .target(env_logger::Target::Pipe(Box::new(std::io::sink())))
         .init();
-    let (mut ours, mut peer) = (Vec::new(), Vec::new());
-    for _ in 0..rounds {
-        ours.push(ns_per_call(kelvo_site, SITE_CALLS));
-        peer.push(ns_per_call(log_site, SITE_CALLS));
-    }
-    let ratio = median(&ours) / median(&peer);
     println!("call site below `{}`, ns per call:", DIRECTIVES);
-    println!("  kelvo               {}", stats(ours));
-    println!("  log + env_logger    {}", stats(peer));
-    println!("  ratio kelvo / peer  {:.2}", ratio);
+    let pairs: [(&str, fn(u64), fn(u64)); 2] = [
+        ("app::http", kelvo_site, log_site),
+        ("elsewhen::http", kelvo_site_near, log_site_near),
+    ];
+    for (target, kelvo_site, log_site) in pairs {
+        let (mut ours, mut peer) = (Vec::new(), Vec::new());
+        for _ in 0..rounds {
+            ours.push(ns_per_call(kelvo_site, SITE_CALLS));
+            peer.push(ns_per_call(log_site, SITE_CALLS));
+        }
+        let ratio = median(&ours) / median(&peer);
+        println!("  target {}:", target);
+        println!("    kelvo               {}", stats(ours));
+        println!("    log + env_logger    {}", stats(peer));
+        println!("    ratio kelvo / peer  {:.2}", ratio);
+    }
     let floor = std::process::Command::new(std::env::current_exe().unwrap())
         .args(["floor", &rounds.to_string()])
         .output()
