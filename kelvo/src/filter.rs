@@ -61,8 +61,8 @@ pub const ENV: &str = "KELVO_LOG";
 pub struct Filter {
     // `None`: off.
     default: Option<Level>,
-    // Sorted by target, one entry per target, so that a lookup narrows the
-    // candidates byte by byte instead of trying each directive.
+    // Sorted by target, one entry per target, so that a lookup among many
+    // narrows the candidates instead of trying each directive.
     targets: Vec<(String, Option<Level>)>,
     // The most verbose level kept anywhere, and the least verbose level that
     // every target keeps (`None` when some target keeps nothing): both known
@@ -221,8 +221,8 @@ impl Filter {
     }
 
     // The level of the longest directive that is `target` or a module path
-    // above it, else the default. A few directives are tried in turn, inline;
-    // more are narrowed out of line, in steps bounded by the length of the
+    // above it, else the default. Up to `FEW_TARGETS` directives are tried
+    // in turn; more are narrowed, in steps bounded by the length of the
     // longest directive that `target` starts with, each a comparison or a
     // binary search, so that their number counts only logarithmically.
     #[inline]
