@@ -251,6 +251,7 @@ impl Filter {
             .map_or(self.default, |(_, level)| *level)
     }
 
+    #[inline(never)]
     fn narrow(&self, target: &[u8]) -> Option<Level> {
         let mut level = self.default;
         // Every directive in `range` starts with `target[..depth]`; sorted,
