@@ -251,6 +251,8 @@ impl Filter {
             .map_or(self.default, |(_, level)| *level)
     }
 
+    // Out of line too, so that trying a few directives in `look_up` saves
+    // fewer registers.
     #[inline(never)]
     fn narrow(&self, target: &[u8]) -> Option<Level> {
         let mut level = self.default;
