@@ -132,6 +132,13 @@ class Cursor {
   Open open_before(NodeId first, SyntaxKind k) const { return Open{state_->tree.precede(first), k}; }
   // Completes `n`, its last token the one before the cursor.
   NodeId complete(const Open& n) const { return state_->tree.complete(n.marker, n.kind, pos_); }
+  // Completes `n` as one raw node that holds an error: what it covers is not read (it has no
+  // children), as a body the grammar could not read.
+  NodeId complete_error(const Open& n) const {
+    NodeId id = complete(n);
+    state_->tree.flag_error(id);
+    return id;
+  }
   // A node of kind `k` holding just the current token.
   NodeId bump_node(SyntaxKind k) {
     Open n = open(k);

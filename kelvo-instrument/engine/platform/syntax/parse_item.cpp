@@ -386,4 +386,33 @@ Result<SyntaxTree> parse_fn_item(const TokenStream& ts) {
   return state.finish<SyntaxTree>(std::move(state.tree).finish());
 }
 
+Result<SyntaxTree> read_fn_item_loosely(const TokenStream& ts) {
+  ParseState state;
+  Cursor cur(ts, state);
+  Open fn = cur.open(SyntaxKind::Fn);
+  KELVO_CHECK(parse_outer_attrs(cur));
+  opt_visibility(cur);
+  KELVO_CHECK(parse_signature(cur));
+  KELVO_CHECK(parse_inner_attrs(cur));
+  // The body is taken as it is: nothing inside the braces is examined.
+  auto raw_body = [](Cursor& c) {
+    Open body = c.open(SyntaxKind::Block);
+    c.bump_tree();
+    c.complete_error(body);
+  };
+  // A body a declarative macro passed on (`$b:block`) is the one brace group inside an invisible group.
+  const std::size_t at = cur.pos();
+  if (cur.at_group(Delim::None) && ts[at + 1].is_open(Delim::Brace) && ts.tree_end(at + 1) == at + ts[at].partner()) {
+    Cursor inner = cur.enter_group();
+    raw_body(inner);
+  } else if (cur.at_group(Delim::Brace)) {
+    raw_body(cur);
+  } else {
+    return cur.error("expected curly braces");
+  }
+  if (!cur.eof()) return cur.error("unexpected token");
+  cur.complete(fn);
+  return std::move(state.tree).finish();
+}
+
 }  // namespace kelvo::syntax

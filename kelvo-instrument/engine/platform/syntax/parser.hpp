@@ -30,6 +30,10 @@ inline constexpr std::size_t kMaxTreeHeight = 16 * ParseState::kMaxDepth;
 // Whole streams, into a tree whose root covers the whole stream (which must outlive it).
 Result<SyntaxTree> parse_file(const TokenStream& ts);      // SourceFile; a shebang is not a token
 Result<SyntaxTree> parse_fn_item(const TokenStream& ts);   // exactly one complete `Fn` item with a body
+// A function item read as far as its body: outer attributes, visibility, signature and inner
+// attributes, then a brace group kept as one raw Block flagged as holding an error (nothing in
+// it is examined; a `$b:block` brace group inside its invisible group). Nothing may follow it.
+Result<SyntaxTree> read_fn_item_loosely(const TokenStream& ts);
 
 // Items.
 Result<NodeId> parse_item(Cursor& cur);                       // one item with its outer attributes

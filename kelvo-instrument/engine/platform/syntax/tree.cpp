@@ -83,12 +83,9 @@ TokenStream SyntaxTree::tokens(NodeId n) const {
   return out;
 }
 
-SyntaxTree SyntaxTree::copy(const std::vector<NodeId>& roots) const {
+SyntaxTree SyntaxTree::copy(NodeId n) const {
   SyntaxTree out(*ts_);
-  std::size_t total = 0;
-  for (NodeId n : roots) total += nodes_[n.index].size;
-  out.nodes_.reserve(total);
-  for (NodeId n : roots) out.nodes_.insert(out.nodes_.end(), nodes_.begin() + subtree_begin(n), nodes_.begin() + n.index + 1);
+  out.nodes_.assign(nodes_.begin() + subtree_begin(n), nodes_.begin() + n.index + 1);
   return out;
 }
 
@@ -97,6 +94,7 @@ std::string SyntaxTree::verify(std::size_t max_height, bool whole) const {
   for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
     const NodeRecord& r = nodes_[i];
     if (static_cast<std::size_t>(r.kind) >= kSyntaxKindCount) return at(i, "invalid kind");
+    if ((r.flags & kNodeHasError) != 0 && r.size != 1) return at(i, "a node holding an error has children");
     if (r.size == 0 || r.size > i + 1) return at(i, "subtree size out of the array");
     if (r.first_token > r.token_end || r.token_end > ts_->size()) return at(i, "token range out of the stream");
     // The children partition the subtree, each ending where the next begins, and their

@@ -29,9 +29,13 @@ struct NodeId {
   friend bool operator==(NodeId, NodeId) = default;
 };
 
+// A node the grammar could not read, kept as its raw tokens: it has no children. A tree that
+// holds one is a partial read (of a function whose body is not valid Rust), never a parse.
+inline constexpr std::uint8_t kNodeHasError = 1;
+
 struct NodeRecord {
   SyntaxKind kind = SyntaxKind::SourceFile;
-  std::uint8_t flags = 0;
+  std::uint8_t flags = 0;  // kNodeHasError or nothing
   std::uint16_t height = 1;       // nodes on the longest path down to a leaf, itself included
   std::uint32_t first_token = 0;  // the input tokens [first_token, token_end) are the node's
   std::uint32_t token_end = 0;
@@ -61,6 +65,7 @@ class SyntaxTree {
   const NodeRecord& operator[](NodeId n) const { return nodes_[n.index]; }
   const std::vector<NodeRecord>& records() const { return nodes_; }
   SyntaxKind kind(NodeId n) const { return nodes_[n.index].kind; }
+  bool has_error(NodeId n) const { return (nodes_[n.index].flags & kNodeHasError) != 0; }
 
   // The index of the first node of `n`'s subtree.
   std::uint32_t subtree_begin(NodeId n) const { return n.index + 1 - nodes_[n.index].size; }
@@ -115,14 +120,12 @@ class SyntaxTree {
   TokenStream tokens(NodeId n) const;
 
   // A tree over the same stream holding a copy of `n`'s subtree, `n` its root.
-  SyntaxTree copy(NodeId n) const { return copy(std::vector<NodeId>{n}); }
-  // The same for several subtrees, side by side in the order given: the copy of the k-th
-  // root is the node after all those of the first k subtrees.
-  SyntaxTree copy(const std::vector<NodeId>& roots) const;
+  SyntaxTree copy(NodeId n) const;
 
   // Every invariant of a finished parse, or the first one broken: subtree sizes nest,
   // token ranges are in order inside their parent's and cover balanced token trees,
-  // kinds are valid, heights are right and at most `max_height`. With `whole`, the root
+  // kinds are valid, heights are right and at most `max_height`, a node holding an error
+  // has no children. With `whole`, the root
   // covers the whole stream.
   std::string verify(std::size_t max_height, bool whole) const;
 
@@ -160,6 +163,11 @@ class TreeBuilder {
   Marker start(std::size_t token) const { return Marker{count(), static_cast<std::uint32_t>(token)}; }
   // Completes the node opened by `m`, its tokens ending before `token_end`.
   NodeId complete(Marker m, SyntaxKind kind, std::size_t token_end);
+  // Flags the last node `n` as holding an error (the verifier checks that it has no children).
+  void flag_error(NodeId n) {
+    assert(n.index + 1 == tree_.nodes_.size());
+    tree_.nodes_[n.index].flags |= kNodeHasError;
+  }
   // A marker that opens a node around the completed `n` (and whatever follows it).
   Marker precede(NodeId n) const { return Marker{tree_.subtree_begin(n), tree_[n].first_token}; }
   // Takes back the completion of the last node `n`: the marker that completes it again,

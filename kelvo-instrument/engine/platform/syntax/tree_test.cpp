@@ -175,14 +175,6 @@ TEST(SyntaxTree, CopyOfASubtreeStandsAlone) {
   EXPECT_EQ(c.size(), 3u);
   EXPECT_TRUE(structurally_equal(t, product, c, c.root()));
   EXPECT_EQ(render_with_spans(c.tokens(c.root())), render_with_spans(t.tokens(product)));
-
-  // Several subtrees side by side, in the order asked: each root follows the subtrees before it.
-  NodeId a = t.children(t.root())[0];
-  SyntaxTree both = t.copy(std::vector<NodeId>{product, a});
-  ASSERT_EQ(both.size(), 4u);
-  EXPECT_TRUE(structurally_equal(t, product, both, NodeId{2}));
-  EXPECT_TRUE(structurally_equal(t, a, both, NodeId{3}));
-  EXPECT_EQ(render(both.tokens(NodeId{3})), "a");
 }
 
 // Far deeper than the parser lets through: printing, comparing and copying are loops, and
@@ -243,6 +235,13 @@ TEST(SyntaxTree, VerifierNamesTheBrokenInvariant) {
          b.complete(b.start(4), K::PathExpr, 5);
        },
        false, "the last node is not the root of every other"},
+      {"children under a node holding an error",
+       [](TreeBuilder& b) {
+         auto p = b.start(0);
+         b.complete(b.start(0), K::PathExpr, 1);
+         b.flag_error(b.complete(p, K::CallExpr, 4));
+       },
+       false, "node 1: a node holding an error has children"},
       {"a root short of the input",
        [](TreeBuilder& b) { b.complete(b.start(0), K::PathExpr, 4); }, true, "the root does not cover the input"},
   };

@@ -2,11 +2,7 @@
 
 #include <string>
 
-#include "src/expand/gen_block.hpp"
-#include "src/expand/gen_function.hpp"
-#include "src/expand/maybe_item_fn.hpp"
 #include "src/expand/path_to_string.hpp"
-#include "src/expand/quote.hpp"
 #include "src/expand/syntax_parts.hpp"
 
 namespace kelvo {
@@ -119,53 +115,6 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(const syntax::FnView& fn) {
     return info;
   }
   return std::nullopt;
-}
-
-TokenStream gen_async(AsyncInfo info, InstrumentArgs args, std::string_view name) {
-  const syntax::FnView& fn = info.outer_function;
-  const syntax::SyntaxTree& tree = *fn.tree;
-  const TokenStream& ts = tree.stream();
-  const syntax::SignatureView sig = *fn.signature();
-  const syntax::BlockView body = *fn.body();
-
-  // The block shapes do none of gen_function's work for the outer function:
-  // its signature and other statements stay as written, and no argument
-  // warnings are emitted for it.
-  TokenStream replacement;
-  NodeView replaced = info.target;
-  if (info.shape == AsyncShape::InnerFunction) {
-    MaybeItemFn inner = MaybeItemFn::from_fn(*info.inner_function);
-    replacement = gen_function(inner.as_ref(), std::move(args), name, info.self_type_path);
-  } else {
-    // The async block (only it: a boxing call around it stays as written)
-    // becomes `«attrs» async move { «instrumented body» }`.
-    const syntax::BlockExprView& block_expr = *info.async_block;
-    TokenStream attrs;
-    for (const auto& attr : block_expr.attrs()) tree.print(attr.id, attrs);
-    auto block = block_expr.block();
-    const TokenStream block_ts = block ? block->tokens() : TokenStream();
-    const TokenStream instrumented = gen_block(block_ts, sig.param_list(), true, std::move(args), name, std::nullopt);
-    static const Template kAsyncBlock("$attrs async move { $body }");
-    replacement = kAsyncBlock.expand(kCallSite, {{"attrs", attrs}, {"body", instrumented}});
-    replaced = block_expr;
-  }
-
-  // The function comes out written out, as gen_function writes it: the delimiters of an
-  // invisible group around the item (`$i:item`) or the body (`$b:block`) are dropped, and
-  // the body's braces are the call site's.
-  std::vector<syntax::TokenEdit> dropped;
-  for (std::uint32_t i : tree.direct_tokens(fn.id))
-    if ((ts[i].is_open() || ts[i].is_close()) && ts[i].delim() == Delim::None) dropped.push_back({i, i + 1, {}});
-  const syntax::NodeRecord& f = fn.record();
-  const syntax::NodeRecord& b = body.record();
-  const syntax::NodeRecord& r = replaced.record();
-  TokenStream out;
-  tree.print_range(f.first_token, b.first_token, out, dropped);
-  out.open(Delim::Brace, kCallSite);
-  tree.print_range(b.first_token + 1, b.token_end - 1, out, {{r.first_token, r.token_end, replacement}});
-  out.close(kCallSite);
-  tree.print_range(b.token_end, f.token_end, out, dropped);
-  return out;
 }
 
 }  // namespace kelvo

@@ -4,11 +4,8 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 
-#include "platform/lex/token.hpp"
 #include "platform/syntax/views.hpp"
-#include "src/attr/instrument_args.hpp"
 
 namespace kelvo {
 
@@ -18,7 +15,7 @@ enum class AsyncShape {
 };
 
 // What `from_fn` found. It views the outer function item's tree, which must
-// outlive it; `gen_async` consumes it.
+// outlive it; `gen_async` (gen_async.hpp) consumes it.
 struct AsyncInfo {
   syntax::FnView outer_function;
   syntax::NodeView target;  // the replaced statement of the body: the returned one, or the inner Fn item
@@ -33,9 +30,5 @@ struct AsyncInfo {
   // The shape of a completely parsed function item, or nothing.
   static std::optional<AsyncInfo> from_fn(const syntax::FnView& fn);
 };
-
-// The outer function re-emitted with the target statement replaced by its
-// instrumented form. `name` is the outer function's name text. Never fails.
-TokenStream gen_async(AsyncInfo info, InstrumentArgs args, std::string_view name);
 
 }  // namespace kelvo

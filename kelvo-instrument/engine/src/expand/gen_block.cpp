@@ -117,13 +117,4 @@ void gen_block_into(TokenStream& out, const Splice& block, SpanId block_span,
   kInstrumented.expand_into(out, kCallSite, {{"span", span}, {"future", future}, {"follows_from", follows_from}});
 }
 
-TokenStream gen_block(const TokenStream& block, const syntax::MaybeView<syntax::ParamListView>& params, bool as_future,
-                      InstrumentArgs args, std::string_view name,
-                      const syntax::MaybeView<syntax::NodeView>& known_self_type) {
-  TokenStream out;
-  gen_block_into(out, block, block.empty() ? kCallSite : block[0].span, params, as_future, std::move(args), name,
-                 known_self_type);
-  return out;
-}
-
 }  // namespace kelvo

@@ -23,9 +23,4 @@ void gen_block_into(TokenStream& out, const Splice& block, SpanId block_span,
                     const syntax::MaybeView<syntax::ParamListView>& params, bool as_future, InstrumentArgs args,
                     std::string_view name, const syntax::MaybeView<syntax::NodeView>& known_self_type);
 
-// The same for a block at hand, as a new stream.
-TokenStream gen_block(const TokenStream& block, const syntax::MaybeView<syntax::ParamListView>& params, bool as_future,
-                      InstrumentArgs args, std::string_view name,
-                      const syntax::MaybeView<syntax::NodeView>& known_self_type);
-
 }  // namespace kelvo

@@ -10,7 +10,11 @@ using syntax::SyntaxKind;
 
 TokenStream gen(std::string_view args, bool as_future, std::string_view name = "f",
                 std::string_view block = "{ body }") {
-  return gen_block(test::lex(block), std::nullopt, as_future, test::args(args), name, std::nullopt);
+  const TokenStream ts = test::lex(block);
+  TokenStream out;
+  gen_block_into(out, ts, ts.empty() ? kCallSite : ts[0].span, std::nullopt, as_future, test::args(args), name,
+                 std::nullopt);
+  return out;
 }
 
 TEST(GenBlock, SpanName) {

@@ -48,12 +48,12 @@ const Template& fake_return() {
   return kFakeReturn;
 }
 
-// The signature as written, except that a `where` without predicates prints nothing.
-void print_signature(const syntax::SignatureView& signature, TokenStream& out) {
+// Drops a `where` without predicates: it prints nothing.
+std::vector<syntax::TokenEdit> empty_where_dropped(const syntax::SignatureView& signature) {
   std::vector<syntax::TokenEdit> dropped;
   if (auto where = signature.where_clause(); where && where->predicates().empty())
     dropped.push_back({where->record().first_token, where->record().token_end, {}});
-  signature.tree->print(signature.id, out, dropped);
+  return dropped;
 }
 
 }  // namespace
@@ -67,21 +67,16 @@ TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::st
   constexpr std::size_t kAroundBody = 512;
   TokenStream out;
   out.reserve(fn.body.size() + kAroundBody);
-  for (syntax::NodeId attr : fn.outer_attributes) fn.tree.print(attr, out);
-  if (fn.visibility) fn.tree.print(fn.visibility->id, out);
-  print_signature(fn.signature, out);
-  out.open(Delim::Brace, fn.brace.open);
-  for (syntax::NodeId attr : fn.inner_attributes) fn.tree.print(attr, out);
-  out.append(warnings);
-
-  static const Template kBlock("{ $fake { $body } }");
-  SpanId fake_span = kCallSite;
-  const TokenStream fake_type = fake_return_type(fn.signature, fake_span);
-  const Quoted fake{fake_return(), fake_span, {{"type", fake_type}}};
-  const Quoted block{kBlock, kCallSite, {{"fake", fake}, {"body", fn.body}}};
-  gen_block_into(out, block, kCallSite, fn.signature.param_list(), fn.signature.is_async(), std::move(args), name,
-                 known_self_type);
-  out.close(fn.brace.close);
+  print_with_body(fn, empty_where_dropped(fn.signature), fn.brace, out, [&](TokenStream& body_out) {
+    body_out.append(warnings);
+    static const Template kBlock("{ $fake { $body } }");
+    SpanId fake_span = kCallSite;
+    const TokenStream fake_type = fake_return_type(fn.signature, fake_span);
+    const Quoted fake{fake_return(), fake_span, {{"type", fake_type}}};
+    const Quoted block{kBlock, kCallSite, {{"fake", fake}, {"body", Splice(fn.tree.stream(), fn.body.begin, fn.body.end)}}};
+    gen_block_into(body_out, block, kCallSite, fn.signature.param_list(), fn.signature.is_async(), std::move(args),
+                   name, known_self_type);
+  });
   return out;
 }
 

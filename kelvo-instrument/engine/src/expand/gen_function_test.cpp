@@ -115,9 +115,10 @@ TEST(GenFunction, BodyPartsAndTheirOrder) {
 
   // Read loosely, inner attributes stay at the start of the user's block.
   TokenStream item = test::lex("fn f() { #![allow(unreachable_code)] let x = ; }");
-  auto loose = MaybeItemFn::parse(item);
+  auto loose = syntax::read_fn_item_loosely(item);
   ASSERT_TRUE(loose.ok()) << loose.error().message();
-  std::string sp = render(gen_function(loose->as_ref(), test::args(""), "f", std::nullopt));
+  const MaybeItemFn fn = MaybeItemFn::from_fn(syntax::FnView{{&*loose, loose->root()}});
+  std::string sp = render(gen_function(fn.as_ref(), test::args(""), "f", std::nullopt));
   EXPECT_TRUE(starts_with(sp, "fn f ( ) { { } # [ allow ( clippy :: suspicious_else_formatting ) ]")) << sp;
   EXPECT_TRUE(contains(sp, test::text("{ #![allow(unreachable_code)] let x = ; }") + " } } }")) << sp;
 

@@ -1,13 +1,14 @@
-// The annotated function as the generator sees it: attributes, visibility and
-// a parsed signature, with the body kept as plain tokens. Read loosely (body
-// never examined) on the speculative path, or taken from a completely parsed
-// `Fn` node on the precise path.
+// The annotated function as the generator sees it: a view of the one tree its
+// item was read into. The attributes, visibility and signature are that tree's
+// nodes; the body is a range of the item's tokens, which the generator emits
+// as it is. The tree is the complete parse on the precise path, or the loose
+// read (its body one raw node) on the speculative path.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
 #include "platform/syntax/tree.hpp"
 #include "platform/syntax/views.hpp"
@@ -21,6 +22,13 @@ struct BraceSpans {
   SpanId group() const { return open; }
 };
 
+// Input tokens [begin, end) of a tree's stream: whole token trees.
+struct TokenRange {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  std::size_t size() const { return end - begin; }
+};
+
 // Borrowed, read-only parts of a MaybeItemFn; lives no longer than it.
 struct MaybeItemFnView {
   const syntax::SyntaxTree& tree;
@@ -29,33 +37,46 @@ struct MaybeItemFnView {
   syntax::MaybeView<syntax::NodeView> visibility;       // none or empty when inherited
   syntax::SignatureView signature;
   const BraceSpans& brace;
-  const TokenStream& body;                              // the body's contents, braces excluded
+  TokenRange body;  // the body's contents, braces and inner attributes excluded
 };
 
 class MaybeItemFn {
  public:
-  // The nodes below are this tree's; it is over the item's stream, which outlives it.
-  syntax::SyntaxTree tree;
+  // The nodes below are this tree's; it outlives the model.
+  const syntax::SyntaxTree* tree = nullptr;
   std::vector<syntax::NodeId> outer_attributes;
   std::vector<syntax::NodeId> inner_attributes;
   std::optional<syntax::NodeId> visibility;
   syntax::NodeId signature;
   BraceSpans brace;
-  TokenStream body;
+  TokenRange body;
 
-  // The loose read of a whole item stream: attributes, visibility, signature, inner attributes
-  // before the brace, then a brace group taken unexamined; nothing may follow it.
-  static Result<MaybeItemFn> parse(const TokenStream& item);
-  // From a completely parsed `Fn` node with a signature and a body: attributes split by style
-  // (the body's inner attributes become inner_attributes), the statements printed back as the body.
+  // From a `Fn` node with a signature and a body, parsed completely or read loosely: attributes
+  // split by style (the body's leading inner attributes become inner_attributes), the body the
+  // tokens after them inside the braces.
   static MaybeItemFn from_fn(const syntax::FnView& fn);
 
   MaybeItemFnView as_ref() const {
     syntax::MaybeView<syntax::NodeView> vis;
-    if (visibility) vis = syntax::view(tree, *visibility);
-    return MaybeItemFnView{tree,  outer_attributes, inner_attributes, vis, syntax::SignatureView{{&tree, signature}},
+    if (visibility) vis = syntax::view(*tree, *visibility);
+    return MaybeItemFnView{*tree, outer_attributes, inner_attributes, vis, syntax::SignatureView{{tree, signature}},
                            brace, body};
   }
 };
+
+// The function `fn` as written with its body replaced: the outer attributes, the visibility
+// and the signature (`signature_edits` applied), then braces with the spans `brace` around the
+// inner attributes and what `body(out)` writes. The one way the generators print a function.
+template <class Body>
+void print_with_body(const MaybeItemFnView& fn, const std::vector<syntax::TokenEdit>& signature_edits,
+                     const BraceSpans& brace, TokenStream& out, Body&& body) {
+  for (syntax::NodeId attr : fn.outer_attributes) fn.tree.print(attr, out);
+  if (fn.visibility) fn.tree.print(fn.visibility->id, out);
+  fn.tree.print(fn.signature.id, out, signature_edits);
+  out.open(Delim::Brace, brace.open);
+  for (syntax::NodeId attr : fn.inner_attributes) fn.tree.print(attr, out);
+  body(out);
+  out.close(brace.close);
+}
 
 }  // namespace kelvo

@@ -31,7 +31,7 @@ Delim delim_of(char c) {
 
 void Splice::write(TokenStream& out) const {
   if (tokens_)
-    out.append(*tokens_);
+    out.append_range(*tokens_, begin_, end_);
   else if (token_)
     out.push(*token_);
   else
@@ -39,7 +39,7 @@ void Splice::write(TokenStream& out) const {
 }
 
 std::size_t Splice::size_bound() const {
-  if (tokens_) return tokens_->size();
+  if (tokens_) return end_ - begin_;
   if (token_) return 1;
   return quoted_->tmpl.size_bound(quoted_->holes);
 }

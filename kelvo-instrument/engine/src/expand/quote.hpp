@@ -26,10 +26,12 @@ namespace kelvo {
 
 struct Quoted;
 
-// The tokens of a hole: a stream as it is, one token, or a template expanded in place.
+// The tokens of a hole: a stream or a balanced range of one as it is, one token, or a template
+// expanded in place.
 class Splice {
  public:
-  Splice(const TokenStream& tokens) : tokens_(&tokens) {}
+  Splice(const TokenStream& tokens) : Splice(tokens, 0, tokens.size()) {}
+  Splice(const TokenStream& tokens, std::size_t begin, std::size_t end) : tokens_(&tokens), begin_(begin), end_(end) {}
   Splice(const Token& token) : token_(&token) {}
   Splice(const Quoted& quoted) : quoted_(&quoted) {}
 
@@ -39,6 +41,7 @@ class Splice {
 
  private:
   const TokenStream* tokens_ = nullptr;
+  std::size_t begin_ = 0, end_ = 0;  // of tokens_
   const Token* token_ = nullptr;
   const Quoted* quoted_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "src/lib/instrument.hpp"
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "platform/lex/compile_error.hpp"
@@ -8,6 +9,7 @@
 #include "platform/syntax/parser.hpp"
 #include "src/attr/instrument_args.hpp"
 #include "src/expand/async_info.hpp"
+#include "src/expand/gen_async.hpp"
 #include "src/expand/gen_function.hpp"
 #include "src/expand/maybe_item_fn.hpp"
 
@@ -32,28 +34,32 @@ TokenStream const_fn_refusal() {
   return out;
 }
 
-// The item parsed completely. Fails only when it is not one complete function item, and then before it
-// takes `args`: the fallback reads them untouched, with no copy made for it.
-Result<TokenStream> instrument_precise(InstrumentArgs& args, const TokenStream& item) {
-  KELVO_TRY(syntax::SyntaxTree tree, syntax::parse_fn_item(item));
-  const syntax::FnView fn{{&tree, tree.root()}};
-  syntax::MaybeView<syntax::SignatureView> signature = fn.signature();
-  // A `default fn` has no place in the function model: it is left to the loose read.
-  if (!signature || fn.is_default()) return Error("expected `fn`", fn.span());
-  if (signature->is_const()) return const_fn_refusal();
-  std::string name = name_text(*signature);
-  if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn)) {
-    return gen_async(std::move(*info), std::move(args), name);
-  }
-  MaybeItemFn model = MaybeItemFn::from_fn(fn);
+// The item parsed completely, when it is one complete function item that the function model
+// holds (a `default fn` is not: it is left to the loose read).
+std::optional<syntax::SyntaxTree> precise_tree(const TokenStream& item) {
+  Result<syntax::SyntaxTree> tree = syntax::parse_fn_item(item);
+  if (!tree) return std::nullopt;
+  const syntax::FnView fn{{&*tree, tree->root()}};
+  if (!fn.signature() || fn.is_default()) return std::nullopt;
+  return std::move(tree).value();
+}
+
+// The function of a precise tree.
+TokenStream instrument_precise(const syntax::FnView& fn, InstrumentArgs args) {
+  const syntax::SignatureView signature = *fn.signature();
+  if (signature.is_const()) return const_fn_refusal();
+  std::string name = name_text(signature);
+  if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn)) return gen_async(*info, std::move(args), name);
+  const MaybeItemFn model = MaybeItemFn::from_fn(fn);
   return gen_function(model.as_ref(), std::move(args), name, std::nullopt);
 }
 
-// The item read loosely, its body left as tokens. Never fails: a parse error becomes its output.
-TokenStream instrument_speculative(InstrumentArgs args, const TokenStream& item) {
-  Result<MaybeItemFn> model = MaybeItemFn::parse(item);
-  if (!model) return to_compile_error(model.error());
-  MaybeItemFnView fn = model->as_ref();
+// The item read loosely, its body one raw node. Never fails: a read error becomes its output.
+TokenStream instrument_speculative(const TokenStream& item, InstrumentArgs args) {
+  Result<syntax::SyntaxTree> tree = syntax::read_fn_item_loosely(item);
+  if (!tree) return to_compile_error(tree.error());
+  const MaybeItemFn model = MaybeItemFn::from_fn(syntax::FnView{{&*tree, tree->root()}});
+  const MaybeItemFnView fn = model.as_ref();
   return gen_function(fn, std::move(args), name_text(fn.signature), std::nullopt);
 }
 
@@ -67,9 +73,10 @@ TokenStream instrument(const TokenStream& args, const TokenStream& item) {
   try {
     Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
     if (!parsed) return to_compile_error(parsed.error());
-    Result<TokenStream> precise = instrument_precise(*parsed, item);
-    if (precise) return std::move(precise).value();
-    return instrument_speculative(std::move(*parsed), item);
+    // The record is kept once and goes to whichever path answers.
+    if (std::optional<syntax::SyntaxTree> tree = precise_tree(item))
+      return instrument_precise(syntax::FnView{{&*tree, tree->root()}}, std::move(*parsed));
+    return instrument_speculative(item, std::move(*parsed));
   } catch (const std::exception& e) {
     try {
       return internal_error(e.what());
