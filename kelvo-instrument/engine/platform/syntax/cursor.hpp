@@ -58,7 +58,8 @@ struct ParseState {
 };
 
 // A node being parsed: where it starts, and its kind, which may still change until it
-// completes (`x.f` becomes a method call at `(`).
+// completes (`x.f` becomes a method call at `(`). Each one opened is completed or abandoned
+// once, or the cursor restored to before it (debug builds check it when the tree is finished).
 struct Open {
   TreeBuilder::Marker marker;
   SyntaxKind kind;
@@ -125,13 +126,17 @@ class Cursor {
   // The tree being built.
   const SyntaxTree& tree() const { return state_->tree.tree(); }
   // The current position in the tree: a node opened here has what completes after it as children.
-  TreeBuilder::Marker mark() const { return state_->tree.start(pos_); }
+  TreeBuilder::Marker mark() const { return state_->tree.mark(pos_); }
   // Opens a node at the current token.
-  Open open(SyntaxKind k) const { return Open{mark(), k}; }
+  Open open(SyntaxKind k) const { return Open{state_->tree.open(pos_), k}; }
+  // Opens a node at a position marked earlier.
+  Open open_at(TreeBuilder::Marker position, SyntaxKind k) const { return Open{state_->tree.open_at(position), k}; }
   // Opens a node around the completed `first` and what follows it.
-  Open open_before(NodeId first, SyntaxKind k) const { return Open{state_->tree.precede(first), k}; }
+  Open open_before(NodeId first, SyntaxKind k) const { return Open{state_->tree.open_before(first), k}; }
   // Completes `n`, its last token the one before the cursor.
   NodeId complete(const Open& n) const { return state_->tree.complete(n.marker, n.kind, pos_); }
+  // Gives up `n`, opened and not to be completed: another node stands in its place.
+  void abandon(const Open& n) const { state_->tree.abandon(n.marker); }
   // Completes `n` as one raw node that holds an error: what it covers is not read (it has no
   // children), as a body the grammar could not read.
   NodeId complete_error(const Open& n) const {

@@ -119,6 +119,7 @@ Result<NodeId> parse_generic_arg(Cursor& cur) {
     Cursor::Saved before = cur.save();
     if (!parse_type(cur)) {
       cur.restore(before);
+      cur.abandon(arg);
       Open value = cur.open(SyntaxKind::ConstArg);
       KELVO_CHECK(parse_invisible_group(cur, SyntaxKind::GroupExpr, [](Cursor& in) { return parse_expr(in); }));
       return cur.complete(value);

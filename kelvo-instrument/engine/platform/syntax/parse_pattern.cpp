@@ -199,7 +199,10 @@ Result<NodeId> parse_pattern(Cursor& cur) {
   Open alt = cur.open(SyntaxKind::OrPat);
   bool leading = cur.eat_punct('|');
   KELVO_TRY(NodeId first, parse_pat_single(cur));
-  if (!leading && !cur.at_punct('|')) return first;
+  if (!leading && !cur.at_punct('|')) {
+    cur.abandon(alt);  // one alternative: it stands alone
+    return first;
+  }
   while (cur.eat_punct('|')) KELVO_CHECK(parse_pat_single(cur));
   return cur.complete(alt);
 }

@@ -86,13 +86,19 @@ Result<NodeId> parse_stmt(Cursor& cur) {
   Open stmt = cur.open(SyntaxKind::LetStmt);
   KELVO_TRY(std::size_t attrs, parse_outer_attrs(cur));
   if (attrs && cur.eof()) return cur.error("expected statement after outer attribute");
-  if (!attrs && cur.at_punct(';')) return cur.bump_node(SyntaxKind::EmptyStmt);
+  if (!attrs && cur.at_punct(';')) {
+    cur.abandon(stmt);
+    return cur.bump_node(SyntaxKind::EmptyStmt);
+  }
   if (cur.at(Kw::Let)) return parse_let_stmt(cur, stmt);
   if (at_item_start(cur)) {
     cur.restore(start);
     return parse_item(cur);
   }
-  if (auto macro = opt_macro_stmt(cur, stmt.marker, attrs)) return std::move(*macro);
+  if (auto macro = opt_macro_stmt(cur, stmt.marker, attrs)) {
+    cur.abandon(stmt);  // the macro call's node starts where it would have
+    return std::move(*macro);
+  }
   cur.restore(start);  // the expression takes its attributes itself
   KELVO_TRY(NodeId e, expr::parse_expr_with(cur, Restrictions{.stmt = true}));
   return finish_expr_stmt(cur, e);

@@ -99,8 +99,8 @@ Result<NodeId> parse_fn_ptr_type(Cursor& cur, Open n) {
 // `A + B` / `for<'a> A`.
 Result<NodeId> finish_trait_object(Cursor& cur, TreeBuilder::Marker start, bool allow_bounds) {
   if (allow_bounds) KELVO_CHECK(continue_bounds(cur));
-  cur.complete(Open{start, SyntaxKind::TypeBoundList});
-  return cur.complete(Open{start, SyntaxKind::DynTraitType});
+  cur.complete(cur.open_at(start, SyntaxKind::TypeBoundList));
+  return cur.complete(cur.open_at(start, SyntaxKind::DynTraitType));
 }
 
 Result<NodeId> parse_path_like_type(Cursor& cur, bool allow_bounds) {
@@ -112,10 +112,10 @@ Result<NodeId> parse_path_like_type(Cursor& cur, bool allow_bounds) {
     return cur.complete(cur.open_before(call, SyntaxKind::MacroType));
   }
   if (allow_bounds && cur.at_punct('+')) {
-    cur.complete(Open{start, SyntaxKind::TypeBound});
+    cur.complete(cur.open_at(start, SyntaxKind::TypeBound));
     return finish_trait_object(cur, start, true);
   }
-  return cur.complete(Open{start, SyntaxKind::PathType});
+  return cur.complete(cur.open_at(start, SyntaxKind::PathType));
 }
 
 // `dyn` starts a trait object unless it is a path segment (`dyn::x`, from edition 2015).
@@ -164,9 +164,9 @@ Result<NodeId> parse_type_impl(Cursor& cur, bool allow_bounds) {
     TreeBuilder::Marker start = cur.mark();
     KELVO_CHECK(parse_for_binder(cur));
     if (cur.at(Kw::Fn) || cur.at(Kw::Unsafe) || cur.at(Kw::Extern))
-      return parse_fn_ptr_type(cur, Open{start, SyntaxKind::FnPtrType});
+      return parse_fn_ptr_type(cur, cur.open_at(start, SyntaxKind::FnPtrType));
     KELVO_CHECK(parse_trait_bound(cur));
-    cur.complete(Open{start, SyntaxKind::TypeBound});
+    cur.complete(cur.open_at(start, SyntaxKind::TypeBound));
     return finish_trait_object(cur, start, allow_bounds);
   }
   if (t.is(Kw::Impl)) return parse_keyword_bounds(cur, SyntaxKind::ImplTraitType, allow_bounds);

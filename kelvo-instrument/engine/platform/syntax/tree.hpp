@@ -135,10 +135,12 @@ class SyntaxTree {
   std::vector<NodeRecord> nodes_;
 };
 
-// Builds a tree in postorder with markers: `start` where a construct begins,
+// Builds a tree in postorder with markers: `open` where a construct begins,
 // `complete` when it ends (its children are everything completed in between),
-// `precede` to open a node around one already completed, and `rollback` to a
+// `open_before` to open a node around one already completed, and `rollback` to a
 // checkpoint when an alternative fails (the nodes it made are cut off at once).
+// Every node opened is completed, abandoned or rolled back before the tree is
+// finished: debug builds check it, as a forgotten one is a parse that lost a node.
 class TreeBuilder {
  public:
   struct Marker {
@@ -147,6 +149,9 @@ class TreeBuilder {
   };
   struct Checkpoint {
     std::uint32_t nodes;
+#ifndef NDEBUG
+    std::uint32_t open;
+#endif
   };
 
   explicit TreeBuilder(const TokenStream& ts) : tree_(ts) {}
@@ -160,21 +165,31 @@ class TreeBuilder {
     tree_.nodes_.reserve(2 * ts.size());
   }
 
-  Marker start(std::size_t token) const { return Marker{count(), static_cast<std::uint32_t>(token)}; }
+  // A position: what a node opened there (open_at) would start with. Nothing is opened.
+  Marker mark(std::size_t token) const { return Marker{count(), static_cast<std::uint32_t>(token)}; }
+  // Opens a node at `token`.
+  Marker open(std::size_t token) { return open_at(mark(token)); }
+  // Opens a node at a position marked earlier: its children are what completed since.
+  Marker open_at(Marker position) {
+    opened(1);
+    return position;
+  }
+  // Opens a node around the completed `n` (and whatever follows it).
+  Marker open_before(NodeId n) { return open_at(Marker{tree_.subtree_begin(n), tree_[n].first_token}); }
   // Completes the node opened by `m`, its tokens ending before `token_end`.
   NodeId complete(Marker m, SyntaxKind kind, std::size_t token_end);
+  // Gives up the node opened by `m`: nothing is made of it.
+  void abandon(Marker) { opened(-1); }
   // Flags the last node `n` as holding an error (the verifier checks that it has no children).
   void flag_error(NodeId n) {
     assert(n.index + 1 == tree_.nodes_.size());
     tree_.nodes_[n.index].flags |= kNodeHasError;
   }
-  // A marker that opens a node around the completed `n` (and whatever follows it).
-  Marker precede(NodeId n) const { return Marker{tree_.subtree_begin(n), tree_[n].first_token}; }
   // Takes back the completion of the last node `n`: the marker that completes it again,
   // over more tokens or (moved back) more children.
   Marker reopen(NodeId n) {
     assert(n.index + 1 == tree_.nodes_.size());
-    Marker m = precede(n);
+    Marker m = open_before(n);
     tree_.nodes_.pop_back();
     return m;
   }
@@ -185,14 +200,36 @@ class TreeBuilder {
     tree_.nodes_.pop_back();
   }
 
+#ifndef NDEBUG
+  Checkpoint checkpoint() const { return Checkpoint{count(), open_}; }
+  void rollback(Checkpoint c) {
+    tree_.nodes_.resize(c.nodes);
+    open_ = c.open;
+  }
+  SyntaxTree finish() && {
+    assert(open_ == 0 && "a node opened is neither completed nor abandoned");
+    return std::move(tree_);
+  }
+#else
   Checkpoint checkpoint() const { return Checkpoint{count()}; }
   void rollback(Checkpoint c) { tree_.nodes_.resize(c.nodes); }
+  SyntaxTree finish() && { return std::move(tree_); }
+#endif
 
   const SyntaxTree& tree() const { return tree_; }
-  SyntaxTree finish() && { return std::move(tree_); }
 
  private:
   std::uint32_t count() const { return static_cast<std::uint32_t>(tree_.nodes_.size()); }
+  // Counts nodes opened (+1) and completed or abandoned (-1), in debug builds.
+#ifndef NDEBUG
+  void opened(int n) {
+    assert(n > 0 || open_ > 0);
+    open_ += n;
+  }
+  std::uint32_t open_ = 0;
+#else
+  void opened(int) {}
+#endif
   SyntaxTree tree_;
 };
 

@@ -19,7 +19,7 @@ struct Build {
 
   // A node of `kind` over the next `n` tokens.
   NodeId leaf(K kind, std::size_t n = 1) {
-    auto m = b.start(pos);
+    auto m = b.open(pos);
     pos += n;
     return b.complete(m, kind, pos);
   }
@@ -36,10 +36,10 @@ std::string kinds(const SyntaxTree& t, const std::vector<NodeId>& ids) {
 SyntaxTree sum_of_product(const TokenStream& ts) {
   Build x(ts);
   NodeId a = x.leaf(K::PathExpr);
-  auto sum = x.b.precede(a);
+  auto sum = x.b.open_before(a);
   ++x.pos;  // +
   NodeId b = x.leaf(K::PathExpr);
-  auto product = x.b.precede(b);
+  auto product = x.b.open_before(b);
   ++x.pos;  // *
   x.leaf(K::PathExpr);
   x.done(product, K::BinExpr);
@@ -68,14 +68,14 @@ TEST(SyntaxTree, PrecedeWrapsACompletedNodeWithoutMovingIt) {
 TEST(SyntaxTree, RollbackCutsOffWhatAFailedAlternativeBuilt) {
   Lexed lx = test::lex_ok("f(x) ;");
   Build x(lx.tokens);
-  auto stmt = x.b.start(0);
+  auto stmt = x.b.open(0);
   auto before = x.b.checkpoint();
   x.leaf(K::PathExpr);
   x.leaf(K::ArgList, 3);  // say this alternative then fails
   x.b.rollback(before);
   x.pos = 0;
   NodeId callee = x.leaf(K::PathExpr);
-  auto call = x.b.precede(callee);
+  auto call = x.b.open_before(callee);
   x.leaf(K::ArgList, 3);
   x.done(call, K::CallExpr);
   ++x.pos;  // ;
@@ -91,7 +91,7 @@ TEST(SyntaxTree, RollbackCutsOffWhatAFailedAlternativeBuilt) {
 TEST(SyntaxTree, WordsAreFoundAmongTheNodesOwnTokensOnly) {
   Lexed lx = test::lex_ok("async fn async ( )");
   Build x(lx.tokens);
-  auto sig = x.b.start(0);
+  auto sig = x.b.open(0);
   x.leaf(K::Visibility, 0);
   x.pos = 2;
   x.leaf(K::Name);  // a raw `async` would be a name; the test only needs a child covering it
@@ -151,8 +151,8 @@ TEST(SyntaxTree, StructuralEqualityComparesKindsShapesAndTokensNotSpans) {
   // The same tokens cut into other nodes: `(a + b) * c` written without its parentheses.
   Build x(one.tokens);
   NodeId a = x.leaf(K::PathExpr);
-  auto product = x.b.precede(a);
-  auto sum = x.b.precede(a);
+  auto product = x.b.open_before(a);
+  auto sum = x.b.open_before(a);
   x.pos = 2;
   x.leaf(K::PathExpr);
   x.done(sum, K::BinExpr);
@@ -187,8 +187,8 @@ TEST(SyntaxTree, DepthCostsNoStack) {
   for (std::size_t i = 0; i < kDepth; ++i) ts.close(1);
   TreeBuilder b(ts);
   std::vector<TreeBuilder::Marker> open;
-  for (std::size_t i = 0; i < kDepth; ++i) open.push_back(b.start(i));
-  NodeId inner = b.complete(b.start(kDepth), K::PathExpr, kDepth + 1);
+  for (std::size_t i = 0; i < kDepth; ++i) open.push_back(b.open(i));
+  NodeId inner = b.complete(b.open(kDepth), K::PathExpr, kDepth + 1);
   for (std::size_t i = kDepth; i-- > 0;) inner = b.complete(open[i], K::ParenExpr, 2 * kDepth + 1 - i);
   SyntaxTree t = std::move(b).finish();
   EXPECT_EQ(t[t.root()].height, kDepth + 1);
@@ -210,40 +210,40 @@ TEST(SyntaxTree, VerifierNamesTheBrokenInvariant) {
   const Case cases[] = {
       {"a child past its parent's end",
        [](TreeBuilder& b) {
-         auto p = b.start(0);
-         b.complete(b.start(0), K::PathExpr, 5);
+         auto p = b.open(0);
+         b.complete(b.open(0), K::PathExpr, 5);
          b.complete(p, K::CallExpr, 4);
        },
        false, "node 1: child tokens out of order"},
       {"children out of order",
        [](TreeBuilder& b) {
-         auto p = b.start(0);
-         b.complete(b.start(4), K::PathExpr, 5);
-         b.complete(b.start(0), K::PathExpr, 1);
+         auto p = b.open(0);
+         b.complete(b.open(4), K::PathExpr, 5);
+         b.complete(b.open(0), K::PathExpr, 1);
          b.complete(p, K::CallExpr, 5);
        },
        false, "node 2: child tokens out of order"},
       {"a range ending inside a group",
-       [](TreeBuilder& b) { b.complete(b.start(0), K::PathExpr, 3); }, false, "node 0: token range cuts a group"},
+       [](TreeBuilder& b) { b.complete(b.open(0), K::PathExpr, 3); }, false, "node 0: token range cuts a group"},
       {"a range starting at a close",
-       [](TreeBuilder& b) { b.complete(b.start(3), K::PathExpr, 5); }, false, "node 0: token range cuts a group"},
+       [](TreeBuilder& b) { b.complete(b.open(3), K::PathExpr, 5); }, false, "node 0: token range cuts a group"},
       {"a range past the stream",
-       [](TreeBuilder& b) { b.complete(b.start(4), K::PathExpr, 6); }, false, "node 0: token range out of the stream"},
+       [](TreeBuilder& b) { b.complete(b.open(4), K::PathExpr, 6); }, false, "node 0: token range out of the stream"},
       {"two roots",
        [](TreeBuilder& b) {
-         b.complete(b.start(0), K::PathExpr, 1);
-         b.complete(b.start(4), K::PathExpr, 5);
+         b.complete(b.open(0), K::PathExpr, 1);
+         b.complete(b.open(4), K::PathExpr, 5);
        },
        false, "the last node is not the root of every other"},
       {"children under a node holding an error",
        [](TreeBuilder& b) {
-         auto p = b.start(0);
-         b.complete(b.start(0), K::PathExpr, 1);
+         auto p = b.open(0);
+         b.complete(b.open(0), K::PathExpr, 1);
          b.flag_error(b.complete(p, K::CallExpr, 4));
        },
        false, "node 1: a node holding an error has children"},
       {"a root short of the input",
-       [](TreeBuilder& b) { b.complete(b.start(0), K::PathExpr, 4); }, true, "the root does not cover the input"},
+       [](TreeBuilder& b) { b.complete(b.open(0), K::PathExpr, 4); }, true, "the root does not cover the input"},
   };
   for (const Case& c : cases) {
     TreeBuilder b(lx.tokens);
@@ -251,6 +251,29 @@ TEST(SyntaxTree, VerifierNamesTheBrokenInvariant) {
     EXPECT_EQ(b.tree().verify(kMaxTreeHeight, c.whole), c.message) << c.what;
   }
 }
+
+// A node opened is completed, abandoned or rolled back before the tree is finished; a
+// forgotten one stops a debug build there (a release build does not look).
+TEST(TreeBuilder, EveryNodeOpenedIsCompletedOrAbandoned) {
+  Lexed lx = test::lex_ok("a");
+  TreeBuilder settled(lx.tokens);
+  settled.abandon(settled.open(0));
+  const TreeBuilder::Checkpoint before = settled.checkpoint();
+  settled.open(0);
+  settled.rollback(before);
+  settled.complete(settled.open(0), K::PathExpr, 1);
+  EXPECT_EQ(std::move(settled).finish().size(), 1u);
+
+  EXPECT_DEBUG_DEATH(
+      {
+        TreeBuilder forgotten(lx.tokens);
+        forgotten.complete(forgotten.open(0), K::PathExpr, 1);
+        forgotten.open(0);
+        std::move(forgotten).finish();
+      },
+      "neither completed nor abandoned");
+}
+
 
 }  // namespace
 }  // namespace kelvo::syntax
