@@ -19,8 +19,8 @@ using syntax::SyntaxKind;
 
 // One parameter binding as the span shows it: `shown` is the field name (and
 // the name `skip` and `fields` refer to), `bound` the variable recorded.
-// A parameter under `#[cfg]` or `#[cfg_attr]` may not be there once the
-// compiler has read them: it is left out of the fields as a skipped one is.
+// A parameter under `#[cfg]` or `#[cfg_attr]` may be gone once the compiler
+// has evaluated them: it is left out of the fields as a skipped one is.
 struct RecordedParam {
   Token shown;
   Token bound;
