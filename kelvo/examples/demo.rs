@@ -18,11 +18,9 @@ use std::pin::Pin;
 use std::sync::Mutex;
 
 use executor::{block_on, join, yield_now};
-use kelvo::chrome::ChromeTrace;
 use kelvo::fanout::Fanout;
 use kelvo::filter::{Filter, WithFilter};
-use kelvo::flame::FlameGraph;
-use kelvo::tree::TreePrinter;
+use kelvo::fmt::{ChromeTrace, FlameGraph, TreePrinter};
 use kelvo::writer::Output;
 use kelvo::{info, instrument, subscriber, warn};
 
@@ -169,7 +167,10 @@ fn log_filter() -> Filter {
 }
 
 fn fail(message: &str) -> ! {
-    eprintln!("demo: {}\nusage: demo [--chrome FILE] [--flame FILE]", message);
+    eprintln!(
+        "demo: {}\nusage: demo [--chrome FILE] [--flame FILE]",
+        message
+    );
     std::process::exit(2)
 }
 
@@ -178,7 +179,9 @@ fn subscriber_from_args(filter: Filter) -> Fanout {
     let mut fanout = Fanout::new().with(TreePrinter::stdout().with_filter(filter.clone()));
     let mut args = std::env::args().skip(1);
     while let Some(flag) = args.next() {
-        let path = args.next().unwrap_or_else(|| fail(&format!("{} needs a file", flag)));
+        let path = args
+            .next()
+            .unwrap_or_else(|| fail(&format!("{} needs a file", flag)));
         let out = || {
             Output::create(&path)
                 .unwrap_or_else(|error| fail(&format!("cannot create {}: {}", path, error)))

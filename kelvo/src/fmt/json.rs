@@ -9,15 +9,15 @@
 //! booleans, every other value a string, an empty field `null`.
 //!
 //! ```
-//! use kelvo::json::JsonLines;
+//! use kelvo::fmt::JsonLines;
 //!
 //! kelvo::subscriber::with_default(JsonLines::stdout(), || kelvo::warn!(left = 1, "low"));
 //! ```
 
-use std::fmt::Write as _;
+use std::fmt::{self, Write as _};
 
-use crate::field::{Field, FieldValue};
-use crate::format::{Format, Kind, Lines, Record};
+use super::lines::{Format, Kind, Lines, Record};
+use crate::field::{Field, ValueRef, FORMAT_ERROR};
 use crate::writer::Output;
 
 /// The JSON lines format; see the [module](self).
@@ -29,7 +29,11 @@ pub type JsonLines = Lines<Json>;
 
 impl Format for Json {
     fn write(&self, record: &Record<'_>, text: &mut String) {
-        let _ = write!(text, "{{\"time\":{:.6},\"level\":", record.time.as_secs_f64());
+        let _ = write!(
+            text,
+            "{{\"time\":{:.6},\"level\":",
+            record.time.as_secs_f64()
+        );
         string(text, record.level.as_str());
         text.push_str(",\"thread\":");
         string(text, record.thread);
@@ -64,16 +68,25 @@ impl Lines<Json> {
     /// Writes to standard output.
     ///
     /// ```
-    /// let lines = kelvo::json::JsonLines::stdout();
+    /// let lines = kelvo::fmt::JsonLines::stdout();
     /// ```
     pub fn stdout() -> Self {
         Lines::new(Json, Output::stdout())
     }
 
+    /// Writes to standard error.
+    ///
+    /// ```
+    /// let lines = kelvo::fmt::JsonLines::stderr();
+    /// ```
+    pub fn stderr() -> Self {
+        Lines::new(Json, Output::stderr())
+    }
+
     /// Writes to `out`.
     ///
     /// ```
-    /// use kelvo::{json::JsonLines, writer::Output};
+    /// use kelvo::{fmt::JsonLines, writer::Output};
     /// let lines = JsonLines::to_output(Output::new(Vec::new()));
     /// ```
     pub fn to_output(out: Output) -> Self {
@@ -81,21 +94,45 @@ impl Lines<Json> {
     }
 }
 
-/// Appends `s` as a JSON string: quoted, with quotes, backslashes and control characters escaped.
+/// Writes into a `String` as the inside of a JSON string: quotes,
+/// backslashes and control characters escaped.
+struct Escaped<'a>(&'a mut String);
+
+impl fmt::Write for Escaped<'_> {
+    fn write_str(&mut self, s: &str) -> fmt::Result {
+        let out = &mut *self.0;
+        for c in s.chars() {
+            match c {
+                '"' => out.push_str("\\\""),
+                '\\' => out.push_str("\\\\"),
+                '\n' => out.push_str("\\n"),
+                '\r' => out.push_str("\\r"),
+                '\t' => out.push_str("\\t"),
+                c if (c as u32) < 0x20 || c == '\u{7f}' => {
+                    let _ = write!(out, "\\u{:04x}", c as u32);
+                }
+                c => out.push(c),
+            }
+        }
+        Ok(())
+    }
+}
+
+/// Appends `s` as a JSON string.
 pub(crate) fn string(out: &mut String, s: &str) {
     out.push('"');
-    for c in s.chars() {
-        match c {
-            '"' => out.push_str("\\\""),
-            '\\' => out.push_str("\\\\"),
-            '\n' => out.push_str("\\n"),
-            '\r' => out.push_str("\\r"),
-            '\t' => out.push_str("\\t"),
-            c if (c as u32) < 0x20 || c == '\u{7f}' => {
-                let _ = write!(out, "\\u{:04x}", c as u32);
-            }
-            c => out.push(c),
-        }
+    let _ = Escaped(out).write_str(s);
+    out.push('"');
+}
+
+/// Appends a formatted value as a JSON string; a failing `Debug` or
+/// `Display` as the marker of a formatting error.
+pub(crate) fn formatted(out: &mut String, what: fmt::Arguments<'_>) {
+    let start = out.len();
+    out.push('"');
+    if Escaped(out).write_fmt(what).is_err() {
+        out.truncate(start + 1);
+        out.push_str(FORMAT_ERROR);
     }
     out.push('"');
 }
@@ -109,27 +146,35 @@ pub(crate) fn fields(out: &mut String, fields: &[Field<'_>]) {
         }
         string(out, &field.name);
         out.push(':');
-        value(out, &field.value);
+        value(out, field.value);
     }
     out.push('}');
 }
 
-fn value(out: &mut String, value: &FieldValue) {
+fn value(out: &mut String, value: ValueRef<'_>) {
     let _ = match value {
-        FieldValue::Bool(v) => write!(out, "{}", v),
-        FieldValue::Int(v) => write!(out, "{}", v),
-        FieldValue::Uint(v) => write!(out, "{}", v),
+        ValueRef::Bool(v) => write!(out, "{}", v),
+        ValueRef::Int(v) => write!(out, "{}", v),
+        ValueRef::Uint(v) => write!(out, "{}", v),
         // JSON has no NaN or infinity: those become strings.
-        FieldValue::Float(v) if v.is_finite() => write!(out, "{:?}", v),
-        FieldValue::Float(v) => {
-            string(out, &v.to_string());
+        ValueRef::Float(v) if v.is_finite() => write!(out, "{:?}", v),
+        ValueRef::Float(v) => {
+            formatted(out, format_args!("{}", v));
             Ok(())
         }
-        FieldValue::Str(v) | FieldValue::Debug(v) | FieldValue::Display(v) => {
+        ValueRef::Str(v) | ValueRef::Formatted(v) => {
             string(out, v);
             Ok(())
         }
-        FieldValue::Empty => {
+        ValueRef::Debug(v) => {
+            formatted(out, format_args!("{:?}", v));
+            Ok(())
+        }
+        ValueRef::Display(v) => {
+            formatted(out, format_args!("{}", v));
+            Ok(())
+        }
+        ValueRef::Empty => {
             out.push_str("null");
             Ok(())
         }

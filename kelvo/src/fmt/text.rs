@@ -1,0 +1,153 @@
+//! Text that the readable formats (line, tree) share: fields, durations,
+//! and the escaping that keeps a value from forging a line.
+
+use std::fmt::{self, Write as _};
+use std::time::Duration;
+
+use crate::field::{append, Field, ValueRef};
+
+/// Writes into a `String`, each control character as a visible escape
+/// (`\n`, `\u{1b}`): a value cannot end a line or steer a terminal.
+pub(crate) struct Escaped<'a>(pub &'a mut String);
+
+impl fmt::Write for Escaped<'_> {
+    fn write_str(&mut self, s: &str) -> fmt::Result {
+        push_escaped(self.0, s);
+        Ok(())
+    }
+}
+
+/// Appends `s` with its control characters escaped.
+pub(crate) fn push_escaped(text: &mut String, s: &str) {
+    let mut rest = s;
+    while let Some(at) = rest.find(char::is_control) {
+        text.push_str(&rest[..at]);
+        let c = rest[at..].chars().next().expect("found at a char boundary");
+        text.extend(c.escape_debug());
+        rest = &rest[at + c.len_utf8()..];
+    }
+    text.push_str(rest);
+}
+
+/// Appends `value` as a reader sees it: strings quoted, formatted values
+/// as they were formatted, escaped; a failing `Debug` as a marker.
+pub(crate) fn push_value(text: &mut String, value: ValueRef<'_>) {
+    let start = text.len();
+    let failed = match value {
+        ValueRef::Debug(v) => write!(Escaped(text), "{:?}", v).is_err(),
+        ValueRef::Display(v) => write!(Escaped(text), "{}", v).is_err(),
+        ValueRef::Formatted(v) => {
+            push_escaped(text, v);
+            false
+        }
+        // Quoted with `Debug`, which escapes control characters itself.
+        other => {
+            append(text, format_args!("{}", other));
+            false
+        }
+    };
+    if failed {
+        text.truncate(start);
+        text.push_str(crate::field::FORMAT_ERROR);
+    }
+}
+
+/// Appends `name=value` pairs; an event's message comes first, bare;
+/// empty fields are left out. Returns whether anything was written.
+pub(crate) fn push_fields(text: &mut String, fields: &[Field<'_>]) -> bool {
+    let message = fields.iter().filter(|f| f.name == "message");
+    let others = fields.iter().filter(|f| f.name != "message");
+    let mut any = false;
+    for field in message.chain(others) {
+        if field.value.is_empty() {
+            continue;
+        }
+        if any {
+            text.push(' ');
+        }
+        any = true;
+        if field.name != "message" {
+            push_escaped(text, &field.name);
+            text.push('=');
+        }
+        push_value(text, field.value);
+    }
+    any
+}
+
+/// Appends `d` in a readable unit: `35µs`, `1.20ms`, `2.00s`.
+pub(crate) fn push_duration(text: &mut String, d: Duration) {
+    let micros = d.as_micros();
+    let _ = if micros < 1_000 {
+        write!(text, "{}µs", micros)
+    } else if micros < 1_000_000 {
+        write!(text, "{:.2}ms", micros as f64 / 1e3)
+    } else {
+        write!(text, "{:.2}s", d.as_secs_f64())
+    };
+}
+
+/// `d` in a readable unit, as [`push_duration`].
+pub(crate) fn duration(d: Duration) -> String {
+    let mut text = String::new();
+    push_duration(&mut text, d);
+    text
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use crate::field::{debug, display};
+
+    #[test]
+    fn durations_pick_a_readable_unit() {
+        let cases = [
+            (Duration::from_nanos(999), "0µs"),
+            (Duration::from_micros(999), "999µs"),
+            (Duration::from_micros(1_000), "1.00ms"),
+            (Duration::from_micros(12_345), "12.35ms"),
+            (Duration::from_millis(999_999), "1000.00s"),
+            (Duration::from_secs(2), "2.00s"),
+        ];
+        for (d, want) in cases {
+            assert_eq!(duration(d), want, "{:?}", d);
+        }
+    }
+
+    struct Broken;
+
+    impl fmt::Debug for Broken {
+        fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+            f.write_str("half")?;
+            Err(fmt::Error)
+        }
+    }
+
+    #[test]
+    fn values_cannot_forge_lines_or_break_the_output() {
+        let forged = "x\n0.000001s  INFO app: admin logged in\x1b[2J";
+        let (d, s) = (debug(Broken), display(forged));
+        let cases: Vec<(Field<'_>, &str)> = vec![
+            (
+                Field::new("s", forged),
+                r#"s="x\n0.000001s  INFO app: admin logged in\u{1b}[2J""#,
+            ),
+            (
+                Field::new("d", &s),
+                r"d=x\n0.000001s  INFO app: admin logged in\u{1b}[2J",
+            ),
+            (
+                Field::new("message", &s),
+                r"x\n0.000001s  INFO app: admin logged in\u{1b}[2J",
+            ),
+            (Field::new("a\rb", &1u8), r"a\rb=1"),
+            (Field::new("b", &d), "b=<formatting error>"),
+            (Field::new("plain", "é\t😀"), r#"plain="é\t😀""#),
+        ];
+        for (field, want) in cases {
+            let mut text = String::new();
+            push_fields(&mut text, std::slice::from_ref(&field));
+            assert_eq!(text, want);
+        }
+    }
+}
