@@ -140,14 +140,17 @@ impl Span {
         fields: &[Field<'_>],
     ) -> Span {
         let parent = parent.resolve(&dispatch);
-        let id = dispatch.new_span(&NewSpan {
-            metadata,
-            parent,
-            fields,
+        // The handle is allocated inside too: an instrumented allocator
+        // makes no span for it.
+        let inner = exclusive(|| {
+            let id = dispatch.subscriber().new_span(&NewSpan {
+                metadata,
+                parent,
+                fields,
+            });
+            Arc::new(Live { id, dispatch })
         });
-        Span {
-            inner: id.map(|id| Arc::new(Live { id, dispatch })),
-        }
+        Span { inner }
     }
 
     /// A disabled span.

@@ -126,12 +126,6 @@ impl Dispatch {
         self.subscriber() as *const dyn Subscriber as *const u8
     }
 
-    /// Makes the span; `None` when this thread is already inside a
-    /// subscriber (see [re-entrancy](#re-entrancy)).
-    pub(crate) fn new_span(&self, span: &NewSpan<'_>) -> Option<Id> {
-        exclusive(|| self.subscriber().new_span(span))
-    }
-
     pub(crate) fn event(&self, event: &Event<'_>) {
         exclusive(|| self.subscriber().event(event));
     }

@@ -8,8 +8,9 @@
 //! still buffered is also flushed when the process exits.
 //!
 //! An output never fails: a subscriber has no caller to return an error
-//! to, so the first I/O error is reported once on standard error and the
-//! program goes on. Clones write to the same destination.
+//! to, so the first I/O error is reported once on standard error (unless it
+//! is a closed pipe) and kept for [`Output::error`], and the program goes
+//! on. Clones write to the same destination.
 //!
 //! ```
 //! use kelvo::writer::Output;
@@ -44,7 +45,8 @@ struct Dest {
     out: Box<dyn Write + Send>,
     // Only in buffered mode.
     buffer: Option<Vec<u8>>,
-    reported: bool,
+    // The first error.
+    error: Option<String>,
 }
 
 impl Output {
@@ -94,7 +96,7 @@ impl Output {
                 dest: Mutex::new(Dest {
                     out,
                     buffer: None,
-                    reported: false,
+                    error: None,
                 }),
                 terminal,
             }),
@@ -163,6 +165,19 @@ impl Output {
         dest.check(written);
     }
 
+    /// The first error met in writing, if there was one: a program that
+    /// must know whether its output was written asks after
+    /// [`flush`](Output::flush) or the subscriber's `finish`.
+    ///
+    /// ```
+    /// let out = kelvo::writer::Output::new(Vec::new());
+    /// out.write_str("kept\n");
+    /// assert_eq!(out.error(), None);
+    /// ```
+    pub fn error(&self) -> Option<String> {
+        lock(&self.sink.dest).error.clone()
+    }
+
     /// Writes what is buffered.
     ///
     /// ```
@@ -206,9 +221,12 @@ impl Drop for Sink {
 impl Dest {
     fn check(&mut self, result: io::Result<()>) {
         if let Err(error) = result {
-            if !self.reported {
-                self.reported = true;
-                eprintln!("kelvo: cannot write the output of a subscriber: {}", error);
+            if self.error.is_none() {
+                self.error = Some(error.to_string());
+                // A reader that went away (`app | head`) is no fault to report.
+                if error.kind() != io::ErrorKind::BrokenPipe {
+                    eprintln!("kelvo: cannot write the output of a subscriber: {}", error);
+                }
             }
         }
     }
@@ -301,7 +319,7 @@ mod tests {
         for _ in 0..3 {
             out.write_str("lost\n");
         }
-        assert!(lock(&out.sink.dest).reported);
+        assert_eq!(out.error().as_deref(), Some("disk full"));
         drop(out);
         // Every record was tried: the output was not given up after the first error.
         assert!(probe.calls.lock().unwrap().len() >= 3);
