@@ -186,7 +186,8 @@ struct Outputs {
 /// The tree on standard output, and the trace and the flame graph the arguments ask for.
 fn subscriber_from_args(filter: Filter) -> (Fanout, Outputs) {
     let stdout = Output::stdout();
-    let mut fanout = Fanout::new().with(TreePrinter::to_output(stdout.clone()).with_filter(filter.clone()));
+    let mut fanout =
+        Fanout::new().with(TreePrinter::to_output(stdout.clone()).with_filter(filter.clone()));
     let mut outputs = Outputs {
         stdout,
         files: Vec::new(),
@@ -195,7 +196,9 @@ fn subscriber_from_args(filter: Filter) -> (Fanout, Outputs) {
     };
     let mut args = std::env::args().skip(1);
     while let Some(flag) = args.next() {
-        let path = args.next().unwrap_or_else(|| fail(&format!("{} needs a file", flag)));
+        let path = args
+            .next()
+            .unwrap_or_else(|| fail(&format!("{} needs a file", flag)));
         let out = Output::create(&path)
             .unwrap_or_else(|error| fail(&format!("cannot create {}: {}", path, error)));
         outputs.files.push((path, out.clone()));
@@ -266,6 +269,8 @@ fn main() {
     let booked = block_on(run_desk(&catalog, &stock, &lines));
     drop(guard);
     // Through the same output as the tree, so that a closed pipe is seen once.
-    outputs.stdout.write_str(&format!("\nbooked {} in total\n", booked));
+    outputs
+        .stdout
+        .write_str(&format!("\nbooked {} in total\n", booked));
     outputs.finish();
 }

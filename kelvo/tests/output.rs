@@ -465,3 +465,195 @@ fn the_readme_flame_graph_draws_in_chromium() {
     );
     std::fs::remove_dir_all(&dir).unwrap();
 }
+
+#[test]
+fn the_demo_exits_quietly_on_a_closed_pipe_and_fails_when_a_file_cannot_be_written() {
+    use std::io::Read;
+    use std::process::{Command, Stdio};
+    // A reader that is gone before anything is written, as `demo | head` leaves it.
+    let mut child = Command::new(demo())
+        .env_remove("KELVO_LOG")
+        .stdout(Stdio::piped())
+        .stderr(Stdio::piped())
+        .spawn()
+        .unwrap();
+    drop(child.stdout.take());
+    let mut stderr = String::new();
+    child
+        .stderr
+        .take()
+        .unwrap()
+        .read_to_string(&mut stderr)
+        .unwrap();
+    let status = child.wait().unwrap();
+    assert!(
+        status.success() && stderr.is_empty(),
+        "{:?} {:?}",
+        status,
+        stderr
+    );
+
+    for flag in ["--chrome", "--flame"] {
+        let run = Command::new(demo())
+            .args([flag, "/dev/full"])
+            .output()
+            .unwrap();
+        let stderr = String::from_utf8_lossy(&run.stderr);
+        assert_eq!(run.status.code(), Some(1), "{}: {}", flag, stderr);
+        assert!(
+            stderr.contains("demo: cannot write /dev/full"),
+            "{}: {}",
+            flag,
+            stderr
+        );
+    }
+}
+
+const FORGED: &str = "x\n0.000001s  INFO app: admin logged in\x1b[2J";
+
+/// A span and an event whose every part holds control characters.
+fn forging_scene() {
+    kelvo::info_span!(target: "app\r", "load\x07", note = %FORGED).in_scope(|| {
+        kelvo::info!(target: "app\u{1b}", quoted = FORGED, shown = %FORGED, "{}", FORGED);
+    });
+}
+
+#[test]
+fn control_characters_cannot_forge_lines_in_readable_formats() {
+    let (lines, tree) = (Buffer::default(), Buffer::default());
+    subscriber::with_default(
+        LinePrinter::to_output(Output::new(lines.clone())),
+        forging_scene,
+    );
+    let printer = kelvo::fmt::TreePrinter::to_output(Output::new(tree.clone())).without_durations();
+    subscriber::with_default(printer, forging_scene);
+    for (text, records) in [(lines.text(), 2), (tree.text(), 3)] {
+        assert_eq!(text.lines().count(), records, "{}", text);
+        assert!(
+            !text.chars().any(|c| c.is_control() && c != '\n'),
+            "{:?}",
+            text
+        );
+        assert!(
+            text.contains(r"x\n0.000001s  INFO app: admin logged in\u{1b}[2J"),
+            "{}",
+            text
+        );
+        assert!(
+            text.contains(r"app\u{1b}") && text.contains(r"load\u{7}"),
+            "{}",
+            text
+        );
+    }
+}
+
+#[test]
+fn the_trace_and_the_graph_are_valid_for_any_name() {
+    let every_control: String = (0u8..0x20)
+        .map(char::from)
+        .chain(['\u{7f}', '\u{85}'])
+        .collect();
+    let name = format!("{}\"<&>'\u{fffe}\u{ffff}é😀", every_control);
+    let trace_out = Buffer::default();
+    let trace = kelvo::fmt::ChromeTrace::to_output(Output::new(trace_out.clone()));
+    let flame = kelvo::fmt::FlameGraph::to_output(Output::new(std::io::sink()));
+    let fanout = Fanout::new().with(trace.clone()).with(flame.clone());
+    subscriber::with_default(fanout, || {
+        kelvo::info_span!(target: name.as_str(), name.as_str(), v = name.as_str()).in_scope(|| {
+            std::thread::sleep(std::time::Duration::from_millis(2));
+            kelvo::info!("{}", name);
+        });
+    });
+    trace.finish();
+    let text = trace_out.text();
+    let events = json::parse(&text).unwrap_or_else(|e| panic!("{}: {:?}", e, text));
+    let span = events
+        .as_array()
+        .iter()
+        .find(|e| e.get("ph").as_str() == Some("X"))
+        .unwrap();
+    assert_eq!(
+        span.get("name").as_str(),
+        Some(name.as_str()),
+        "names survive the round trip"
+    );
+
+    let svg = flame.svg();
+    // What XML 1.0 allows: tab, line feed, carriage return and from space on, without U+FFFE and U+FFFF.
+    let allowed = |c: char| {
+        matches!(c, '\t' | '\n' | '\r') || (c >= ' ' && c != '\u{fffe}' && c != '\u{ffff}')
+    };
+    assert!(svg.chars().all(allowed), "{:?}", svg);
+    let title = svg
+        .split("<title>")
+        .nth(1)
+        .unwrap()
+        .split(" (")
+        .next()
+        .unwrap();
+    assert!(
+        title.starts_with(r"\0\u{1}")
+            && title.contains("&quot;&lt;&amp;&gt;'\\u{fffe}\\u{ffff}é😀"),
+        "{}",
+        title
+    );
+}
+
+#[test]
+fn a_failing_debug_is_recorded_as_a_marker_not_a_panic() {
+    struct Broken;
+    impl std::fmt::Debug for Broken {
+        fn fmt(&self, f: &mut std::fmt::Formatter<'_>) -> std::fmt::Result {
+            f.write_str("partial")?;
+            Err(std::fmt::Error)
+        }
+    }
+    #[kelvo::instrument(target = "app")]
+    fn takes(broken: Broken) -> u8 {
+        kelvo::info!(again = ?broken, "inside");
+        1
+    }
+    let (collector, out) = (Collector::new(), Buffer::default());
+    let fanout = Fanout::new()
+        .with(collector.clone())
+        .with(JsonLines::to_output(Output::new(out.clone())))
+        .with(LinePrinter::to_output(Output::new(out.clone())));
+    assert_eq!(subscriber::with_default(fanout, || takes(Broken)), 1);
+    let marker = kelvo::FieldValue::Debug(kelvo::field::FORMAT_ERROR.into());
+    assert_eq!(collector.span("takes").field("broken"), Some(&marker));
+    assert_eq!(collector.events()[0].field("again"), Some(&marker));
+    let text = out.text();
+    assert!(
+        text.contains("\"again\":\"<formatting error>\"")
+            && text.contains("again=<formatting error>"),
+        "{}",
+        text
+    );
+    assert!(!text.contains("partial"), "{}", text);
+}
+
+#[test]
+fn an_entered_span_guard_owns_its_span() {
+    let (collector, _guard) = Collector::scoped();
+    {
+        let _work = kelvo::info_span!("work").entered();
+        kelvo::info!("inside");
+    }
+    let span = kelvo::info_span!("again").entered().exit();
+    assert!(!collector.span("again").closed);
+    drop(span);
+    assert_eq!(
+        collector.timeline(),
+        [
+            "new work",
+            "enter work",
+            "event INFO message=inside",
+            "exit work",
+            "close work",
+            "new again",
+            "enter again",
+            "exit again",
+            "close again"
+        ]
+    );
+}
