@@ -21,6 +21,30 @@
 //! registry and the output) is at the top of the crate; the output
 //! formats are in [`fmt`].
 //!
+//! Whatever way a writing subscriber is installed, what it was given is
+//! written by the time the program ends normally (see [`writer`]).
+//!
+//! `KELVO_LOG` (such as `warn,app=debug`) does nothing unless the program
+//! wires it in, in front of its subscriber:
+//!
+//! ```
+//! use kelvo::filter::{Filter, WithFilter};
+//! use kelvo::fmt::LinePrinter;
+//!
+//! let filter = match Filter::from_env() {
+//!     Ok(Some(filter)) => filter,
+//!     Ok(None) => "info".parse().unwrap(),
+//!     Err(error) => {
+//!         eprintln!("{}", error);
+//!         std::process::exit(2)
+//!     }
+//! };
+//! kelvo::subscriber::set_global_default(LinePrinter::stderr().with_filter(filter)).unwrap();
+//! ```
+//!
+//! Hold no [`Span::enter`] guard across an `.await`: attach the span to the
+//! future with [`Instrument`], or put `#[instrument]` on the `async fn`.
+//!
 //! [`#[instrument]`](macro@instrument) puts a span around every call of a function.
 //!
 //! ```

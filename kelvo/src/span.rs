@@ -179,6 +179,27 @@ impl Span {
 
     /// Enters the span: until the guard drops, it is the current span of this
     /// thread and the parent of spans and events made without an explicit one.
+    ///
+    /// Do not hold the guard across an `.await`: the span would stay
+    /// entered on this thread while other tasks run there, and their spans
+    /// and events would be recorded inside it. Attach the span to the
+    /// future instead, with [`Instrument::instrument`](crate::Instrument)
+    /// or `#[instrument]` on the `async fn`: the span is then entered
+    /// around each poll only.
+    ///
+    /// ```
+    /// use kelvo::{info, info_span, Instrument};
+    ///
+    /// async fn fetch() {}
+    ///
+    /// // Not: `let _g = span.enter(); fetch().await;`
+    /// let work = async {
+    ///     fetch().await;
+    ///     info!("fetched");
+    /// }
+    /// .instrument(info_span!("work"));
+    /// # drop(work);
+    /// ```
     #[inline]
     pub fn enter(&self) -> Entered<'_> {
         if let Some(live) = &self.inner {

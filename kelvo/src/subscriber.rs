@@ -23,6 +23,80 @@
 //! // With no subscriber at all, nothing is made.
 //! assert!(info_span!("nowhere").is_disabled());
 //! ```
+//!
+//! # Writing a subscriber
+//!
+//! A subscriber gives each span an id and is told what happens to it. This
+//! one counts the events of each level and the spans open now; the
+//! registry of open spans that the writing subscribers share is not
+//! needed for that.
+//!
+//! ```
+//! use std::sync::atomic::{AtomicU64, AtomicUsize, Ordering};
+//! use std::sync::Arc;
+//! use kelvo::{Event, Id, Level, NewSpan, Subscriber};
+//!
+//! #[derive(Default)]
+//! struct Counts {
+//!     next_id: AtomicU64,
+//!     open: AtomicUsize,
+//!     warnings: AtomicUsize,
+//! }
+//!
+//! #[derive(Clone, Default)]
+//! struct Counter(Arc<Counts>);
+//!
+//! impl Subscriber for Counter {
+//!     // Asked once per level when installed: DEBUG and TRACE then cost nothing.
+//!     fn level_enabled(&self, level: Level) -> bool {
+//!         level >= Level::INFO
+//!     }
+//!
+//!     fn new_span(&self, _span: &NewSpan<'_>) -> Id {
+//!         self.0.open.fetch_add(1, Ordering::Relaxed);
+//!         Id::from_u64(self.0.next_id.fetch_add(1, Ordering::Relaxed) + 1)
+//!     }
+//!
+//!     fn event(&self, event: &Event<'_>) {
+//!         if event.metadata.level >= Level::WARN {
+//!             self.0.warnings.fetch_add(1, Ordering::Relaxed);
+//!         }
+//!         // Field values are borrowed: `field.value` is written or kept
+//!         // (`to_owned()`) only here, by the subscriber that wants it.
+//!         for field in event.fields {
+//!             let _ = (&field.name, field.value);
+//!         }
+//!     }
+//!
+//!     fn close(&self, _span: Id) {
+//!         self.0.open.fetch_sub(1, Ordering::Relaxed);
+//!     }
+//! }
+//!
+//! let counter = Counter::default();
+//! kelvo::subscriber::with_default(counter.clone(), || {
+//!     let _request = kelvo::info_span!("request").entered();
+//!     kelvo::warn!(retries = 3, "slow");
+//!     kelvo::debug!("not even built");
+//! });
+//! assert_eq!(counter.0.warnings.load(Ordering::Relaxed), 1);
+//! assert_eq!(counter.0.open.load(Ordering::Relaxed), 0);
+//! ```
+//!
+//! # Re-entrancy
+//!
+//! While a subscriber handles a span or an event, what it causes itself on
+//! the same thread is dropped: spans are disabled and events not emitted.
+//! So a writer that logs, an instrumented global allocator, or a `Debug`
+//! implementation that makes spans while its value is written neither
+//! deadlocks on the subscriber's own locks nor loses the record being
+//! written. The same holds for a span entered or closed from inside a
+//! subscriber.
+//!
+//! While a thread's thread-locals are being destroyed, its scoped
+//! subscribers are gone: what is logged then goes to the global default,
+//! or nowhere. A [`DefaultGuard`] kept in a thread-local is dropped
+//! without effect then.
 
 use std::cell::{Cell, RefCell};
 use std::fmt;
