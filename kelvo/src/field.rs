@@ -133,8 +133,15 @@ impl fmt::Display for ValueRef<'_> {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         match *self {
             ValueRef::Bool(v) => write!(f, "{}", v),
-            ValueRef::Int(v) => write!(f, "{}", v),
-            ValueRef::Uint(v) => write!(f, "{}", v),
+            // Through 64 bits where they fit, which format faster.
+            ValueRef::Int(v) => match i64::try_from(v) {
+                Ok(v) => write!(f, "{}", v),
+                Err(_) => write!(f, "{}", v),
+            },
+            ValueRef::Uint(v) => match u64::try_from(v) {
+                Ok(v) => write!(f, "{}", v),
+                Err(_) => write!(f, "{}", v),
+            },
             ValueRef::Float(v) => write!(f, "{:?}", v),
             ValueRef::Str(v) => write!(f, "{:?}", v),
             ValueRef::Debug(v) => write!(f, "{:?}", v),
@@ -403,16 +410,28 @@ impl FieldList {
     }
 
     /// The fields, borrowed, for a subscriber's formats.
+    /// A span's few fields need no allocation.
     pub(crate) fn with_borrowed<T>(&self, f: impl FnOnce(&[Field<'_>]) -> T) -> T {
-        let fields: Vec<Field<'_>> = self
-            .0
-            .iter()
-            .map(|(name, value)| Field {
-                name: Cow::Borrowed(name),
+        const INLINE: usize = 8;
+        fn field((name, value): &(String, FieldValue)) -> Field<'_> {
+            Field {
+                name: Cow::Borrowed(name.as_str()),
                 value: value.as_ref(),
-            })
-            .collect();
-        f(&fields)
+            }
+        }
+        if self.0.len() <= INLINE {
+            let fields: [Field<'_>; INLINE] = std::array::from_fn(|at| match self.0.get(at) {
+                Some(kept) => field(kept),
+                None => Field {
+                    name: Cow::Borrowed(""),
+                    value: ValueRef::Empty,
+                },
+            });
+            f(&fields[..self.0.len()])
+        } else {
+            let fields: Vec<Field<'_>> = self.0.iter().map(field).collect();
+            f(&fields)
+        }
     }
 }
 

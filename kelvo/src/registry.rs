@@ -9,6 +9,7 @@
 
 use std::cell::{Cell, RefCell};
 use std::collections::{HashMap, HashSet};
+use std::hash::{BuildHasherDefault, Hasher};
 use std::sync::atomic::{AtomicU64, Ordering};
 use std::sync::{Arc, Mutex, MutexGuard};
 use std::time::{Duration, Instant};
@@ -103,10 +104,36 @@ pub(crate) struct Registry<X = ()> {
 
 struct Spans<X> {
     next_id: u64,
-    open: HashMap<Id, Arc<SpanData<X>>>,
+    open: HashMap<Id, Arc<SpanData<X>>, Fast>,
     // Names and targets repeat: each is kept once, up to a bound, so that
     // a span of a known call site copies no text.
-    texts: HashSet<Arc<str>>,
+    texts: HashSet<Arc<str>, Fast>,
+}
+
+// The keys are ids this registry counted and names from the program's
+// source: no one picks them to collide, so a simple hash serves.
+type Fast = BuildHasherDefault<FastHash>;
+
+/// FNV-1a over bytes; a multiply for a number.
+#[derive(Default)]
+pub(crate) struct FastHash(u64);
+
+impl Hasher for FastHash {
+    fn finish(&self) -> u64 {
+        self.0
+    }
+
+    fn write(&mut self, bytes: &[u8]) {
+        let mut hash = self.0 ^ 0xcbf2_9ce4_8422_2325;
+        for b in bytes {
+            hash = (hash ^ u64::from(*b)).wrapping_mul(0x0100_0000_01b3);
+        }
+        self.0 = hash;
+    }
+
+    fn write_u64(&mut self, n: u64) {
+        self.0 = (self.0 ^ n).wrapping_mul(0x9e37_79b9_7f4a_7c15);
+    }
 }
 
 const MAX_TEXTS: usize = 4096;
@@ -129,8 +156,8 @@ impl<X> Default for Registry<X> {
         Registry {
             spans: Mutex::new(Spans {
                 next_id: 0,
-                open: HashMap::new(),
-                texts: HashSet::new(),
+                open: HashMap::default(),
+                texts: HashSet::default(),
             }),
         }
     }
@@ -167,7 +194,8 @@ impl<X> Registry<X> {
     }
 
     pub fn get(&self, id: Option<Id>) -> Option<Arc<SpanData<X>>> {
-        lock(&self.spans).open.get(&id?).cloned()
+        let id = id?;
+        lock(&self.spans).open.get(&id).cloned()
     }
 
     pub fn record(&self, id: Id, fields: &[Field<'_>]) {

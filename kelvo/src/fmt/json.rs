@@ -17,6 +17,7 @@
 use std::fmt::{self, Write as _};
 
 use super::lines::{Format, Kind, Lines, Record};
+use super::text::push_seconds;
 use crate::field::{Field, ValueRef, FORMAT_ERROR};
 use crate::writer::Output;
 
@@ -29,11 +30,9 @@ pub type JsonLines = Lines<Json>;
 
 impl Format for Json {
     fn write(&self, record: &Record<'_>, text: &mut String) {
-        let _ = write!(
-            text,
-            "{{\"time\":{:.6},\"level\":",
-            record.time.as_secs_f64()
-        );
+        text.push_str("{\"time\":");
+        push_seconds(text, record.time, 0);
+        text.push_str(",\"level\":");
         string(text, record.level.as_str());
         text.push_str(",\"thread\":");
         string(text, record.thread);
@@ -50,12 +49,10 @@ impl Format for Json {
         match record.kind {
             Kind::Event => text.push_str("\"event\""),
             Kind::Close { open, busy } => {
-                let _ = write!(
-                    text,
-                    "\"close\",\"open\":{:.6},\"busy\":{:.6}",
-                    open.as_secs_f64(),
-                    busy.as_secs_f64()
-                );
+                text.push_str("\"close\",\"open\":");
+                push_seconds(text, open, 0);
+                text.push_str(",\"busy\":");
+                push_seconds(text, busy, 0);
             }
         }
         text.push_str(",\"fields\":");
@@ -101,6 +98,14 @@ struct Escaped<'a>(&'a mut String);
 impl fmt::Write for Escaped<'_> {
     fn write_str(&mut self, s: &str) -> fmt::Result {
         let out = &mut *self.0;
+        // Most text needs no escape: it goes in one copy.
+        if !s
+            .bytes()
+            .any(|b| b < 0x20 || b == b'"' || b == b'\\' || b == 0x7f)
+        {
+            out.push_str(s);
+            return Ok(());
+        }
         for c in s.chars() {
             match c {
                 '"' => out.push_str("\\\""),
@@ -154,8 +159,15 @@ pub(crate) fn fields(out: &mut String, fields: &[Field<'_>]) {
 fn value(out: &mut String, value: ValueRef<'_>) {
     let _ = match value {
         ValueRef::Bool(v) => write!(out, "{}", v),
-        ValueRef::Int(v) => write!(out, "{}", v),
-        ValueRef::Uint(v) => write!(out, "{}", v),
+        // Through 64 bits where they fit, which format faster.
+        ValueRef::Int(v) => match i64::try_from(v) {
+            Ok(v) => write!(out, "{}", v),
+            Err(_) => write!(out, "{}", v),
+        },
+        ValueRef::Uint(v) => match u64::try_from(v) {
+            Ok(v) => write!(out, "{}", v),
+            Err(_) => write!(out, "{}", v),
+        },
         // JSON has no NaN or infinity: those become strings.
         ValueRef::Float(v) if v.is_finite() => write!(out, "{:?}", v),
         ValueRef::Float(v) => {

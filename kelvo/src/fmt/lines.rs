@@ -164,8 +164,17 @@ impl<F: Format> Lines<F> {
 }
 
 impl<F: Format> Shared<F> {
-    fn emit(&self, kind: Kind, level: Level, target: &str, spans: &[&str], fields: &[Field<'_>]) {
-        let time = self.start.elapsed();
+    #[allow(clippy::too_many_arguments)]
+    fn emit(
+        &self,
+        kind: Kind,
+        now: Instant,
+        level: Level,
+        target: &str,
+        spans: &[&str],
+        fields: &[Field<'_>],
+    ) {
+        let time = now.saturating_duration_since(self.start);
         with_thread_label(|thread| {
             with_buffer(|text| {
                 let record = Record {
@@ -202,7 +211,14 @@ impl<F: Format> Subscriber for Lines<F> {
         let parent = shared.spans.get(event.parent);
         let meta = event.metadata;
         with_path(parent.as_deref(), |path| {
-            shared.emit(Kind::Event, meta.level, meta.target, path, event.fields)
+            shared.emit(
+                Kind::Event,
+                Instant::now(),
+                meta.level,
+                meta.target,
+                path,
+                event.fields,
+            )
         });
     }
 
@@ -217,14 +233,16 @@ impl<F: Format> Subscriber for Lines<F> {
     fn close(&self, span: Id) {
         let shared = &*self.shared;
         if let Some(data) = shared.spans.close(span) {
+            // One clock read for the close and the record's time.
+            let now = Instant::now();
             let live = data.live();
             let kind = Kind::Close {
-                open: data.opened.elapsed(),
+                open: now.saturating_duration_since(data.opened),
                 busy: live.busy,
             };
             data.with_path(|path| {
                 live.fields.with_borrowed(|fields| {
-                    shared.emit(kind, data.level, &data.target, path, fields)
+                    shared.emit(kind, now, data.level, &data.target, path, fields)
                 })
             });
         }

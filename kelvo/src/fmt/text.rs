@@ -19,6 +19,12 @@ impl fmt::Write for Escaped<'_> {
 
 /// Appends `s` with its control characters escaped.
 pub(crate) fn push_escaped(text: &mut String, s: &str) {
+    // Control characters are bytes below 0x20, 0x7f, and U+0080..U+009F,
+    // which start with 0xc2: text without those bytes goes as it is.
+    if !s.bytes().any(|b| b < 0x20 || b == 0x7f || b == 0xc2) {
+        text.push_str(s);
+        return;
+    }
     let mut rest = s;
     while let Some(at) = rest.find(char::is_control) {
         text.push_str(&rest[..at]);
@@ -87,6 +93,18 @@ pub(crate) fn push_duration(text: &mut String, d: Duration) {
     };
 }
 
+/// Appends `d` in seconds with six decimals (`12.000345`), right-aligned
+/// in `width`; integers only, which is what makes it cheap.
+pub(crate) fn push_seconds(text: &mut String, d: Duration, width: usize) {
+    let _ = write!(
+        text,
+        "{:>w$}.{:06}",
+        d.as_secs(),
+        d.subsec_micros(),
+        w = width.saturating_sub(7)
+    );
+}
+
 /// `d` in a readable unit, as [`push_duration`].
 pub(crate) fn duration(d: Duration) -> String {
     let mut text = String::new();
@@ -98,6 +116,21 @@ pub(crate) fn duration(d: Duration) -> String {
 mod tests {
     use super::*;
     use crate::field::{debug, display};
+
+    #[test]
+    fn seconds_have_six_decimals_and_align() {
+        let cases = [
+            (Duration::from_nanos(412_999), 11, "   0.000412"),
+            (Duration::from_micros(12_000_345), 11, "  12.000345"),
+            (Duration::from_secs(123_456), 11, "123456.000000"),
+            (Duration::from_micros(7), 0, "0.000007"),
+        ];
+        for (d, width, want) in cases {
+            let mut text = String::new();
+            push_seconds(&mut text, d, width);
+            assert_eq!(text, want);
+        }
+    }
 
     #[test]
     fn durations_pick_a_readable_unit() {
