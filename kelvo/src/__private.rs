@@ -70,10 +70,6 @@ impl<'a> Site<'a> {
 
     #[inline(never)]
     fn ask(target: &'a str, level: Level, name: &'a str) -> Option<Self> {
-        // What a subscriber causes while it works is dropped (see `subscriber::exclusive`).
-        if subscriber::busy() {
-            return None;
-        }
         let metadata = Metadata {
             name,
             target,

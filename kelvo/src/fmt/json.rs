@@ -18,7 +18,7 @@ use std::fmt::{self, Write as _};
 
 use super::lines::{Format, Kind, Lines, Record};
 use super::text::push_seconds;
-use crate::field::{Field, ValueRef, FORMAT_ERROR};
+use crate::field::{append, Field, ValueRef};
 use crate::writer::Output;
 
 /// The JSON lines format; see the [module](self).
@@ -91,53 +91,53 @@ impl Lines<Json> {
     }
 }
 
-/// Writes into a `String` as the inside of a JSON string: quotes,
-/// backslashes and control characters escaped.
-struct Escaped<'a>(&'a mut String);
+fn needs_escape(b: u8) -> bool {
+    b < 0x20 || b == b'"' || b == b'\\' || b == 0x7f
+}
 
-impl fmt::Write for Escaped<'_> {
-    fn write_str(&mut self, s: &str) -> fmt::Result {
-        let out = &mut *self.0;
-        // Most text needs no escape: it goes in one copy.
-        if !s
-            .bytes()
-            .any(|b| b < 0x20 || b == b'"' || b == b'\\' || b == 0x7f)
-        {
-            out.push_str(s);
-            return Ok(());
-        }
-        for c in s.chars() {
-            match c {
-                '"' => out.push_str("\\\""),
-                '\\' => out.push_str("\\\\"),
-                '\n' => out.push_str("\\n"),
-                '\r' => out.push_str("\\r"),
-                '\t' => out.push_str("\\t"),
-                c if (c as u32) < 0x20 || c == '\u{7f}' => {
-                    let _ = write!(out, "\\u{:04x}", c as u32);
-                }
-                c => out.push(c),
+/// Appends `s` as the inside of a JSON string: quotes, backslashes and
+/// control characters escaped.
+fn push_escaped(out: &mut String, s: &str) {
+    // Most text needs no escape: it goes in one copy.
+    if !s.bytes().any(needs_escape) {
+        out.push_str(s);
+        return;
+    }
+    for c in s.chars() {
+        match c {
+            '"' => out.push_str("\\\""),
+            '\\' => out.push_str("\\\\"),
+            '\n' => out.push_str("\\n"),
+            '\r' => out.push_str("\\r"),
+            '\t' => out.push_str("\\t"),
+            c if (c as u32) < 0x20 || c == '\u{7f}' => {
+                let _ = write!(out, "\\u{:04x}", c as u32);
             }
+            c => out.push(c),
         }
-        Ok(())
     }
 }
 
 /// Appends `s` as a JSON string.
 pub(crate) fn string(out: &mut String, s: &str) {
     out.push('"');
-    let _ = Escaped(out).write_str(s);
+    push_escaped(out, s);
     out.push('"');
 }
 
 /// Appends a formatted value as a JSON string; a failing `Debug` or
-/// `Display` as the marker of a formatting error.
+/// `Display` as the marker of a formatting error. The value is formatted
+/// straight into `out`, and written again escaped only when it needs it.
 pub(crate) fn formatted(out: &mut String, what: fmt::Arguments<'_>) {
-    let start = out.len();
     out.push('"');
-    if Escaped(out).write_fmt(what).is_err() {
-        out.truncate(start + 1);
-        out.push_str(FORMAT_ERROR);
+    let start = out.len();
+    append(out, what);
+    if let Some(at) = out.as_bytes()[start..]
+        .iter()
+        .position(|b| needs_escape(*b))
+    {
+        let tail = out.split_off(start + at);
+        push_escaped(out, &tail);
     }
     out.push('"');
 }

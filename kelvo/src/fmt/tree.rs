@@ -54,10 +54,10 @@ pub struct TreePrinter {
 }
 
 // Each span keeps its label: its name and the fields it was made with.
-type Span = SpanData<Box<str>>;
+type Span = SpanData<String>;
 
 struct Shared {
-    spans: Registry<Box<str>>,
+    spans: Registry<String>,
     out: Output,
     // The span that the last line printed belongs to; held while a line is
     // written, so that lines and the markers before them stay together.
@@ -163,15 +163,16 @@ impl Subscriber for TreePrinter {
         let meta = span.metadata;
         let mut label = String::new();
         push_escaped(&mut label, meta.name);
-        let mut fields = String::new();
-        if push_fields(&mut fields, span.fields) {
-            label.push('{');
-            label.push_str(&fields);
+        let bare = label.len();
+        label.push('{');
+        if push_fields(&mut label, span.fields) {
             label.push('}');
+        } else {
+            label.truncate(bare);
         }
         let parent = shared.spans.get(span.parent);
         let depth = Shared::depth_under(parent.as_deref());
-        let id = shared.spans.open(span, label.into_boxed_str());
+        let id = shared.spans.open(span, label);
         let data = shared.spans.get(Some(id));
         let label = data.as_ref().map_or("", |data| &data.extra);
         shared.line((span.parent, parent.as_deref()), Some(id), depth, |text| {
