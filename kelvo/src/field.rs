@@ -13,6 +13,7 @@ use std::num::{
     NonZeroI128, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI8, NonZeroIsize, NonZeroU128,
     NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU8, NonZeroUsize, Wrapping,
 };
+use std::sync::Arc;
 
 /// A value kept after it was recorded: what [`FieldValue`]'s borrowed
 /// counterpart [`ValueRef`] becomes when a subscriber stores it. Formatted
@@ -368,7 +369,7 @@ fn unraw(name: &str) -> Cow<'_, str> {
 /// Fields as a subscriber keeps them, in the order they were first given;
 /// a value recorded later replaces the one of the same name.
 #[derive(Clone, Debug, Default, PartialEq)]
-pub struct FieldList(Vec<(String, FieldValue)>);
+pub struct FieldList(Vec<(Arc<str>, FieldValue)>);
 
 impl FieldList {
     /// The fields given, kept.
@@ -380,28 +381,38 @@ impl FieldList {
 
     /// Sets each field, replacing the value of one already there.
     pub fn set_all(&mut self, fields: &[Field<'_>]) {
+        self.set_all_named(fields, |name| Arc::from(name));
+    }
+
+    /// As [`set_all`](FieldList::set_all), a new name kept as `name` makes it:
+    /// a subscriber that has the name already shares it.
+    pub(crate) fn set_all_named(
+        &mut self,
+        fields: &[Field<'_>],
+        mut name: impl FnMut(&str) -> Arc<str>,
+    ) {
         for field in fields {
             let value = field.value.to_owned();
-            match self.0.iter_mut().find(|(name, _)| *name == field.name) {
+            match self.0.iter_mut().find(|(kept, _)| **kept == *field.name) {
                 Some((_, kept)) => *kept = value,
-                None => self.0.push((field.name.to_string(), value)),
+                None => self.0.push((name(&field.name), value)),
             }
         }
     }
 
     /// The value of the field `name`.
     pub fn get(&self, name: &str) -> Option<&FieldValue> {
-        self.0.iter().find(|(n, _)| n == name).map(|(_, v)| v)
+        self.0.iter().find(|(n, _)| **n == *name).map(|(_, v)| v)
     }
 
     /// The names, in order.
     pub fn names(&self) -> Vec<&str> {
-        self.0.iter().map(|(n, _)| n.as_str()).collect()
+        self.0.iter().map(|(n, _)| &**n).collect()
     }
 
     /// The fields as `(name, value)`, in order.
     pub fn iter(&self) -> impl Iterator<Item = (&str, &FieldValue)> {
-        self.0.iter().map(|(n, v)| (n.as_str(), v))
+        self.0.iter().map(|(n, v)| (&**n, v))
     }
 
     /// Whether there are none.
@@ -413,9 +424,9 @@ impl FieldList {
     /// A span's few fields need no allocation.
     pub(crate) fn with_borrowed<T>(&self, f: impl FnOnce(&[Field<'_>]) -> T) -> T {
         const INLINE: usize = 8;
-        fn field((name, value): &(String, FieldValue)) -> Field<'_> {
+        fn field((name, value): &(Arc<str>, FieldValue)) -> Field<'_> {
             Field {
-                name: Cow::Borrowed(name.as_str()),
+                name: Cow::Borrowed(name),
                 value: value.as_ref(),
             }
         }

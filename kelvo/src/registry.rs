@@ -167,9 +167,10 @@ impl<X> Registry<X> {
     /// Keeps the new span with `extra`; its id.
     pub fn open(&self, span: &NewSpan<'_>, extra: X) -> Id {
         let opened = Instant::now();
-        let fields = FieldList::from_fields(span.fields);
         let meta = span.metadata;
         let mut spans = lock(&self.spans);
+        let mut fields = FieldList::default();
+        fields.set_all_named(span.fields, |name| spans.text(name));
         spans.next_id += 1;
         let id = Id::from_u64(spans.next_id);
         let parent = span.parent.and_then(|id| spans.open.get(&id).cloned());
