@@ -205,26 +205,32 @@ impl<X> Registry<X> {
         }
     }
 
+    /// Runs `f` on what changes in the span; the registry stays locked
+    /// for that short while, which saves sharing the span out.
+    fn with_live(&self, id: Id, f: impl FnOnce(&mut Live)) {
+        if let Some(data) = lock(&self.spans).open.get(&id) {
+            f(&mut data.live());
+        }
+    }
+
     pub fn enter(&self, id: Id, now: Instant) {
-        if let Some(data) = self.get(Some(id)) {
-            let mut live = data.live();
+        self.with_live(id, |live| {
             if live.entered == 0 {
                 live.entered_since = Some(now);
             }
             live.entered += 1;
-        }
+        });
     }
 
     pub fn exit(&self, id: Id, now: Instant) {
-        if let Some(data) = self.get(Some(id)) {
-            let mut live = data.live();
+        self.with_live(id, |live| {
             live.entered = live.entered.saturating_sub(1);
             if live.entered == 0 {
                 if let Some(since) = live.entered_since.take() {
                     live.busy += now.saturating_duration_since(since);
                 }
             }
-        }
+        });
     }
 
     /// Removes the span: the caller gets its data for the last time.

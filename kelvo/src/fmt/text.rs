@@ -120,7 +120,7 @@ pub(crate) fn push_seconds(text: &mut String, d: Duration, width: usize) {
     for _ in number.len()..width {
         text.push(' ');
     }
-    text.push_str(std::str::from_utf8(number).expect("ASCII digits"));
+    text.extend(number.iter().map(|b| char::from(*b)));
 }
 
 /// `d` in a readable unit, as [`push_duration`].
