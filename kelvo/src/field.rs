@@ -369,7 +369,13 @@ fn unraw(name: &str) -> Cow<'_, str> {
 /// Fields as a subscriber keeps them, in the order they were first given;
 /// a value recorded later replaces the one of the same name.
 #[derive(Clone, Debug, Default, PartialEq)]
-pub struct FieldList(Vec<(Arc<str>, FieldValue)>);
+pub struct FieldList {
+    // The first field is kept inline: a span with one field allocates no list.
+    first: Option<Entry>,
+    rest: Vec<Entry>,
+}
+
+type Entry = (Arc<str>, FieldValue);
 
 impl FieldList {
     /// The fields given, kept.
@@ -393,54 +399,64 @@ impl FieldList {
     ) {
         for field in fields {
             let value = field.value.to_owned();
-            match self.0.iter_mut().find(|(kept, _)| **kept == *field.name) {
-                Some((_, kept)) => *kept = value,
-                None => self.0.push((name(&field.name), value)),
+            let mut kept = self.first.iter_mut().chain(&mut self.rest);
+            if let Some((_, kept)) = kept.find(|(kept, _)| **kept == *field.name) {
+                *kept = value;
+            } else if self.first.is_none() {
+                self.first = Some((name(&field.name), value));
+            } else {
+                self.rest.push((name(&field.name), value));
             }
         }
     }
 
+    fn entries(&self) -> impl Iterator<Item = &Entry> {
+        self.first.iter().chain(&self.rest)
+    }
+
     /// The value of the field `name`.
     pub fn get(&self, name: &str) -> Option<&FieldValue> {
-        self.0.iter().find(|(n, _)| **n == *name).map(|(_, v)| v)
+        self.entries().find(|(n, _)| **n == *name).map(|(_, v)| v)
     }
 
     /// The names, in order.
     pub fn names(&self) -> Vec<&str> {
-        self.0.iter().map(|(n, _)| &**n).collect()
+        self.entries().map(|(n, _)| &**n).collect()
     }
 
     /// The fields as `(name, value)`, in order.
     pub fn iter(&self) -> impl Iterator<Item = (&str, &FieldValue)> {
-        self.0.iter().map(|(n, v)| (&**n, v))
+        self.entries().map(|(n, v)| (&**n, v))
     }
 
     /// Whether there are none.
     pub fn is_empty(&self) -> bool {
-        self.0.is_empty()
+        self.first.is_none()
     }
 
-    /// The fields, borrowed, for a subscriber's formats.
-    /// A span's few fields need no allocation.
+    /// The fields, borrowed, for a subscriber's formats. A span's few
+    /// fields need no allocation.
     pub(crate) fn with_borrowed<T>(&self, f: impl FnOnce(&[Field<'_>]) -> T) -> T {
         const INLINE: usize = 8;
-        fn field((name, value): &(Arc<str>, FieldValue)) -> Field<'_> {
+        fn field((name, value): &Entry) -> Field<'_> {
             Field {
                 name: Cow::Borrowed(name),
                 value: value.as_ref(),
             }
         }
-        if self.0.len() <= INLINE {
-            let fields: [Field<'_>; INLINE] = std::array::from_fn(|at| match self.0.get(at) {
+        let len = self.first.iter().count() + self.rest.len();
+        if len <= INLINE {
+            let mut entries = self.entries();
+            let fields: [Field<'_>; INLINE] = std::array::from_fn(|_| match entries.next() {
                 Some(kept) => field(kept),
                 None => Field {
                     name: Cow::Borrowed(""),
                     value: ValueRef::Empty,
                 },
             });
-            f(&fields[..self.0.len()])
+            f(&fields[..len])
         } else {
-            let fields: Vec<Field<'_>> = self.0.iter().map(field).collect();
+            let fields: Vec<Field<'_>> = self.entries().map(field).collect();
             f(&fields)
         }
     }
@@ -449,7 +465,7 @@ impl FieldList {
 impl fmt::Display for FieldList {
     /// `name=value` pairs separated by spaces.
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        for (i, (name, value)) in self.0.iter().enumerate() {
+        for (i, (name, value)) in self.entries().enumerate() {
             let sep = if i == 0 { "" } else { " " };
             write!(f, "{}{}={}", sep, name, value)?;
         }

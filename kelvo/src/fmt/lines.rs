@@ -164,7 +164,6 @@ impl<F: Format> Lines<F> {
 }
 
 impl<F: Format> Shared<F> {
-    #[allow(clippy::too_many_arguments)]
     fn emit(
         &self,
         kind: Kind,

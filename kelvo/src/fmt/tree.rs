@@ -161,7 +161,8 @@ impl Subscriber for TreePrinter {
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
         let shared = &*self.shared;
         let meta = span.metadata;
-        let mut label = String::new();
+        // Room for a few fields: the label is made in one allocation.
+        let mut label = String::with_capacity(meta.name.len() + 48);
         push_escaped(&mut label, meta.name);
         let bare = label.len();
         label.push('{');
