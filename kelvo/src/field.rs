@@ -400,13 +400,28 @@ impl FieldList {
         for field in fields {
             let value = field.value.to_owned();
             let mut kept = self.first.iter_mut().chain(&mut self.rest);
-            if let Some((_, kept)) = kept.find(|(kept, _)| **kept == *field.name) {
-                *kept = value;
-            } else if self.first.is_none() {
-                self.first = Some((name(&field.name), value));
-            } else {
-                self.rest.push((name(&field.name), value));
+            match kept.find(|(kept, _)| **kept == *field.name) {
+                Some((_, kept)) => *kept = value,
+                None => self.push((name(&field.name), value)),
             }
+        }
+    }
+
+    /// Sets the fields of `other`, replacing the values of those already here.
+    pub(crate) fn merge(&mut self, other: FieldList) {
+        for (name, value) in other.first.into_iter().chain(other.rest) {
+            let mut kept = self.first.iter_mut().chain(&mut self.rest);
+            match kept.find(|(kept, _)| *kept == name) {
+                Some((_, kept)) => *kept = value,
+                None => self.push((name, value)),
+            }
+        }
+    }
+
+    fn push(&mut self, entry: Entry) {
+        match self.first {
+            None => self.first = Some(entry),
+            Some(_) => self.rest.push(entry),
         }
     }
 

@@ -105,30 +105,24 @@ pub(crate) struct Registry<X = ()> {
 struct Spans<X> {
     next_id: u64,
     open: HashMap<Id, Arc<SpanData<X>>, Fast>,
-    // Names and targets repeat: each is kept once, up to a bound, so that
-    // a span of a known call site copies no text.
-    texts: HashSet<Arc<str>, Fast>,
 }
 
-// The keys are ids this registry counted and names from the program's
-// source: no one picks them to collide, so a simple hash serves.
-type Fast = BuildHasherDefault<FastHash>;
+// The keys are ids this registry counted, one after the other: a multiply
+// spreads them, and no one can choose them to collide.
+type Fast = BuildHasherDefault<Counted>;
 
-/// FNV-1a over bytes; a multiply for a number.
 #[derive(Default)]
-pub(crate) struct FastHash(u64);
+pub(crate) struct Counted(u64);
 
-impl Hasher for FastHash {
+impl Hasher for Counted {
     fn finish(&self) -> u64 {
         self.0
     }
 
     fn write(&mut self, bytes: &[u8]) {
-        let mut hash = self.0 ^ 0xcbf2_9ce4_8422_2325;
         for b in bytes {
-            hash = (hash ^ u64::from(*b)).wrapping_mul(0x0100_0000_01b3);
+            self.write_u64(u64::from(*b));
         }
-        self.0 = hash;
     }
 
     fn write_u64(&mut self, n: u64) {
@@ -136,19 +130,30 @@ impl Hasher for FastHash {
     }
 }
 
+// Names, targets and field names repeat: each thread keeps each once, up
+// to a bound, so that a span of a known call site copies no text, and
+// takes no lock for it.
+thread_local! {
+    static TEXTS: RefCell<HashSet<Arc<str>>> = RefCell::new(HashSet::new());
+}
+
 const MAX_TEXTS: usize = 4096;
 
-impl<X> Spans<X> {
-    fn text(&mut self, text: &str) -> Arc<str> {
-        if let Some(kept) = self.texts.get(text) {
-            return Arc::clone(kept);
+/// `text`, shared with the spans made before with the same text on this thread.
+fn shared_text(text: &str) -> Arc<str> {
+    let kept = TEXTS.try_with(|texts| {
+        let mut texts = texts.try_borrow_mut().ok()?;
+        if let Some(kept) = texts.get(text) {
+            return Some(Arc::clone(kept));
         }
         let made: Arc<str> = Arc::from(text);
-        if self.texts.len() < MAX_TEXTS {
-            self.texts.insert(Arc::clone(&made));
+        if texts.len() < MAX_TEXTS {
+            texts.insert(Arc::clone(&made));
         }
-        made
-    }
+        Some(made)
+    });
+    // While the thread ends, each text is its own.
+    kept.ok().flatten().unwrap_or_else(|| Arc::from(text))
 }
 
 impl<X> Default for Registry<X> {
@@ -157,7 +162,6 @@ impl<X> Default for Registry<X> {
             spans: Mutex::new(Spans {
                 next_id: 0,
                 open: HashMap::default(),
-                texts: HashSet::default(),
             }),
         }
     }
@@ -168,16 +172,19 @@ impl<X> Registry<X> {
     pub fn open(&self, span: &NewSpan<'_>, extra: X) -> Id {
         let opened = Instant::now();
         let meta = span.metadata;
-        let mut spans = lock(&self.spans);
+        // Values are formatted before any lock is taken: a `Debug` may take
+        // its own locks, or take long.
         let mut fields = FieldList::default();
-        fields.set_all_named(span.fields, |name| spans.text(name));
+        fields.set_all_named(span.fields, shared_text);
+        let (name, target) = (shared_text(meta.name), shared_text(meta.target));
+        let mut spans = lock(&self.spans);
         spans.next_id += 1;
         let id = Id::from_u64(spans.next_id);
         let parent = span.parent.and_then(|id| spans.open.get(&id).cloned());
         let data = SpanData {
             parent_id: span.parent,
-            name: spans.text(meta.name),
-            target: spans.text(meta.target),
+            name,
+            target,
             level: meta.level,
             depth: parent.as_ref().map_or(0, |p| p.depth + 1),
             parent,
@@ -201,7 +208,9 @@ impl<X> Registry<X> {
 
     pub fn record(&self, id: Id, fields: &[Field<'_>]) {
         if let Some(data) = self.get(Some(id)) {
-            data.live().fields.set_all(fields);
+            let mut recorded = FieldList::default();
+            recorded.set_all_named(fields, shared_text);
+            data.live().fields.merge(recorded);
         }
     }
 
