@@ -134,15 +134,8 @@ impl fmt::Display for ValueRef<'_> {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         match *self {
             ValueRef::Bool(v) => write!(f, "{}", v),
-            // Through 64 bits where they fit, which format faster.
-            ValueRef::Int(v) => match i64::try_from(v) {
-                Ok(v) => write!(f, "{}", v),
-                Err(_) => write!(f, "{}", v),
-            },
-            ValueRef::Uint(v) => match u64::try_from(v) {
-                Ok(v) => write!(f, "{}", v),
-                Err(_) => write!(f, "{}", v),
-            },
+            ValueRef::Int(v) => write_int(f, v),
+            ValueRef::Uint(v) => write_uint(f, v),
             ValueRef::Float(v) => write!(f, "{:?}", v),
             ValueRef::Str(v) => write!(f, "{:?}", v),
             ValueRef::Debug(v) => write!(f, "{:?}", v),
@@ -150,6 +143,22 @@ impl fmt::Display for ValueRef<'_> {
             ValueRef::Formatted(v) => f.write_str(v),
             ValueRef::Empty => f.write_str("<empty>"),
         }
+    }
+}
+
+/// Writes `v`, through 64 bits where it fits, which formats faster.
+pub(crate) fn write_int(out: &mut impl fmt::Write, v: i128) -> fmt::Result {
+    match i64::try_from(v) {
+        Ok(v) => write!(out, "{}", v),
+        Err(_) => write!(out, "{}", v),
+    }
+}
+
+/// Writes `v`, as [`write_int`].
+pub(crate) fn write_uint(out: &mut impl fmt::Write, v: u128) -> fmt::Result {
+    match u64::try_from(v) {
+        Ok(v) => write!(out, "{}", v),
+        Err(_) => write!(out, "{}", v),
     }
 }
 
