@@ -6,6 +6,12 @@
 //! (`name = ?value`, or [`debug`]) or `Display` (`name = %value`, or
 //! [`display`]) formatting. [`Empty`] declares a field that gets its value
 //! later, through [`Span::record`](crate::Span::record).
+//!
+//! A [`Field`] borrows its value ([`ValueRef`]): nothing is copied or
+//! formatted at the call site, and a subscriber that writes the record
+//! formats the value straight into it. One that keeps it makes a
+//! [`FieldValue`]. A `Debug` or `Display` implementation that fails is
+//! recorded as [`FORMAT_ERROR`], never a panic.
 
 use std::borrow::Cow;
 use std::fmt;
@@ -15,9 +21,9 @@ use std::num::{
 };
 use std::sync::Arc;
 
-/// A value kept after it was recorded: what [`FieldValue`]'s borrowed
-/// counterpart [`ValueRef`] becomes when a subscriber stores it. Formatted
-/// values are formatted then, once.
+/// A value as a subscriber keeps it: what a borrowed [`ValueRef`] becomes
+/// through [`ValueRef::to_owned`]. `Debug` and `Display` values are
+/// formatted then, once.
 #[derive(Clone, Debug, PartialEq)]
 pub enum FieldValue {
     /// A boolean.
