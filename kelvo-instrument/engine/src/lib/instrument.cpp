@@ -45,7 +45,8 @@ std::optional<syntax::SyntaxTree> precise_tree(const TokenStream& item) {
   return std::move(tree).value();
 }
 
-// The function of a precise tree.
+// The precise path, over the complete parse: a `const fn` is refused, an async wrapper has its
+// future instrumented, any other function goes to the function model.
 TokenStream instrument_precise(const syntax::FnView& fn, InstrumentArgs args) {
   const syntax::SignatureView signature = *fn.signature();
   if (signature.is_const()) return const_fn_refusal();
