@@ -129,7 +129,7 @@ std::string SyntaxTree::verify(std::size_t max_height, bool whole) const {
 }
 
 NodeId TreeBuilder::complete(Marker m, SyntaxKind kind, std::size_t token_end) {
-  opened(-1);
+  open_.add(-1);
   const NodeRecord* nodes = tree_.nodes_.data();
   std::uint32_t end = count();
   std::uint16_t height = 0;  // the highest child's

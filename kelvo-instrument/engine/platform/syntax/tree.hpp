@@ -124,9 +124,8 @@ class SyntaxTree {
 
   // Every invariant of a finished parse, or the first one broken: subtree sizes nest,
   // token ranges are in order inside their parent's and cover balanced token trees,
-  // kinds are valid, heights are right and at most `max_height`, a node holding an error
-  // has no children. With `whole`, the root
-  // covers the whole stream.
+  // kinds are valid, heights are right and at most `max_height`, and a node holding an
+  // error has no children. With `whole`, the root covers the whole stream.
   std::string verify(std::size_t max_height, bool whole) const;
 
  private:
@@ -147,11 +146,23 @@ class TreeBuilder {
     std::uint32_t node_begin;
     std::uint32_t token_begin;
   };
+  // The nodes opened and not yet completed or abandoned, counted in debug builds only.
+  struct OpenCount {
+#ifndef NDEBUG
+    std::uint32_t n = 0;
+    void add(int d) {
+      assert(d > 0 || n > 0);
+      n += d;
+    }
+    bool none() const { return n == 0; }
+#else
+    void add(int) {}
+    bool none() const { return true; }
+#endif
+  };
   struct Checkpoint {
     std::uint32_t nodes;
-#ifndef NDEBUG
-    std::uint32_t open;
-#endif
+    [[no_unique_address]] OpenCount open;
   };
 
   explicit TreeBuilder(const TokenStream& ts) : tree_(ts) {}
@@ -171,7 +182,7 @@ class TreeBuilder {
   Marker open(std::size_t token) { return open_at(mark(token)); }
   // Opens a node at a position marked earlier: its children are what completed since.
   Marker open_at(Marker position) {
-    opened(1);
+    open_.add(1);
     return position;
   }
   // Opens a node around the completed `n` (and whatever follows it).
@@ -179,7 +190,7 @@ class TreeBuilder {
   // Completes the node opened by `m`, its tokens ending before `token_end`.
   NodeId complete(Marker m, SyntaxKind kind, std::size_t token_end);
   // Gives up the node opened by `m`: nothing is made of it.
-  void abandon(Marker) { opened(-1); }
+  void abandon(Marker) { open_.add(-1); }
   // Flags the last node `n` as holding an error (the verifier checks that it has no children).
   void flag_error(NodeId n) {
     assert(n.index + 1 == tree_.nodes_.size());
@@ -200,36 +211,21 @@ class TreeBuilder {
     tree_.nodes_.pop_back();
   }
 
-#ifndef NDEBUG
   Checkpoint checkpoint() const { return Checkpoint{count(), open_}; }
   void rollback(Checkpoint c) {
     tree_.nodes_.resize(c.nodes);
     open_ = c.open;
   }
   SyntaxTree finish() && {
-    assert(open_ == 0 && "a node opened is neither completed nor abandoned");
+    assert(open_.none() && "a node opened is neither completed nor abandoned");
     return std::move(tree_);
   }
-#else
-  Checkpoint checkpoint() const { return Checkpoint{count()}; }
-  void rollback(Checkpoint c) { tree_.nodes_.resize(c.nodes); }
-  SyntaxTree finish() && { return std::move(tree_); }
-#endif
 
   const SyntaxTree& tree() const { return tree_; }
 
  private:
   std::uint32_t count() const { return static_cast<std::uint32_t>(tree_.nodes_.size()); }
-  // Counts nodes opened (+1) and completed or abandoned (-1), in debug builds.
-#ifndef NDEBUG
-  void opened(int n) {
-    assert(n > 0 || open_ > 0);
-    open_ += n;
-  }
-  std::uint32_t open_ = 0;
-#else
-  void opened(int) {}
-#endif
+  [[no_unique_address]] OpenCount open_;
   SyntaxTree tree_;
 };
 
