@@ -62,15 +62,18 @@ pub mod fanout;
 pub mod field;
 pub mod filter;
 pub mod flame;
+pub mod fmt;
 pub mod format;
 mod instrument;
 pub mod json;
 mod level;
 pub mod line;
 mod macros;
+mod propagation;
 mod registry;
 pub mod span;
 pub mod subscriber;
+pub mod trace_context;
 pub mod tree;
 pub mod writer;
 

@@ -34,6 +34,7 @@ use crate::event::Event;
 use crate::field::Field;
 use crate::level::{Level, ALL};
 use crate::span::{Id, NewSpan};
+use crate::trace_context::TraceContext;
 
 /// What a span or an event is, before its fields are known.
 #[derive(Clone, Debug, PartialEq, Eq)]
@@ -92,6 +93,18 @@ pub trait Subscriber: Send + Sync + 'static {
     /// The last handle of the span is gone.
     fn close(&self, span: Id) {
         let _ = span;
+    }
+
+    /// The W3C trace context of `span`, to pass on to another process;
+    /// `None` from a subscriber that keeps none. With `remote_parent`, the
+    /// span first joins that trace as the remote span's child.
+    fn trace_context(
+        &self,
+        span: Id,
+        remote_parent: Option<&TraceContext>,
+    ) -> Option<TraceContext> {
+        let _ = (span, remote_parent);
+        None
     }
 }
 

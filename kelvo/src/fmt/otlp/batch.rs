@@ -1,0 +1,393 @@
+//! The batch exporter: a bounded queue of closed spans, and one background
+//! thread that sends them. The instrumented threads only ever push to the
+//! queue; when it is full, the span is dropped and counted.
+
+use std::collections::VecDeque;
+use std::sync::atomic::{AtomicU64, Ordering};
+use std::sync::{Arc, Condvar, Mutex, MutexGuard, Once, Weak};
+use std::thread;
+use std::time::{Duration, Instant};
+
+use super::config::Batch;
+use super::endpoint::Endpoint;
+use super::http::{self, Outcome};
+use super::proto;
+use super::record::{Resource, SpanRecord};
+
+/// What the exporter has done so far.
+#[derive(Clone, Copy, Debug, Default, PartialEq, Eq)]
+pub struct Stats {
+    /// Spans the collector accepted.
+    pub exported: u64,
+    /// Spans dropped because the queue was full.
+    pub dropped: u64,
+    /// Spans lost because their export failed, retries included, or was
+    /// still going on when the shutdown bound was reached.
+    pub failed: u64,
+}
+
+/// Where the spans go, and as whom.
+pub(crate) struct Destination {
+    pub endpoint: Endpoint,
+    pub resource: Resource,
+    pub scope: (&'static str, &'static str),
+    pub request_timeout: Duration,
+}
+
+pub(crate) struct Batcher {
+    shared: Arc<Shared>,
+}
+
+struct Shared {
+    settings: Batch,
+    destination: Destination,
+    queue: Mutex<Queue>,
+    // The worker waits on `wake`; flushes and the shutdown wait on `done`.
+    wake: Condvar,
+    done: Condvar,
+    dropped: AtomicU64,
+    exported: AtomicU64,
+    failed: AtomicU64,
+}
+
+#[derive(Default)]
+struct Queue {
+    spans: VecDeque<SpanRecord>,
+    // Flushes asked for, and the last one the worker has finished.
+    flush_asked: u64,
+    flush_done: u64,
+    // Set by the shutdown: export what is queued until then, and stop.
+    closing: Option<Instant>,
+    stopped: bool,
+    // The spans being sent; counted as lost when the shutdown bound passes first.
+    in_flight: usize,
+    abandoned: bool,
+    // What was said on standard error, so that each is said once.
+    told_drops: bool,
+    told_failure: bool,
+    told_summary: bool,
+}
+
+// Retries of one batch: at most this many attempts, the waits doubling from the first.
+const ATTEMPTS: u32 = 6;
+const FIRST_BACKOFF: Duration = Duration::from_millis(100);
+
+impl Batcher {
+    pub fn start(settings: Batch, destination: Destination) -> Batcher {
+        let shared = Arc::new(Shared {
+            settings,
+            destination,
+            queue: Mutex::new(Queue::default()),
+            wake: Condvar::new(),
+            done: Condvar::new(),
+            dropped: AtomicU64::new(0),
+            exported: AtomicU64::new(0),
+            failed: AtomicU64::new(0),
+        });
+        let worker = Arc::clone(&shared);
+        let started = thread::Builder::new()
+            .name("kelvo-otlp".into())
+            .spawn(move || worker.run());
+        if let Err(error) = started {
+            eprintln!(
+                "kelvo otlp: no export thread ({}): spans will be dropped",
+                error
+            );
+            shared.lock().stopped = true;
+        }
+        at_exit::register(&shared);
+        Batcher { shared }
+    }
+
+    /// Queues a closed span, or drops it when the queue is full.
+    pub fn push(&self, span: SpanRecord) {
+        let shared = &*self.shared;
+        let mut queue = shared.lock();
+        if queue.spans.len() >= shared.settings.max_queue || queue.stopped {
+            drop(queue);
+            shared.dropped.fetch_add(1, Ordering::Relaxed);
+            return;
+        }
+        queue.spans.push_back(span);
+        // Only a full batch wakes the worker early; otherwise its timer does.
+        let full = queue.spans.len() == shared.settings.max_batch;
+        drop(queue);
+        if full {
+            shared.wake.notify_one();
+        }
+    }
+
+    pub fn stats(&self) -> Stats {
+        self.shared.stats()
+    }
+
+    /// Exports what is queued now; whether that ended within `timeout`.
+    pub fn flush(&self, timeout: Duration) -> bool {
+        let shared = &*self.shared;
+        let deadline = Instant::now() + timeout;
+        let mut queue = shared.lock();
+        queue.flush_asked += 1;
+        let asked = queue.flush_asked;
+        shared.wake.notify_one();
+        while queue.flush_done < asked && !queue.stopped {
+            queue = match shared.wait(queue, deadline) {
+                Some(queue) => queue,
+                None => return false,
+            };
+        }
+        queue.flush_done >= asked
+    }
+
+    /// Exports what is queued and stops the worker, waiting at most the
+    /// shutdown bound. Later spans are dropped.
+    pub fn shutdown(&self) -> bool {
+        self.shared.shutdown()
+    }
+}
+
+impl Drop for Batcher {
+    fn drop(&mut self) {
+        self.shared.shutdown();
+    }
+}
+
+impl Shared {
+    fn lock(&self) -> MutexGuard<'_, Queue> {
+        // The queue stays usable if a thread panicked while holding it.
+        self.queue.lock().unwrap_or_else(|e| e.into_inner())
+    }
+
+    /// Waits on `done` until `deadline`; `None` once it has passed.
+    fn wait<'a>(
+        &self,
+        queue: MutexGuard<'a, Queue>,
+        deadline: Instant,
+    ) -> Option<MutexGuard<'a, Queue>> {
+        let left = deadline
+            .checked_duration_since(Instant::now())
+            .filter(|d| !d.is_zero())?;
+        Some(
+            self.done
+                .wait_timeout(queue, left)
+                .unwrap_or_else(|e| e.into_inner())
+                .0,
+        )
+    }
+
+    fn stats(&self) -> Stats {
+        Stats {
+            exported: self.exported.load(Ordering::Relaxed),
+            dropped: self.dropped.load(Ordering::Relaxed),
+            failed: self.failed.load(Ordering::Relaxed),
+        }
+    }
+
+    fn shutdown(&self) -> bool {
+        let deadline = Instant::now() + self.settings.shutdown_timeout;
+        let mut queue = self.lock();
+        if queue.closing.is_none() {
+            queue.closing = Some(deadline);
+            self.wake.notify_one();
+        }
+        let mut finished = true;
+        while !queue.stopped {
+            queue = match self.wait(queue, deadline) {
+                Some(queue) => queue,
+                None => {
+                    finished = false;
+                    let mut queue = self.lock();
+                    // What is left is lost: count it, and take no more.
+                    let left = (queue.spans.len() + queue.in_flight) as u64;
+                    queue.spans.clear();
+                    queue.stopped = true;
+                    queue.abandoned = true;
+                    self.failed.fetch_add(left, Ordering::Relaxed);
+                    break;
+                }
+            };
+        }
+        let stats = self.stats();
+        let told = std::mem::replace(&mut self.lock().told_summary, true);
+        if !told && (stats.dropped > 0 || stats.failed > 0) {
+            eprintln!(
+                "kelvo otlp: {} span(s) dropped because the export queue ({}) was full, {} lost because their export to {} failed or did not finish in time; {} exported",
+                stats.dropped, self.settings.max_queue, stats.failed, self.destination.endpoint, stats.exported
+            );
+        }
+        finished
+    }
+
+    fn run(&self) {
+        let mut next = Instant::now() + self.settings.delay;
+        loop {
+            let (batch, flush, closing) = {
+                let mut queue = self.lock();
+                loop {
+                    let due = queue.closing.is_some()
+                        || queue.flush_asked > queue.flush_done
+                        || queue.spans.len() >= self.settings.max_batch
+                        || Instant::now() >= next;
+                    if due {
+                        break;
+                    }
+                    let left = next.saturating_duration_since(Instant::now());
+                    queue = self
+                        .wake
+                        .wait_timeout(queue, left)
+                        .unwrap_or_else(|e| e.into_inner())
+                        .0;
+                }
+                let take = queue.spans.len().min(self.settings.max_batch);
+                let batch: Vec<SpanRecord> = queue.spans.drain(..take).collect();
+                queue.in_flight = batch.len();
+                self.tell_drops(&mut queue);
+                (batch, queue.flush_asked, queue.closing)
+            };
+            let sent = match batch.is_empty() {
+                true => Ok(()),
+                false => self.export(&batch, closing),
+            };
+            let mut queue = self.lock();
+            queue.in_flight = 0;
+            // After the shutdown gave up on it, the batch is already counted.
+            if !queue.abandoned {
+                self.account(&mut queue, batch.len(), sent);
+            }
+            let more = queue.spans.len() >= self.settings.max_batch
+                || (!queue.spans.is_empty() && (closing.is_some() || flush > queue.flush_done));
+            if more && !queue.stopped {
+                continue;
+            }
+            queue.flush_done = queue.flush_done.max(flush);
+            if queue.closing.is_some() && queue.spans.is_empty() {
+                queue.stopped = true;
+            }
+            let stopped = queue.stopped;
+            drop(queue);
+            self.done.notify_all();
+            if stopped {
+                return;
+            }
+            next = Instant::now() + self.settings.delay;
+        }
+    }
+
+    fn tell_drops(&self, queue: &mut Queue) {
+        if !queue.told_drops && self.dropped.load(Ordering::Relaxed) > 0 {
+            queue.told_drops = true;
+            eprintln!(
+                "kelvo otlp: the export queue is full ({} spans): spans are being dropped",
+                self.settings.max_queue
+            );
+        }
+    }
+
+    /// Waits before a retry; a shutdown cuts the wait short.
+    fn pause(&self, wait: Duration) {
+        let until = Instant::now() + wait;
+        let mut queue = self.lock();
+        while queue.closing.is_none() {
+            let left = match until.checked_duration_since(Instant::now()) {
+                Some(left) if !left.is_zero() => left,
+                _ => return,
+            };
+            queue = self
+                .wake
+                .wait_timeout(queue, left)
+                .unwrap_or_else(|e| e.into_inner())
+                .0;
+        }
+    }
+
+    fn account(&self, queue: &mut Queue, spans: usize, sent: Result<(), String>) {
+        match sent {
+            Ok(()) => self.exported.fetch_add(spans as u64, Ordering::Relaxed),
+            Err(why) => {
+                if !queue.told_failure {
+                    queue.told_failure = true;
+                    eprintln!(
+                        "kelvo otlp: {} span(s) not exported to {}: {}",
+                        spans, self.destination.endpoint, why
+                    );
+                }
+                self.failed.fetch_add(spans as u64, Ordering::Relaxed)
+            }
+        };
+    }
+
+    /// Sends one batch, retrying with backoff within the export bound (and
+    /// the shutdown bound, once closing).
+    fn export(&self, batch: &[SpanRecord], closing: Option<Instant>) -> Result<(), String> {
+        let destination = &self.destination;
+        let body = proto::export_request(&destination.resource, destination.scope, batch);
+        let mut deadline = Instant::now() + self.settings.export_timeout;
+        let mut backoff = FIRST_BACKOFF;
+        let mut attempt = 1;
+        loop {
+            // A shutdown asked for during the retries shortens them.
+            if let Some(closing) = closing.or(self.lock().closing) {
+                deadline = deadline.min(closing);
+            }
+            let request_deadline = deadline.min(Instant::now() + destination.request_timeout);
+            let (why, after) = match http::post(&destination.endpoint, &body, request_deadline) {
+                Outcome::Sent => return Ok(()),
+                Outcome::Failed(why) => return Err(why),
+                Outcome::Retry { why, after } => (why, after),
+            };
+            let wait = after.unwrap_or(backoff);
+            if attempt == ATTEMPTS || Instant::now() + wait >= deadline {
+                return Err(format!("{}, after {} attempt(s)", why, attempt));
+            }
+            self.pause(wait);
+            backoff *= 2;
+            attempt += 1;
+        }
+    }
+}
+
+/// A normal process exit (a return from `main`, `std::process::exit`, a
+/// panic out of `main`) runs the C library's exit handlers: one of them
+/// shuts down every exporter still alive, each within its bound, so that a
+/// subscriber installed for good (never dropped) loses nothing.
+mod at_exit {
+    use super::*;
+
+    static LIVE: Mutex<Vec<Weak<Shared>>> = Mutex::new(Vec::new());
+    static HOOK: Once = Once::new();
+
+    pub(super) fn register(shared: &Arc<Shared>) {
+        let mut live = LIVE.lock().unwrap_or_else(|e| e.into_inner());
+        live.retain(|weak| weak.strong_count() > 0);
+        live.push(Arc::downgrade(shared));
+        drop(live);
+        HOOK.call_once(install);
+    }
+
+    extern "C" fn shut_down_all() {
+        // Nothing may unwind into the C library.
+        let _ = std::panic::catch_unwind(|| {
+            let live: Vec<Weak<Shared>> =
+                std::mem::take(&mut *LIVE.lock().unwrap_or_else(|e| e.into_inner()));
+            for shared in live.iter().filter_map(Weak::upgrade) {
+                shared.shutdown();
+            }
+        });
+    }
+
+    #[cfg(unix)]
+    fn install() {
+        extern "C" {
+            fn atexit(callback: extern "C" fn()) -> std::os::raw::c_int;
+        }
+        // SAFETY: `atexit` is the C library's, and the callback neither
+        // unwinds nor uses thread-locals, which may be gone by then.
+        if unsafe { atexit(shut_down_all) } != 0 {
+            eprintln!("kelvo otlp: no exit handler: drop or shut down the exporter to send its last spans");
+        }
+    }
+
+    #[cfg(not(unix))]
+    fn install() {
+        let _ = shut_down_all;
+    }
+}
