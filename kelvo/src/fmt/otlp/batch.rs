@@ -129,12 +129,9 @@ impl Batcher {
         queue.flush_asked += 1;
         let asked = queue.flush_asked;
         shared.wake.notify_one();
-        while queue.flush_done < asked && !queue.stopped {
-            queue = match shared.wait(queue, deadline) {
-                Some(queue) => queue,
-                None => return false,
-            };
-        }
+        let (queue, _) = shared.wait_until(queue, deadline, |queue| {
+            queue.flush_done >= asked || queue.stopped
+        });
         queue.flush_done >= asked
     }
 
@@ -157,21 +154,25 @@ impl Shared {
         self.queue.lock().unwrap_or_else(|e| e.into_inner())
     }
 
-    /// Waits on `done` until `deadline`; `None` once it has passed.
-    fn wait<'a>(
+    /// Waits on `done` until `ready` holds or `deadline` passes; whether it holds.
+    fn wait_until<'a>(
         &self,
-        queue: MutexGuard<'a, Queue>,
+        mut queue: MutexGuard<'a, Queue>,
         deadline: Instant,
-    ) -> Option<MutexGuard<'a, Queue>> {
-        let left = deadline
-            .checked_duration_since(Instant::now())
-            .filter(|d| !d.is_zero())?;
-        Some(
-            self.done
+        ready: impl Fn(&Queue) -> bool,
+    ) -> (MutexGuard<'a, Queue>, bool) {
+        while !ready(&queue) {
+            let left = match deadline.checked_duration_since(Instant::now()) {
+                Some(left) if !left.is_zero() => left,
+                _ => return (queue, false),
+            };
+            queue = self
+                .done
                 .wait_timeout(queue, left)
                 .unwrap_or_else(|e| e.into_inner())
-                .0,
-        )
+                .0;
+        }
+        (queue, true)
     }
 
     fn stats(&self) -> Stats {
@@ -189,25 +190,18 @@ impl Shared {
             queue.closing = Some(deadline);
             self.wake.notify_one();
         }
-        let mut finished = true;
-        while !queue.stopped {
-            queue = match self.wait(queue, deadline) {
-                Some(queue) => queue,
-                None => {
-                    finished = false;
-                    let mut queue = self.lock();
-                    // What is left is lost: count it, and take no more.
-                    let left = (queue.spans.len() + queue.in_flight) as u64;
-                    queue.spans.clear();
-                    queue.stopped = true;
-                    queue.abandoned = true;
-                    self.failed.fetch_add(left, Ordering::Relaxed);
-                    break;
-                }
-            };
+        let (mut queue, finished) = self.wait_until(queue, deadline, |queue| queue.stopped);
+        if !finished {
+            // What is left is lost: count it, and take no more.
+            let left = (queue.spans.len() + queue.in_flight) as u64;
+            queue.spans.clear();
+            queue.stopped = true;
+            queue.abandoned = true;
+            self.failed.fetch_add(left, Ordering::Relaxed);
         }
+        let told = std::mem::replace(&mut queue.told_summary, true);
+        drop(queue);
         let stats = self.stats();
-        let told = std::mem::replace(&mut self.lock().told_summary, true);
         if !told && (stats.dropped > 0 || stats.failed > 0) {
             eprintln!(
                 "kelvo otlp: {} span(s) dropped because the export queue ({}) was full, {} lost because their export to {} failed or did not finish in time; {} exported",
