@@ -2,6 +2,7 @@
 //! as a [`Subscriber`] sees them, turned into the records that are exported.
 
 use std::collections::HashMap;
+use std::hash::{BuildHasherDefault, Hasher};
 use std::sync::{Mutex, MutexGuard};
 use std::time::{SystemTime, UNIX_EPOCH};
 
@@ -18,10 +19,33 @@ use crate::trace_context::{TraceContext, SAMPLED};
 // Open spans are spread over a few maps by id, so threads seldom wait on each other.
 const SHARDS: usize = 16;
 
+/// Span ids are already uniformly spread: they are their own hash.
+#[derive(Default)]
+struct IdHasher(u64);
+
+impl Hasher for IdHasher {
+    fn finish(&self) -> u64 {
+        self.0
+    }
+
+    fn write(&mut self, bytes: &[u8]) {
+        // Only u64 keys are hashed; this keeps any other input sound, if slow.
+        for &byte in bytes {
+            self.0 = self.0.rotate_left(8) ^ u64::from(byte);
+        }
+    }
+
+    fn write_u64(&mut self, id: u64) {
+        self.0 = id;
+    }
+}
+
+type Open = HashMap<u64, SpanRecord, BuildHasherDefault<IdHasher>>;
+
 /// The open spans and where closed ones go; shared by the exporter's clones.
 pub(crate) struct Spans {
     ids: Ids,
-    open: Vec<Mutex<HashMap<u64, SpanRecord>>>,
+    open: Vec<Mutex<Open>>,
     pub batcher: Batcher,
 }
 
@@ -29,12 +53,12 @@ impl Spans {
     pub fn new(batcher: Batcher) -> Spans {
         Spans {
             ids: Ids::new(),
-            open: (0..SHARDS).map(|_| Mutex::new(HashMap::new())).collect(),
+            open: (0..SHARDS).map(|_| Mutex::new(Open::default())).collect(),
             batcher,
         }
     }
 
-    fn shard(&self, id: u64) -> MutexGuard<'_, HashMap<u64, SpanRecord>> {
+    fn shard(&self, id: u64) -> MutexGuard<'_, Open> {
         // Ids are uniformly spread, so their low bits pick a shard fairly.
         let shard = &self.open[(id as usize) % SHARDS];
         shard.lock().unwrap_or_else(|e| e.into_inner())
