@@ -317,6 +317,50 @@ fn a_span_continues_a_remote_trace_and_hands_its_context_on() {
     assert_eq!(Span::none().trace_context(), None);
 }
 
+#[test]
+fn a_long_span_keeps_at_most_128_attributes_events_and_links_and_counts_the_rest() {
+    if !receiver::available() {
+        return;
+    }
+    let receiver = Receiver::start("200");
+    let exporter = exporter_to(&receiver.url()).build().unwrap();
+    subscriber::with_default(exporter.clone(), || {
+        let causes: Vec<Span> = (0..130).map(|_| info_span!("cause")).collect();
+        let long = info_span!("long", first = 1u8);
+        for (n, cause) in causes.iter().enumerate() {
+            long.follows_from(cause);
+            long.record(&format!("k{}", n), n);
+        }
+        // A value recorded again replaces the kept one, even past the limit.
+        long.record("first", 2u8);
+        long.in_scope(|| (0..200u32).for_each(|n| info!(n, "tick")));
+    });
+    assert!(exporter.flush(WAIT));
+    let spans = receiver.accepted_spans(131, WAIT);
+    let long = by_name(&spans, "long");
+    let kept = |key: &str| match long.get(key) {
+        Json::Object(members) => members.len(),
+        Json::Array(items) => items.len(),
+        _ => 0,
+    };
+    assert_eq!(
+        (kept("attributes"), kept("events"), kept("links")),
+        (128, 128, 128)
+    );
+    assert_eq!(
+        long.get("dropped"),
+        &json::parse(r#"{"attributes":3,"events":72,"links":2}"#).unwrap()
+    );
+    assert_eq!(
+        attribute(long.get("attributes"), "first").1.as_str(),
+        Some("2")
+    );
+    assert_eq!(
+        long.get("events").as_array()[127].get("name").as_str(),
+        Some("tick")
+    );
+}
+
 /// A port nothing listens on, for a while.
 fn free_port() -> u16 {
     TcpListener::bind("127.0.0.1:0")

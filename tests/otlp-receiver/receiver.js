@@ -64,6 +64,11 @@ function span(s) {
     attributes: attributes(s.attributes),
     events: (s.events || []).map((e) => ({ time: e.timeUnixNano, name: e.name, attributes: attributes(e.attributes) })),
     links: (s.links || []).map((l) => ({ traceId: hex(l.traceId), spanId: hex(l.spanId) })),
+    dropped: {
+      attributes: s.droppedAttributesCount || 0,
+      events: s.droppedEventsCount || 0,
+      links: s.droppedLinksCount || 0,
+    },
     status: s.status ? { code: s.status.code || 'STATUS_CODE_UNSET', message: s.status.message || '' } : null,
   };
 }

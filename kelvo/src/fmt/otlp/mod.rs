@@ -9,7 +9,9 @@
 //! `/v1/traces`. The instrumented code never waits for the network: when
 //! the queue is full, spans are dropped and counted ([`OtlpExporter::stats`]),
 //! and the count is reported on standard error. Events outside every span
-//! are not exported.
+//! are not exported. A span keeps at most 128 attributes, 128 events and
+//! 128 links, the specification's default limits, and sends how many more
+//! it had.
 //!
 //! There is no TLS: the exporter speaks plain `http://`, as to a collector
 //! or agent on the same host or beside it, and refuses `https://` endpoints

@@ -61,9 +61,11 @@ fn encode_span(out: &mut Vec<u8>, span: &SpanRecord) {
     for attribute in &span.attributes {
         key_value(out, 9, attribute);
     }
+    count(out, 10, span.dropped.attributes);
     for event in &span.events {
         message(out, 11, |out| encode_event(out, event));
     }
+    count(out, 12, span.dropped.events);
     for link in &span.links {
         // Span.Link: trace_id = 1, span_id = 2
         message(out, 13, |out| {
@@ -71,6 +73,7 @@ fn encode_span(out: &mut Vec<u8>, span: &SpanRecord) {
             bytes(out, 2, &link.span_id.to_be_bytes());
         });
     }
+    count(out, 14, span.dropped.links);
     if let Some(error) = &span.error {
         // Status: message = 2, code = 3
         message(out, 15, |out| {
@@ -130,6 +133,13 @@ fn varint(out: &mut Vec<u8>, mut value: u64) {
 fn varint_field(out: &mut Vec<u8>, field: u32, value: u64) {
     tag(out, field, VARINT);
     varint(out, value);
+}
+
+// A uint32 count, left out when zero as proto3 does.
+fn count(out: &mut Vec<u8>, field: u32, n: u32) {
+    if n > 0 {
+        varint_field(out, field, u64::from(n));
+    }
 }
 
 fn fixed64(out: &mut Vec<u8>, field: u32, value: u64) {

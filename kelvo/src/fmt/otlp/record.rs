@@ -47,6 +47,48 @@ pub(crate) struct SpanRecord {
     pub links: Vec<Link>,
     /// The error the span ended with, when it failed.
     pub error: Option<String>,
+    /// What the limits left out.
+    pub dropped: Dropped,
+}
+
+/// How many attributes, events and links a span had beyond [`LIMIT`].
+#[derive(Clone, Copy, Debug, Default, PartialEq, Eq)]
+pub(crate) struct Dropped {
+    pub attributes: u32,
+    pub events: u32,
+    pub links: u32,
+}
+
+/// The most attributes, events and links a span keeps, each: the
+/// specification's default span limits. A span open for long cannot grow
+/// without bound; what is left out is counted and sent as such.
+pub(crate) const LIMIT: usize = 128;
+
+impl SpanRecord {
+    /// Sets `attribute`, replacing one of the same key.
+    pub fn set(&mut self, attribute: Attribute) {
+        if let Some(kept) = self.attributes.iter_mut().find(|a| a.key == attribute.key) {
+            kept.value = attribute.value;
+        } else if self.attributes.len() < LIMIT {
+            self.attributes.push(attribute);
+        } else {
+            self.dropped.attributes += 1;
+        }
+    }
+
+    pub fn add_event(&mut self, event: SpanEvent) {
+        match self.events.len() < LIMIT {
+            true => self.events.push(event),
+            false => self.dropped.events += 1,
+        }
+    }
+
+    pub fn add_link(&mut self, link: Link) {
+        match self.links.len() < LIMIT {
+            true => self.links.push(link),
+            false => self.dropped.links += 1,
+        }
+    }
 }
 
 /// Who sends the spans: the resource's attributes, `service.name` among them.

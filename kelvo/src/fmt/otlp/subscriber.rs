@@ -8,7 +8,7 @@ use std::time::{SystemTime, UNIX_EPOCH};
 
 use super::batch::Batcher;
 use super::ids::Ids;
-use super::record::{AnyValue, Attribute, Link, SpanEvent, SpanRecord};
+use super::record::{AnyValue, Attribute, Dropped, Link, SpanEvent, SpanRecord, LIMIT};
 use super::OtlpExporter;
 use crate::event::Event;
 use crate::field::{Field, FieldValue};
@@ -129,7 +129,7 @@ impl Subscriber for OtlpExporter {
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
         let spans = &*self.spans;
         let start = now();
-        let attributes = attributes(span.fields.iter());
+        let fields = attributes(span.fields.iter());
         let parent = span
             .parent
             .and_then(|parent| Some((parent, spans.trace_of(parent)?)));
@@ -138,7 +138,7 @@ impl Subscriber for OtlpExporter {
             None => (None, (spans.ids.trace_id(), None)),
         };
         let id = spans.ids.span_id();
-        let record = SpanRecord {
+        let mut record = SpanRecord {
             trace_id,
             span_id: id.get(),
             parent_span_id,
@@ -146,11 +146,15 @@ impl Subscriber for OtlpExporter {
             name: span.metadata.name.to_string(),
             start,
             end: 0,
-            attributes,
+            attributes: Vec::with_capacity(fields.len().min(LIMIT)),
             events: Vec::new(),
             links: Vec::new(),
             error: None,
+            dropped: Dropped::default(),
         };
+        for attribute in fields {
+            record.set(attribute);
+        }
         spans.shard(id.get()).insert(id.get(), record);
         Id::from_u64(id.get())
     }
@@ -159,10 +163,7 @@ impl Subscriber for OtlpExporter {
         let recorded = attributes(fields.iter());
         self.spans.with_open(span, |span| {
             for attribute in recorded {
-                match span.attributes.iter_mut().find(|a| a.key == attribute.key) {
-                    Some(kept) => kept.value = attribute.value,
-                    None => span.attributes.push(attribute),
-                }
+                span.set(attribute);
             }
         });
     }
@@ -174,7 +175,7 @@ impl Subscriber for OtlpExporter {
                 trace_id,
                 span_id: cause.into_u64(),
             };
-            self.spans.with_open(span, |span| span.links.push(link));
+            self.spans.with_open(span, |span| span.add_link(link));
         }
     }
 
@@ -200,7 +201,7 @@ impl Subscriber for OtlpExporter {
             attributes,
         };
         self.spans.with_open(parent, |span| {
-            span.events.push(recorded);
+            span.add_event(recorded);
             if error.is_some() {
                 span.error = error;
             }
