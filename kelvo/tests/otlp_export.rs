@@ -29,6 +29,17 @@ fn exporter_to(url: &str) -> Builder {
         .schedule_delay(Duration::from_secs(3600))
 }
 
+/// A receiver answering `answers` and a scoped exporter to it; `None`
+/// when the receiver cannot run, which `available` has said.
+fn started(answers: &str) -> Option<(Receiver, OtlpExporter)> {
+    if !receiver::available() {
+        return None;
+    }
+    let receiver = Receiver::start(answers);
+    let exporter = exporter_to(&receiver.url()).build().unwrap();
+    Some((receiver, exporter))
+}
+
 fn unix_nanos() -> u128 {
     SystemTime::now()
         .duration_since(UNIX_EPOCH)
@@ -255,11 +266,10 @@ fn a_trace_as_the_reference_decoder_reads_it() {
 
 #[test]
 fn a_span_continues_a_remote_trace_and_hands_its_context_on() {
-    if !receiver::available() {
-        return;
-    }
-    let receiver = Receiver::start("200");
-    let exporter = exporter_to(&receiver.url()).build().unwrap();
+    let (receiver, exporter) = match started("200") {
+        Some(started) => started,
+        None => return,
+    };
     let remote = TraceContext::parse(
         "00-0af7651916cd43dd8448eb211c80319c-b7ad6b7169203331-00",
         Some("congo=t61rcWkgMzE"),
@@ -319,11 +329,10 @@ fn a_span_continues_a_remote_trace_and_hands_its_context_on() {
 
 #[test]
 fn a_long_span_keeps_at_most_128_attributes_events_and_links_and_counts_the_rest() {
-    if !receiver::available() {
-        return;
-    }
-    let receiver = Receiver::start("200");
-    let exporter = exporter_to(&receiver.url()).build().unwrap();
+    let (receiver, exporter) = match started("200") {
+        Some(started) => started,
+        None => return,
+    };
     subscriber::with_default(exporter.clone(), || {
         let causes: Vec<Span> = (0..130).map(|_| info_span!("cause")).collect();
         let long = info_span!("long", first = 1u8);
@@ -403,11 +412,10 @@ fn spans_arrive_once_the_collector_comes_up() {
 
 #[test]
 fn a_busy_collector_is_asked_again() {
-    if !receiver::available() {
-        return;
-    }
-    let receiver = Receiver::start("503,429,200");
-    let exporter = exporter_to(&receiver.url()).build().unwrap();
+    let (receiver, exporter) = match started("503,429,200") {
+        Some(started) => started,
+        None => return,
+    };
     subscriber::with_default(exporter.clone(), || drop(info_span!("patient")));
     assert!(exporter.flush(WAIT));
     let requests = receiver.wait_requests(3, WAIT);
