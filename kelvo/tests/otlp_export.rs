@@ -453,6 +453,46 @@ fn a_busy_collector_is_asked_again() {
 }
 
 #[test]
+fn absurd_waits_are_cut_short_never_an_overflow() {
+    let (receiver, exporter) = match started("503:99999999999999999,200") {
+        Some(started) => started,
+        None => return,
+    };
+    // A Retry-After of three billion years: given up on at once, not waited for.
+    subscriber::with_default(exporter.clone(), || drop(info_span!("told_to_wait")));
+    assert!(exporter.flush(WAIT));
+    assert_eq!(
+        exporter.stats(),
+        Stats {
+            exported: 0,
+            dropped: 0,
+            failed: 1
+        }
+    );
+    // Settings at their largest still export.
+    let patient = exporter_to(&receiver.url())
+        .schedule_delay(Duration::MAX)
+        .export_timeout(Duration::MAX)
+        .request_timeout(Duration::MAX)
+        .build()
+        .unwrap();
+    subscriber::with_default(patient.clone(), || drop(info_span!("patient")));
+    assert!(patient.flush(WAIT));
+    assert_eq!(
+        patient.stats(),
+        Stats {
+            exported: 1,
+            dropped: 0,
+            failed: 0
+        }
+    );
+    assert_eq!(
+        receiver.accepted_spans(1, WAIT)[0].get("name").as_str(),
+        Some("patient")
+    );
+}
+
+#[test]
 fn a_full_queue_drops_and_counts_without_slowing_the_program() {
     if !receiver::available() {
         return;

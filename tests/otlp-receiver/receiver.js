@@ -7,7 +7,8 @@
 // usage: node receiver.js [--port N] [--answers CODE,CODE,...]
 //   --port N      listen on 127.0.0.1:N (default: any free port)
 //   --answers     the status of the 1st, 2nd, ... request, the last one
-//                 repeating (default 200); "hang" never answers
+//                 repeating (default 200); "hang" never answers, and
+//                 CODE:SECONDS answers CODE with a Retry-After of SECONDS
 // The first line printed is {"listening":PORT}; each request then gives
 // {"request":N,"method":...,"path":...,"contentType":...,"answer":...,
 //  "error":...,"resourceSpans":[...]} with ids in lowercase hex, 64-bit
@@ -107,9 +108,12 @@ const server = http.createServer((req, res) => {
     }
     process.stdout.write(JSON.stringify(line) + '\n');
     if (answer === 'hang') return;
-    const status = line.error ? 400 : Number(answer);
+    const [code, retryAfter] = answer.split(':');
+    const status = line.error ? 400 : Number(code);
     const body = Buffer.from(Response.encode(Response.create({})).finish());
-    res.writeHead(status, { 'Content-Type': 'application/x-protobuf', 'Content-Length': body.length });
+    const headers = { 'Content-Type': 'application/x-protobuf', 'Content-Length': body.length };
+    if (retryAfter !== undefined) headers['Retry-After'] = retryAfter;
+    res.writeHead(status, headers);
     res.end(body);
   });
 });

@@ -72,6 +72,12 @@ struct Queue {
 const ATTEMPTS: u32 = 6;
 const FIRST_BACKOFF: Duration = Duration::from_millis(100);
 
+/// `wait` from now. Waits longer than ten years (a setting of `u64::MAX`
+/// ms, a hostile `Retry-After`) are cut to that, not an overflow.
+fn later(wait: Duration) -> Instant {
+    Instant::now() + wait.min(Duration::from_secs(10 * 365 * 24 * 3600))
+}
+
 impl Batcher {
     pub fn start(settings: Batch, destination: Destination) -> Batcher {
         let shared = Arc::new(Shared {
@@ -124,7 +130,7 @@ impl Batcher {
     /// Exports what is queued now; whether that ended within `timeout`.
     pub fn flush(&self, timeout: Duration) -> bool {
         let shared = &*self.shared;
-        let deadline = Instant::now() + timeout;
+        let deadline = later(timeout);
         let mut queue = shared.lock();
         queue.flush_asked += 1;
         let asked = queue.flush_asked;
@@ -184,7 +190,7 @@ impl Shared {
     }
 
     fn shutdown(&self) -> bool {
-        let deadline = Instant::now() + self.settings.shutdown_timeout;
+        let deadline = later(self.settings.shutdown_timeout);
         let mut queue = self.lock();
         if queue.closing.is_none() {
             queue.closing = Some(deadline);
@@ -212,7 +218,7 @@ impl Shared {
     }
 
     fn run(&self) {
-        let mut next = Instant::now() + self.settings.delay;
+        let mut next = later(self.settings.delay);
         loop {
             let (batch, flush, closing) = {
                 let mut queue = self.lock();
@@ -262,7 +268,7 @@ impl Shared {
             if stopped {
                 return;
             }
-            next = Instant::now() + self.settings.delay;
+            next = later(self.settings.delay);
         }
     }
 
@@ -278,7 +284,7 @@ impl Shared {
 
     /// Waits before a retry; a shutdown cuts the wait short.
     fn pause(&self, wait: Duration) {
-        let until = Instant::now() + wait;
+        let until = later(wait);
         let mut queue = self.lock();
         while queue.closing.is_none() {
             let left = match until.checked_duration_since(Instant::now()) {
@@ -314,7 +320,7 @@ impl Shared {
     fn export(&self, batch: &[SpanRecord], closing: Option<Instant>) -> Result<(), String> {
         let destination = &self.destination;
         let body = proto::export_request(&destination.resource, destination.scope, batch);
-        let mut deadline = Instant::now() + self.settings.export_timeout;
+        let mut deadline = later(self.settings.export_timeout);
         let mut backoff = FIRST_BACKOFF;
         let mut attempt = 1;
         loop {
@@ -322,14 +328,14 @@ impl Shared {
             if let Some(closing) = closing.or(self.lock().closing) {
                 deadline = deadline.min(closing);
             }
-            let request_deadline = deadline.min(Instant::now() + destination.request_timeout);
+            let request_deadline = deadline.min(later(destination.request_timeout));
             let (why, after) = match http::post(&destination.endpoint, &body, request_deadline) {
                 Outcome::Sent => return Ok(()),
                 Outcome::Failed(why) => return Err(why),
                 Outcome::Retry { why, after } => (why, after),
             };
             let wait = after.unwrap_or(backoff);
-            if attempt == ATTEMPTS || Instant::now() + wait >= deadline {
+            if attempt == ATTEMPTS || later(wait) >= deadline {
                 return Err(format!("{}, after {} attempt(s)", why, attempt));
             }
             self.pause(wait);
