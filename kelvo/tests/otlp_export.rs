@@ -40,6 +40,20 @@ fn started(answers: &str) -> Option<(Receiver, OtlpExporter)> {
     Some((receiver, exporter))
 }
 
+fn stats(exported: u64, dropped: u64, failed: u64) -> Stats {
+    Stats {
+        exported,
+        dropped,
+        failed,
+    }
+}
+
+/// Makes one span `name` and waits until the exporter has handled it.
+fn export_one(exporter: &OtlpExporter, name: &'static str) {
+    subscriber::with_default(exporter.clone(), || drop(info_span!(name)));
+    assert!(exporter.flush(WAIT));
+}
+
 fn unix_nanos() -> u128 {
     SystemTime::now()
         .duration_since(UNIX_EPOCH)
@@ -125,14 +139,7 @@ fn a_trace_as_the_reference_decoder_reads_it() {
     });
     let after = unix_nanos();
     assert!(exporter.flush(WAIT));
-    assert_eq!(
-        exporter.stats(),
-        Stats {
-            exported: 4,
-            dropped: 0,
-            failed: 0
-        }
-    );
+    assert_eq!(exporter.stats(), stats(4, 0, 0));
 
     let requests = receiver.wait_requests(1, WAIT);
     assert_eq!(requests.len(), 1);
@@ -397,14 +404,7 @@ fn spans_arrive_once_the_collector_comes_up() {
     thread::sleep(Duration::from_millis(400));
     let receiver = Receiver::start_on(port, "200");
     assert!(flushed.join().unwrap());
-    assert_eq!(
-        exporter.stats(),
-        Stats {
-            exported: 1,
-            dropped: 0,
-            failed: 0
-        }
-    );
+    assert_eq!(exporter.stats(), stats(1, 0, 0));
     let spans = receiver.accepted_spans(1, WAIT);
     assert_eq!(spans.len(), 1);
     assert_eq!(spans[0].get("name").as_str(), Some("early"));
@@ -416,8 +416,7 @@ fn a_busy_collector_is_asked_again() {
         Some(started) => started,
         None => return,
     };
-    subscriber::with_default(exporter.clone(), || drop(info_span!("patient")));
-    assert!(exporter.flush(WAIT));
+    export_one(&exporter, "patient");
     let requests = receiver.wait_requests(3, WAIT);
     let answers: Vec<_> = requests
         .iter()
@@ -427,29 +426,14 @@ fn a_busy_collector_is_asked_again() {
     // Each attempt carried the same span, which counts once.
     let spans = receiver::spans(requests.iter());
     assert!(spans.iter().all(|s| s == &spans[0]), "{:?}", spans);
-    assert_eq!(
-        exporter.stats(),
-        Stats {
-            exported: 1,
-            dropped: 0,
-            failed: 0
-        }
-    );
+    assert_eq!(exporter.stats(), stats(1, 0, 0));
 
     // An answer that retrying would not change is given up on at once.
     let refusing = Receiver::start("400");
     let exporter = exporter_to(&refusing.url()).build().unwrap();
-    subscriber::with_default(exporter.clone(), || drop(info_span!("refused")));
-    assert!(exporter.flush(WAIT));
+    export_one(&exporter, "refused");
     assert_eq!(refusing.wait_requests(1, WAIT).len(), 1);
-    assert_eq!(
-        exporter.stats(),
-        Stats {
-            exported: 0,
-            dropped: 0,
-            failed: 1
-        }
-    );
+    assert_eq!(exporter.stats(), stats(0, 0, 1));
 }
 
 #[test]
@@ -459,16 +443,8 @@ fn absurd_waits_are_cut_short_never_an_overflow() {
         None => return,
     };
     // A Retry-After of three billion years: given up on at once, not waited for.
-    subscriber::with_default(exporter.clone(), || drop(info_span!("told_to_wait")));
-    assert!(exporter.flush(WAIT));
-    assert_eq!(
-        exporter.stats(),
-        Stats {
-            exported: 0,
-            dropped: 0,
-            failed: 1
-        }
-    );
+    export_one(&exporter, "told_to_wait");
+    assert_eq!(exporter.stats(), stats(0, 0, 1));
     // Settings at their largest still export.
     let patient = exporter_to(&receiver.url())
         .schedule_delay(Duration::MAX)
@@ -476,16 +452,8 @@ fn absurd_waits_are_cut_short_never_an_overflow() {
         .request_timeout(Duration::MAX)
         .build()
         .unwrap();
-    subscriber::with_default(patient.clone(), || drop(info_span!("patient")));
-    assert!(patient.flush(WAIT));
-    assert_eq!(
-        patient.stats(),
-        Stats {
-            exported: 1,
-            dropped: 0,
-            failed: 0
-        }
-    );
+    export_one(&patient, "patient");
+    assert_eq!(patient.stats(), stats(1, 0, 0));
     assert_eq!(
         receiver.accepted_spans(1, WAIT)[0].get("name").as_str(),
         Some("patient")
@@ -525,14 +493,7 @@ fn a_full_queue_drops_and_counts_without_slowing_the_program() {
         "{:?}",
         started.elapsed()
     );
-    assert_eq!(
-        exporter.stats(),
-        Stats {
-            exported: 0,
-            dropped: 10_000 - 16,
-            failed: 16
-        }
-    );
+    assert_eq!(exporter.stats(), stats(0, 10_000 - 16, 16));
     assert_eq!(
         receiver::spans(receiver.wait_requests(1, WAIT).iter()).len(),
         16
@@ -571,14 +532,7 @@ fn sixteen_threads_lose_nothing_below_the_queue_bound_and_repeat_nothing() {
     }
     assert!(exporter.flush(WAIT));
     let total = (2 * THREADS * SPANS) as u64;
-    assert_eq!(
-        exporter.stats(),
-        Stats {
-            exported: total,
-            dropped: 0,
-            failed: 0
-        }
-    );
+    assert_eq!(exporter.stats(), stats(total, 0, 0));
     let spans = receiver.accepted_spans(total as usize, 3 * WAIT);
     assert_eq!(spans.len() as u64, total);
     assert!(
