@@ -14,6 +14,7 @@ use std::thread;
 use std::time::{Duration, Instant, SystemTime, UNIX_EPOCH};
 
 use json::Json;
+use kelvo::filter::{Filter, WithFilter};
 use kelvo::fmt::otlp::{Builder, OtlpExporter, Stats};
 use kelvo::trace_context::TraceContext;
 use kelvo::{field, info, info_span, instrument, subscriber, warn, Span};
@@ -282,7 +283,9 @@ fn a_span_continues_a_remote_trace_and_hands_its_context_on() {
         Some("congo=t61rcWkgMzE"),
     )
     .unwrap();
-    let (outgoing, child_context) = subscriber::with_default(exporter.clone(), || {
+    // Behind a filter, as a program would install it.
+    let filtered = exporter.clone().with_filter(Filter::parse("info").unwrap());
+    let (outgoing, child_context) = subscriber::with_default(filtered, || {
         let handle = info_span!("handle");
         assert!(handle.set_remote_parent(&remote));
         let _entered = handle.enter();
