@@ -151,6 +151,10 @@ fn a_trace_as_the_reference_decoder_reads_it() {
         request.get("contentType").as_str(),
         Some("application/x-protobuf")
     );
+    assert_eq!(
+        request.get("userAgent").as_str(),
+        Some(&*format!("kelvo/{}", env!("CARGO_PKG_VERSION")))
+    );
     let resource_spans = &request.get("resourceSpans").as_array()[0];
     let resource = resource_spans.get("resource");
     assert_eq!(

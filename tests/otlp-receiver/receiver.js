@@ -97,6 +97,7 @@ const server = http.createServer((req, res) => {
       method: req.method,
       path: req.url,
       contentType: req.headers['content-type'] || '',
+      userAgent: req.headers['user-agent'] || '',
       answer,
       error: null,
       resourceSpans: [],

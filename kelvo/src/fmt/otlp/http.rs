@@ -60,11 +60,13 @@ fn exchange(endpoint: &Endpoint, body: &[u8], deadline: Instant) -> io::Result<V
         endpoint.host.clone()
     };
     let mut request = format!(
-        "POST {} HTTP/1.1\r\nHost: {}:{}\r\nContent-Type: application/x-protobuf\r\n\
-         Content-Length: {}\r\nConnection: close\r\n\r\n",
+        "POST {} HTTP/1.1\r\nHost: {}:{}\r\nUser-Agent: {}/{}\r\n\
+         Content-Type: application/x-protobuf\r\nContent-Length: {}\r\nConnection: close\r\n\r\n",
         endpoint.path,
         host,
         endpoint.port,
+        env!("CARGO_PKG_NAME"),
+        env!("CARGO_PKG_VERSION"),
         body.len()
     )
     .into_bytes();
