@@ -28,7 +28,8 @@ stamp=$receiver/node_modules/.kelvo-lock
 if [ ! -f "$stamp" ] || ! cmp -s "$stamp" "$receiver/package-lock.json"; then
   echo "==> npm ci in $receiver (@opentelemetry/otlp-transformer 0.52.1, pinned in package-lock.json)"
   # Install scripts are not run: the receiver needs the packages' files only.
-  (cd "$receiver" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null) ||
+  # Bounded: a registry that does not answer costs minutes at most, then the skip says why.
+  (cd "$receiver" && timeout 600 npm ci --fetch-retries=2 --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null) ||
     skip "npm ci failed in $receiver: the npm registry cannot be reached, so @opentelemetry/otlp-transformer 0.52.1 and its dependencies (protobufjs) are missing"
   cp "$receiver/package-lock.json" "$stamp"
 fi
