@@ -2,10 +2,10 @@
 //! request it decodes with the OpenTelemetry project's generated protobuf
 //! code comes back here as one JSON value.
 
-use std::io::{BufRead, BufReader};
+use std::io::{BufRead, BufReader, Write};
 use std::path::PathBuf;
 use std::process::{Child, Command, Stdio};
-use std::sync::{Arc, Condvar, Mutex};
+use std::sync::{Arc, Condvar, Mutex, Once};
 use std::thread;
 use std::time::{Duration, Instant};
 
@@ -42,10 +42,16 @@ pub fn available() -> bool {
     if std::env::var_os("KELVO_OTLP_REQUIRED").is_some() {
         panic!("the OTLP receiver cannot run: {}", missing);
     }
-    eprintln!(
-        "SKIPPED: the OTLP receiver cannot run: {}; tools/check-otlp.sh installs it",
-        missing
-    );
+    // Once per process, and past the test harness's capture, which keeps
+    // the output of passing tests to itself.
+    static SAID: Once = Once::new();
+    SAID.call_once(|| {
+        let line = format!(
+            "SKIPPED: the OTLP receiver tests: {}; tools/check-otlp.sh installs it\n",
+            missing
+        );
+        let _ = std::io::stderr().write_all(line.as_bytes());
+    });
     false
 }
 
