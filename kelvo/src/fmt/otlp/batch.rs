@@ -240,8 +240,17 @@ impl Shared {
                 let take = queue.spans.len().min(self.settings.max_batch);
                 let batch: Vec<SpanRecord> = queue.spans.drain(..take).collect();
                 queue.in_flight = batch.len();
-                self.tell_drops(&mut queue);
-                (batch, queue.flush_asked, queue.closing)
+                let tell = self.tell_drops(&mut queue);
+                let taken = (batch, queue.flush_asked, queue.closing);
+                // Said outside the lock: a slow standard error must not hold up the queue.
+                drop(queue);
+                if tell {
+                    eprintln!(
+                        "kelvo otlp: the export queue is full ({} spans): spans are being dropped",
+                        self.settings.max_queue
+                    );
+                }
+                taken
             };
             let sent = match batch.is_empty() {
                 true => Ok(()),
@@ -250,8 +259,14 @@ impl Shared {
             let mut queue = self.lock();
             queue.in_flight = 0;
             // After the shutdown gave up on it, the batch is already counted.
-            if !queue.abandoned {
-                self.account(&mut queue, batch.len(), sent);
+            let failure = match queue.abandoned {
+                true => None,
+                false => self.account(&mut queue, batch.len(), sent),
+            };
+            if let Some(failure) = failure {
+                drop(queue);
+                eprintln!("kelvo otlp: {}", failure);
+                queue = self.lock();
             }
             let more = queue.spans.len() >= self.settings.max_batch
                 || (!queue.spans.is_empty() && (closing.is_some() || flush > queue.flush_done));
@@ -272,14 +287,11 @@ impl Shared {
         }
     }
 
-    fn tell_drops(&self, queue: &mut Queue) {
-        if !queue.told_drops && self.dropped.load(Ordering::Relaxed) > 0 {
-            queue.told_drops = true;
-            eprintln!(
-                "kelvo otlp: the export queue is full ({} spans): spans are being dropped",
-                self.settings.max_queue
-            );
-        }
+    /// Whether to say, now, that spans are being dropped: once.
+    fn tell_drops(&self, queue: &mut Queue) -> bool {
+        let tell = !queue.told_drops && self.dropped.load(Ordering::Relaxed) > 0;
+        queue.told_drops |= tell;
+        tell
     }
 
     /// Waits before a retry; a shutdown cuts the wait short.
@@ -299,20 +311,25 @@ impl Shared {
         }
     }
 
-    fn account(&self, queue: &mut Queue, spans: usize, sent: Result<(), String>) {
+    /// Counts what became of `spans` spans; the first failure, to be said.
+    fn account(&self, queue: &mut Queue, spans: usize, sent: Result<(), String>) -> Option<String> {
         match sent {
-            Ok(()) => self.exported.fetch_add(spans as u64, Ordering::Relaxed),
-            Err(why) => {
-                if !queue.told_failure {
-                    queue.told_failure = true;
-                    eprintln!(
-                        "kelvo otlp: {} span(s) not exported to {}: {}",
-                        spans, self.destination.endpoint, why
-                    );
-                }
-                self.failed.fetch_add(spans as u64, Ordering::Relaxed)
+            Ok(()) => {
+                self.exported.fetch_add(spans as u64, Ordering::Relaxed);
+                None
             }
-        };
+            Err(why) => {
+                self.failed.fetch_add(spans as u64, Ordering::Relaxed);
+                let tell = !queue.told_failure;
+                queue.told_failure = true;
+                tell.then(|| {
+                    format!(
+                        "{} span(s) not exported to {}: {}",
+                        spans, self.destination.endpoint, why
+                    )
+                })
+            }
+        }
     }
 
     /// Sends one batch, retrying with backoff within the export bound (and
