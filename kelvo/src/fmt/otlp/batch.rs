@@ -93,7 +93,10 @@ impl Batcher {
         let worker = Arc::clone(&shared);
         let started = thread::Builder::new()
             .name("kelvo-otlp".into())
-            .spawn(move || worker.run());
+            .spawn(move || {
+                let _quiet = super::subscriber::quiet_thread();
+                worker.run()
+            });
         if let Err(error) = started {
             eprintln!(
                 "kelvo otlp: no export thread ({}): spans will be dropped",

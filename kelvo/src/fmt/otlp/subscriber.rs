@@ -12,8 +12,9 @@ use super::record::{AnyValue, Attribute, Dropped, Link, SpanEvent, SpanRecord, L
 use super::OtlpExporter;
 use crate::event::Event;
 use crate::field::{Field, FieldValue};
+use crate::level::Level;
 use crate::span::{Id, NewSpan};
-use crate::subscriber::Subscriber;
+use crate::subscriber::{self, DefaultGuard, Subscriber};
 use crate::trace_context::{TraceContext, SAMPLED};
 
 // Open spans are spread over a few maps by id, so threads seldom wait on each other.
@@ -123,6 +124,27 @@ fn instrumented_error(fields: &[Field<'_>]) -> Option<String> {
         }] if name == "error" => Some(text.clone()),
         _ => None,
     }
+}
+
+/// Wants nothing: the export thread's own default, so that what it does
+/// (through an instrumented allocator, say) never feeds the exporter it serves.
+struct Quiet;
+
+impl Subscriber for Quiet {
+    fn level_enabled(&self, _: Level) -> bool {
+        false
+    }
+
+    fn new_span(&self, _: &NewSpan<'_>) -> Id {
+        Id::from_u64(1)
+    }
+
+    fn event(&self, _: &Event<'_>) {}
+}
+
+/// Makes the current thread record nothing while the guard lives.
+pub(crate) fn quiet_thread() -> DefaultGuard {
+    subscriber::set_default(Quiet)
 }
 
 impl Subscriber for OtlpExporter {
