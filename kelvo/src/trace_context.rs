@@ -3,7 +3,7 @@
 //!
 //! A `traceparent` is `VERSION-TRACEID-PARENTID-FLAGS` in lowercase hex:
 //! `00-4bf92f3577b34da6a3ce929d0e0e4736-00f067aa0ba902b7-01`. A header that
-//! does not follow the rules is ignored, as the recommendation asks: parsing
+//! does not follow the rules is ignored, as the W3C recommendation asks: parsing
 //! answers `None`, never panics. `tracestate` is carried along unchanged.
 //!
 //! The headers are read and written through plain functions, so any HTTP
@@ -146,7 +146,7 @@ fn carried_state(state: &str) -> Option<String> {
 }
 
 fn hex_digit(c: u8) -> Option<u8> {
-    // Lowercase only: the recommendation makes uppercase invalid.
+    // Lowercase only: the W3C recommendation makes uppercase invalid.
     match c {
         b'0'..=b'9' => Some(c - b'0'),
         b'a'..=b'f' => Some(c - b'a' + 10),

@@ -1,5 +1,5 @@
 //! The exporter's settings from the standard `OTEL_*` environment variables,
-//! with the OpenTelemetry specification's defaults.
+//! with the OpenTelemetry defaults.
 
 use std::time::Duration;
 
@@ -155,7 +155,7 @@ fn unknown_service() -> String {
 }
 
 /// `key1=value1,key2=value2`, keys and values percent-encoded. Any error
-/// discards the whole list, as the specification asks.
+/// discards the whole list, as the OpenTelemetry rules for this variable ask.
 fn resource_attributes(text: &str) -> Result<Vec<Attribute>, String> {
     let mut attributes: Vec<Attribute> = Vec::new();
     for pair in text

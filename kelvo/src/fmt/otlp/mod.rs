@@ -10,7 +10,7 @@
 //! the queue is full, spans are dropped and counted ([`OtlpExporter::stats`]),
 //! and the count is reported on standard error. Events outside every span
 //! are not exported. A span keeps at most 128 attributes, 128 events and
-//! 128 links, the specification's default limits, and sends how many more
+//! 128 links, the OpenTelemetry default span limits, and sends how many more
 //! it had.
 //!
 //! There is no TLS: the exporter speaks plain `http://`, as to a collector
@@ -31,7 +31,7 @@
 //! # Configuration
 //!
 //! [`OtlpExporter::from_env`] reads the standard variables, with the
-//! OpenTelemetry specification's defaults:
+//! OpenTelemetry defaults:
 //!
 //! | variable | meaning | default |
 //! |---|---|---|

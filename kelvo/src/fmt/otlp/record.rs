@@ -60,7 +60,7 @@ pub(crate) struct Dropped {
 }
 
 /// The most attributes, events and links a span keeps, each: the
-/// specification's default span limits. A span open for long cannot grow
+/// OpenTelemetry default span limits. A span open for long cannot grow
 /// without bound; what is left out is counted and sent as such.
 pub(crate) const LIMIT: usize = 128;
 
