@@ -60,6 +60,8 @@ if command -v clang++ >/dev/null; then
   done
 fi
 
+tools/check-otlp.sh demo 2>&1 | tee -a "$log"  # the OTLP receiver (npm), then the two-process demo
+
 step "Rust workspace tests (the doctests of the documentation among them)"
 cargo test --offline --workspace 2>&1 | tee -a "$log"
 

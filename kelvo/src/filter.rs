@@ -45,6 +45,7 @@ use crate::field::Field;
 use crate::level::Level;
 use crate::span::{Id, NewSpan};
 use crate::subscriber::{Metadata, Subscriber};
+use crate::trace_context::TraceContext;
 
 /// The environment variable that [`Filter::from_env`] reads.
 pub const ENV: &str = "KELVO_LOG";
@@ -273,6 +274,14 @@ impl<S: Subscriber> Subscriber for Filtered<S> {
 
     fn close(&self, span: Id) {
         self.inner.close(span)
+    }
+
+    fn trace_context(
+        &self,
+        span: Id,
+        remote_parent: Option<&TraceContext>,
+    ) -> Option<TraceContext> {
+        self.inner.trace_context(span, remote_parent)
     }
 }
 

@@ -100,10 +100,12 @@ mod instrument;
 mod level;
 mod macros;
 mod metadata;
+mod propagation;
 mod registry;
 pub mod span;
 pub mod subscriber;
 mod sync;
+pub mod trace_context;
 pub mod writer;
 
 // What is built on the core.

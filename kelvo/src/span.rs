@@ -172,6 +172,11 @@ impl Span {
         self.inner.is_none()
     }
 
+    /// The span's id and its subscriber, `None` when it is disabled.
+    pub(crate) fn live(&self) -> Option<(Id, &Dispatch)> {
+        self.inner.as_ref().map(|live| (live.id, &live.dispatch))
+    }
+
     /// The span's id, `None` when it is disabled.
     pub fn id(&self) -> Option<Id> {
         self.inner.as_ref().map(|live| live.id)

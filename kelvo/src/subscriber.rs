@@ -109,6 +109,7 @@ use crate::level::{Level, ALL};
 pub use crate::metadata::Metadata;
 use crate::metadata::{Event, Id, NewSpan};
 use crate::sync::lock;
+use crate::trace_context::TraceContext;
 
 /// Receives spans and events.
 ///
@@ -156,6 +157,18 @@ pub trait Subscriber: Send + Sync + 'static {
     /// The last handle of the span is gone.
     fn close(&self, span: Id) {
         let _ = span;
+    }
+
+    /// The W3C trace context of `span`, to pass on to another process;
+    /// `None` from a subscriber that keeps none. With `remote_parent`, the
+    /// span first joins that trace as the remote span's child.
+    fn trace_context(
+        &self,
+        span: Id,
+        remote_parent: Option<&TraceContext>,
+    ) -> Option<TraceContext> {
+        let _ = (span, remote_parent);
+        None
     }
 }
 

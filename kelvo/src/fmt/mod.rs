@@ -22,6 +22,7 @@ pub mod flame;
 pub mod json;
 pub mod line;
 pub mod lines;
+pub mod otlp;
 pub(crate) mod text;
 pub mod tree;
 
