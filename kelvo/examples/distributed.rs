@@ -23,8 +23,14 @@ fn main() {
     let args: Vec<&str> = args.iter().map(String::as_str).collect();
     let outcome = match args.as_slice() {
         [] => both(),
-        ["serve", n] => n.parse().map_err(|_| io_error("N is a number")).and_then(serve),
-        ["front", port] => port.parse().map_err(|_| io_error("PORT is a number")).and_then(front),
+        ["serve", n] => n
+            .parse()
+            .map_err(|_| io_error("N is a number"))
+            .and_then(serve),
+        ["front", port] => port
+            .parse()
+            .map_err(|_| io_error("PORT is a number"))
+            .and_then(front),
         _ => Err(io_error("usage: distributed [serve N | front PORT]")),
     };
     // Returning from `main` sends what is still queued, within the shutdown bound.
@@ -45,7 +51,8 @@ fn export_as(service: &str) -> io::Result<OtlpExporter> {
         builder = builder.service_name(service);
     }
     let exporter = builder.build().map_err(|e| io_error(&e.to_string()))?;
-    kelvo::subscriber::set_global_default(exporter.clone()).map_err(|e| io_error(&e.to_string()))?;
+    kelvo::subscriber::set_global_default(exporter.clone())
+        .map_err(|e| io_error(&e.to_string()))?;
     Ok(exporter)
 }
 
@@ -57,7 +64,10 @@ fn both() -> io::Result<()> {
         .spawn()?;
     let mut line = String::new();
     BufReader::new(service.stdout.take().unwrap()).read_line(&mut line)?;
-    let port = line.trim().parse().map_err(|_| io_error("the service gave no port"))?;
+    let port = line
+        .trim()
+        .parse()
+        .map_err(|_| io_error("the service gave no port"))?;
     let fronted = front(port);
     let served = service.wait()?;
     fronted?;
@@ -91,7 +101,10 @@ fn checkout(port: u16, items: &[&str]) -> u64 {
 
 #[instrument(err)]
 fn fetch_price(port: u16, item: &str) -> Result<u64, String> {
-    let mut request = format!("GET /price/{} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nConnection: close\r\n", item, port);
+    let mut request = format!(
+        "GET /price/{} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nConnection: close\r\n",
+        item, port
+    );
     // The current span, this call's, is the parent of the service's span.
     if let Some(context) = Span::current().trace_context() {
         context.inject(|name, value| request.push_str(&format!("{}: {}\r\n", name, value)));
@@ -100,8 +113,15 @@ fn fetch_price(port: u16, item: &str) -> Result<u64, String> {
     let answer = exchange(port, &request).map_err(|e| e.to_string())?;
     let (status, body) = answer.split_once("\r\n\r\n").unwrap_or((&answer, ""));
     match status.split(' ').nth(1) {
-        Some("200") => body.trim().parse().map_err(|_| format!("not a price: {:?}", body)),
-        _ => Err(format!("{}: {}", status.lines().next().unwrap_or(""), body.trim())),
+        Some("200") => body
+            .trim()
+            .parse()
+            .map_err(|_| format!("not a price: {:?}", body)),
+        _ => Err(format!(
+            "{}: {}",
+            status.lines().next().unwrap_or(""),
+            body.trim()
+        )),
     }
 }
 
@@ -151,14 +171,27 @@ fn handle(mut stream: TcpStream) -> io::Result<()> {
     let path = request_line.split(' ').nth(1).unwrap_or("/").to_string();
     let span = info_span!("handle_request", path = %path);
     // An invalid or missing traceparent starts a trace of its own.
-    let remote = TraceContext::extract(|name| headers.iter().find(|(n, _)| n == name).map(|(_, v)| v.clone()));
+    let remote = TraceContext::extract(|name| {
+        headers
+            .iter()
+            .find(|(n, _)| n == name)
+            .map(|(_, v)| v.clone())
+    });
     if let Some(remote) = &remote {
         span.set_remote_parent(remote);
     }
     let item = path.strip_prefix("/price/").unwrap_or("");
     let answer = match span.in_scope(|| look_up(item)) {
-        Ok(cents) => format!("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n\r\n{}", cents.to_string().len(), cents),
-        Err(error) => format!("HTTP/1.1 404 Not Found\r\nContent-Length: {}\r\n\r\n{}", error.len(), error),
+        Ok(cents) => format!(
+            "HTTP/1.1 200 OK\r\nContent-Length: {}\r\n\r\n{}",
+            cents.to_string().len(),
+            cents
+        ),
+        Err(error) => format!(
+            "HTTP/1.1 404 Not Found\r\nContent-Length: {}\r\n\r\n{}",
+            error.len(),
+            error
+        ),
     };
     stream.write_all(answer.as_bytes())
 }

@@ -7,9 +7,11 @@ mod json;
 #[path = "support/receiver.rs"]
 mod receiver;
 
+use std::alloc::{GlobalAlloc, Layout, System};
 use std::collections::HashSet;
 use std::net::TcpListener;
 use std::process::{Command, Stdio};
+use std::sync::atomic::{AtomicBool, Ordering};
 use std::thread;
 use std::time::{Duration, Instant, SystemTime, UNIX_EPOCH};
 
@@ -580,6 +582,29 @@ fn sixteen_threads_lose_nothing_below_the_queue_bound_and_repeat_nothing() {
 
 const CHILD: &str = "KELVO_OTLP_CHILD";
 
+/// In the child of the allocator case, an instrumented allocator, as a
+/// program may write one: each allocation is a span.
+struct Instrumented;
+
+static TRACED: AtomicBool = AtomicBool::new(false);
+
+unsafe impl GlobalAlloc for Instrumented {
+    unsafe fn alloc(&self, layout: Layout) -> *mut u8 {
+        let _span = match TRACED.load(Ordering::Relaxed) {
+            true => info_span!("alloc", size = layout.size()).entered(),
+            false => Span::none().entered(),
+        };
+        System.alloc(layout)
+    }
+
+    unsafe fn dealloc(&self, ptr: *mut u8, layout: Layout) {
+        System.dealloc(ptr, layout)
+    }
+}
+
+#[global_allocator]
+static ALLOCATOR: Instrumented = Instrumented;
+
 /// Runs the `child` test below in a new process with `mode`; its exit
 /// status, standard error and run time.
 fn run_child(mode: &str, env: &[(&str, String)]) -> (Option<i32>, String, Duration) {
@@ -622,7 +647,23 @@ fn child() {
         Err(_) => return,
     };
     let exporter = OtlpExporter::from_env().unwrap();
-    subscriber::set_global_default(exporter).unwrap();
+    subscriber::set_global_default(exporter.clone()).unwrap();
+    if mode == "allocator" {
+        TRACED.store(true, Ordering::Relaxed);
+        // The exporter allocates while it holds a span to answer this, and
+        // its export thread while it holds the queue.
+        let remote = TraceContext::parse(
+            "00-0af7651916cd43dd8448eb211c80319c-b7ad6b7169203331-01",
+            Some("congo=t61rcWkgMzE"),
+        )
+        .unwrap();
+        let handle = info_span!("handle").entered();
+        assert!(handle.span().set_remote_parent(&remote));
+        let context = Span::current().trace_context().unwrap();
+        assert_eq!(context.tracestate.as_deref(), Some("congo=t61rcWkgMzE"));
+        drop(handle);
+        assert!(exporter.flush(WAIT));
+    }
     thread::spawn(|| drop(info_span!("on_a_thread", mode = "thread")))
         .join()
         .unwrap();
@@ -665,6 +706,41 @@ fn nothing_is_lost_at_a_normal_exit() {
         );
         assert_eq!(attribute(resource, "team").1.as_str(), Some("otlp tests"));
     }
+}
+
+#[test]
+fn an_instrumented_allocator_neither_hangs_the_exporter_nor_loses_a_span() {
+    if !receiver::available() {
+        return;
+    }
+    let receiver = Receiver::start("200");
+    let env = [
+        ("OTEL_EXPORTER_OTLP_TRACES_ENDPOINT", receiver.url()),
+        ("OTEL_BSP_MAX_QUEUE_SIZE", "100000".to_string()),
+    ];
+    // A deadlock shows as a child that does not exit.
+    let (code, stderr, _) = run_child("allocator", &env);
+    assert_eq!(code, Some(0), "{}", stderr);
+    let requests = receiver.wait(WAIT, |requests| {
+        receiver::spans(requests.iter())
+            .iter()
+            .any(|span| span.get("name").as_str() == Some("on_a_thread"))
+    });
+    let spans = receiver::spans(requests.iter());
+    let named = |name: &str| {
+        spans
+            .iter()
+            .filter(|span| span.get("name").as_str() == Some(name))
+            .count()
+    };
+    assert_eq!(
+        (named("handle"), named("last_words"), named("on_a_thread")),
+        (1, 20, 1),
+        "{}",
+        stderr
+    );
+    // What the program allocated is there too; what the exporter did is not.
+    assert!(named("alloc") > 0);
 }
 
 #[test]

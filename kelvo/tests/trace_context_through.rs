@@ -72,7 +72,11 @@ fn a_fan_out_behind_a_filter_passes_contexts_to_the_branches_that_took_the_span(
     let (info_only, everything) = (Keeper::new(1), Keeper::new(2));
     let fanout = Fanout::new()
         .with(Collector::new())
-        .with(info_only.clone().with_filter(Filter::parse("info").unwrap()))
+        .with(
+            info_only
+                .clone()
+                .with_filter(Filter::parse("info").unwrap()),
+        )
         .with(everything.clone());
     let installed = fanout.with_filter(Filter::parse("trace").unwrap());
     let remote = remote();
@@ -94,10 +98,16 @@ fn a_fan_out_behind_a_filter_passes_contexts_to_the_branches_that_took_the_span(
         [(201, remote.trace_id), (202, remote.trace_id)]
     );
     let info = info.unwrap();
-    assert_eq!((info.trace_id, info.span_id), ([1; 16], 101u64.to_be_bytes()));
+    assert_eq!(
+        (info.trace_id, info.span_id),
+        ([1; 16], 101u64.to_be_bytes())
+    );
     // The DEBUG span is only in the last branch.
     let debug = debug.unwrap();
-    assert_eq!((debug.trace_id, debug.span_id), ([2; 16], 202u64.to_be_bytes()));
+    assert_eq!(
+        (debug.trace_id, debug.span_id),
+        ([2; 16], 202u64.to_be_bytes())
+    );
 }
 
 #[test]

@@ -288,12 +288,7 @@ mod tests {
             (&[Field::new("err", &refused)], None),
         ];
         for (fields, want) in cases {
-            assert_eq!(
-                instrumented_error(fields).as_deref(),
-                want,
-                "{:?}",
-                fields
-            );
+            assert_eq!(instrumented_error(fields).as_deref(), want, "{:?}", fields);
         }
     }
 }
