@@ -57,6 +57,7 @@ pub use kelvo_instrument::instrument;
 
 pub mod chrome;
 pub mod collect;
+pub mod dynamic;
 pub mod event;
 pub mod fanout;
 pub mod field;
