@@ -60,38 +60,21 @@ impl LogSubscriber {
         self.open.lock().unwrap_or_else(|e| e.into_inner())
     }
 
-    /// `root:...:innermost: ` for the spans from `span` up, or nothing.
-    fn path(&self, mut span: Option<Id>, text: &mut String) {
-        let open = self.open();
-        let mut names = Vec::new();
-        while let Some(entry) = span.and_then(|id| open.get(&id)) {
-            names.push(entry.name.as_str());
-            span = entry.parent;
-        }
-        for (i, name) in names.iter().rev().enumerate() {
-            text.push_str(if i == 0 { "" } else { ":" });
-            text.push_str(name);
-        }
-        if !names.is_empty() {
-            text.push_str(": ");
-        }
-    }
-
-    /// A record for entering or leaving `span`, `what` saying which.
-    fn span_record(&self, span: Id, what: &str) {
+    /// A record for entering `span` (with its fields) or leaving it.
+    fn span_record(&self, span: Id, enter: bool) {
         if !self.spans {
             return;
         }
         let mut text = String::new();
-        self.path(Some(span), &mut text);
-        text.push_str(what);
         let (target, level) = {
             let open = self.open();
             let entry = match open.get(&span) {
                 Some(entry) => entry,
                 None => return,
             };
-            if what == "enter" {
+            path(&open, Some(span), &mut text);
+            text.push_str(if enter { "enter" } else { "exit" });
+            if enter {
                 for (name, value) in &entry.fields {
                     let _ = write!(text, " {}={}", name, value);
                 }
@@ -99,6 +82,22 @@ impl LogSubscriber {
             (entry.target.clone(), entry.level)
         };
         forward(&target, level, &text);
+    }
+}
+
+/// `root:...:innermost: ` for the spans from `span` up, or nothing.
+fn path(open: &HashMap<Id, OpenSpan>, mut span: Option<Id>, text: &mut String) {
+    let mut names = Vec::new();
+    while let Some(entry) = span.and_then(|id| open.get(&id)) {
+        names.push(entry.name.as_str());
+        span = entry.parent;
+    }
+    for (i, name) in names.iter().rev().enumerate() {
+        text.push_str(if i == 0 { "" } else { ":" });
+        text.push_str(name);
+    }
+    if !names.is_empty() {
+        text.push_str(": ");
     }
 }
 
@@ -170,7 +169,7 @@ impl Subscriber for LogSubscriber {
 
     fn event(&self, event: &Event<'_>) {
         let mut text = String::new();
-        self.path(event.parent, &mut text);
+        path(&self.open(), event.parent, &mut text);
         let message = event.fields.iter().filter(|f| f.name == "message");
         let others = event.fields.iter().filter(|f| f.name != "message");
         let mut first = true;
@@ -187,11 +186,11 @@ impl Subscriber for LogSubscriber {
     }
 
     fn enter(&self, span: Id) {
-        self.span_record(span, "enter");
+        self.span_record(span, true);
     }
 
     fn exit(&self, span: Id) {
-        self.span_record(span, "exit");
+        self.span_record(span, false);
     }
 
     fn close(&self, span: Id) {
