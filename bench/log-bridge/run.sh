@@ -23,11 +23,11 @@ ratio() { awk -v a="${median[$1]}" -v b="${median[$2]}" 'BEGIN { printf "%.2f", 
 
 printf '%-24s %s\n' "case (ns per record)" "median (min-max)"
 for case in log-to-kelvo kelvo-line kelvo-line-located kelvo-to-log log-env-logger \
-  log-refused-by-kelvo log-refused-by-log kelvo-refused-by-log kelvo-refused; do
+  log-refused-by-kelvo log-refused-by-nothing log-refused-by-log kelvo-refused-by-log kelvo-refused; do
   row "$case"
 done
 echo
 echo "log -> kelvo, written:  $(ratio log-to-kelvo kelvo-line)x kelvo's own event, $(ratio log-to-kelvo kelvo-line-located)x with the same fields"
 echo "kelvo -> log, written:  $(ratio kelvo-to-log log-env-logger)x log's own record"
-echo "log -> kelvo, refused:  $(ratio log-refused-by-kelvo log-refused-by-log)x log's own refusal"
+echo "log -> kelvo, refused:  $(ratio log-refused-by-kelvo log-refused-by-nothing)x a logger that refuses at once"
 echo "kelvo -> log, refused:  $(ratio kelvo-refused-by-log kelvo-refused)x kelvo's own refusal"

@@ -76,8 +76,14 @@ impl Log for KelvoLogger {
     }
 
     fn log(&self, record: &Record<'_>) {
+        let level = to_kelvo(record.level());
+        // What no subscriber wants at this level is refused before the
+        // thread is marked; asking a level calls no logger.
+        if !kelvo::level_enabled!(level) {
+            return;
+        }
         crossing(|| {
-            if let Some(site) = EventSite::enabled(record.target(), to_kelvo(record.level())) {
+            if let Some(site) = EventSite::enabled(record.target(), level) {
                 emit(site, record);
             }
         });

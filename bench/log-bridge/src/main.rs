@@ -12,7 +12,8 @@
 //!   log-env-logger   log::info! into the same env_logger (the path without the bridge)
 //! Refused records:
 //!   log-refused-by-kelvo   log::debug! reaching KelvoLogger, refused by an INFO subscriber
-//!   log-refused-by-log     log::debug! refused by log's own maximum level (the floor)
+//!   log-refused-by-nothing log::debug! reaching a logger that returns at once (the floor of a logger)
+//!   log-refused-by-log     log::debug! refused by log's own maximum level, before any logger
 //!   kelvo-refused-by-log   kelvo::debug! with LogSubscriber before env_logger at INFO
 //!   kelvo-refused          kelvo::debug! with an INFO line printer (the floor)
 
@@ -27,6 +28,19 @@ use kelvo::subscriber;
 use kelvo::writer::Output;
 use kelvo::Level;
 use log::LevelFilter;
+
+/// A logger that refuses everything at once: what any logger costs.
+struct Refuses;
+
+impl log::Log for Refuses {
+    fn enabled(&self, _: &log::Metadata<'_>) -> bool {
+        false
+    }
+
+    fn log(&self, _: &log::Record<'_>) {}
+
+    fn flush(&self) {}
+}
 
 fn dev_null() -> File {
     File::create("/dev/null").expect("/dev/null opens")
@@ -104,6 +118,11 @@ fn main() {
                 .with_max_level(LevelFilter::Trace)
                 .init()
                 .unwrap();
+            time(records, |i| log::debug!("order {} for {} at {}", i, a, b))
+        }
+        "log-refused-by-nothing" => {
+            log::set_logger(&Refuses).unwrap();
+            log::set_max_level(LevelFilter::Trace);
             time(records, |i| log::debug!("order {} for {} at {}", i, a, b))
         }
         "log-refused-by-log" => {
