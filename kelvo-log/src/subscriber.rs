@@ -169,7 +169,9 @@ impl Subscriber for LogSubscriber {
 
     fn event(&self, event: &Event<'_>) {
         let mut text = String::new();
-        path(&self.open(), event.parent, &mut text);
+        if event.parent.is_some() {
+            path(&self.open(), event.parent, &mut text);
+        }
         let message = event.fields.iter().filter(|f| f.name == "message");
         let others = event.fields.iter().filter(|f| f.name != "message");
         let mut first = true;

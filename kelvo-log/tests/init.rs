@@ -45,7 +45,9 @@ fn run(case: &str) {
         }
         "second logger" => {
             kelvo_log::init().unwrap();
-            assert!(kelvo_log::init().is_err());
+            // Refused, it leaves the level as the first one set it.
+            let second = kelvo_log::KelvoLogger::new().with_max_level(LevelFilter::Error);
+            assert!(second.init().is_err());
         }
         _ => panic!("no case {:?}", case),
     }
