@@ -13,7 +13,7 @@ for package in librust-log-dev librust-env-logger-dev; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   printf '\n==> Installing %s for the bridge to log\n' "${missing[*]}"
-  if ! { apt-get update >/dev/null && apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null; }; then
+  if ! { apt-get update >/dev/null && apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}" >/dev/null; }; then
     echo "${missing[*]} cannot be installed: the tests of the bridge to log (kelvo-log) are skipped" >&2
     exit 0
   fi
