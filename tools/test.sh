@@ -78,6 +78,8 @@ if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && [ "$(/usr/bin/rustc --versi
   PATH="/usr/bin:$PATH" CARGO_TARGET_DIR=target/debian-rust cargo test --offline --workspace 2>&1 | tee -a "$log"
 fi
 
+tools/check-log-bridge.sh 2>&1 | tee -a "$log"
+
 step "Packages extracted outside the checkout, built with each C++ compiler and on Rust 1.63"
 tools/check-package.sh 2>&1 | tee -a "$log"
 

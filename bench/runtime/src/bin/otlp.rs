@@ -18,8 +18,8 @@ use std::time::{Duration, Instant};
 
 use kelvo::fmt::otlp::{Builder, OtlpExporter};
 use kelvo::instrument;
-use kelvo::json::JsonLines;
-use kelvo::line::LinePrinter;
+use kelvo::fmt::JsonLines;
+use kelvo::fmt::LinePrinter;
 use kelvo::subscriber::{self, Dispatch};
 use kelvo::writer::Output;
 
