@@ -6,6 +6,12 @@
 //! (`name = ?value`, or [`debug`]) or `Display` (`name = %value`, or
 //! [`display`]) formatting. [`Empty`] declares a field that gets its value
 //! later, through [`Span::record`](crate::Span::record).
+//!
+//! A [`Field`] borrows its value ([`ValueRef`]): nothing is copied or
+//! formatted at the call site, and a subscriber that writes the record
+//! formats the value straight into it. One that keeps it makes a
+//! [`FieldValue`]. A `Debug` or `Display` implementation that fails is
+//! recorded as [`FORMAT_ERROR`], never a panic.
 
 use std::borrow::Cow;
 use std::fmt;
@@ -15,9 +21,9 @@ use std::num::{
 };
 use std::sync::Arc;
 
-/// A value kept after it was recorded: what [`FieldValue`]'s borrowed
-/// counterpart [`ValueRef`] becomes when a subscriber stores it. Formatted
-/// values are formatted then, once.
+/// A value as a subscriber keeps it: what a borrowed [`ValueRef`] becomes
+/// through [`ValueRef::to_owned`]. `Debug` and `Display` values are
+/// formatted then, once.
 #[derive(Clone, Debug, PartialEq)]
 pub enum FieldValue {
     /// A boolean.
@@ -134,15 +140,8 @@ impl fmt::Display for ValueRef<'_> {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         match *self {
             ValueRef::Bool(v) => write!(f, "{}", v),
-            // Through 64 bits where they fit, which format faster.
-            ValueRef::Int(v) => match i64::try_from(v) {
-                Ok(v) => write!(f, "{}", v),
-                Err(_) => write!(f, "{}", v),
-            },
-            ValueRef::Uint(v) => match u64::try_from(v) {
-                Ok(v) => write!(f, "{}", v),
-                Err(_) => write!(f, "{}", v),
-            },
+            ValueRef::Int(v) => write_int(f, v),
+            ValueRef::Uint(v) => write_uint(f, v),
             ValueRef::Float(v) => write!(f, "{:?}", v),
             ValueRef::Str(v) => write!(f, "{:?}", v),
             ValueRef::Debug(v) => write!(f, "{:?}", v),
@@ -150,6 +149,22 @@ impl fmt::Display for ValueRef<'_> {
             ValueRef::Formatted(v) => f.write_str(v),
             ValueRef::Empty => f.write_str("<empty>"),
         }
+    }
+}
+
+/// Writes `v`, through 64 bits where it fits, which formats faster.
+pub(crate) fn write_int(out: &mut impl fmt::Write, v: i128) -> fmt::Result {
+    match i64::try_from(v) {
+        Ok(v) => write!(out, "{}", v),
+        Err(_) => write!(out, "{}", v),
+    }
+}
+
+/// Writes `v`, as [`write_int`].
+pub(crate) fn write_uint(out: &mut impl fmt::Write, v: u128) -> fmt::Result {
+    match u64::try_from(v) {
+        Ok(v) => write!(out, "{}", v),
+        Err(_) => write!(out, "{}", v),
     }
 }
 

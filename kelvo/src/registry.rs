@@ -134,24 +134,48 @@ impl Hasher for Counted {
 // to a bound, so that a span of a known call site copies no text, and
 // takes no lock for it.
 thread_local! {
-    static TEXTS: RefCell<HashSet<Arc<str>>> = RefCell::new(HashSet::new());
+    static TEXTS: RefCell<Texts> = RefCell::new(Texts::default());
+}
+
+#[derive(Default)]
+struct Texts {
+    all: HashSet<Arc<str>>,
+    // The texts met last, by where they were: a call site's text is found
+    // again by its address and one comparison, without hashing it.
+    recent: [Option<(usize, Arc<str>)>; RECENT],
 }
 
 const MAX_TEXTS: usize = 4096;
+const RECENT: usize = 16;
+
+impl Texts {
+    fn get(&mut self, text: &str) -> Arc<str> {
+        let address = text.as_ptr() as usize;
+        let slot = (address >> 3 ^ text.len()) % RECENT;
+        if let Some((at, kept)) = &self.recent[slot] {
+            // The same address may hold other text by now: compared too.
+            if *at == address && **kept == *text {
+                return Arc::clone(kept);
+            }
+        }
+        let kept = match self.all.get(text) {
+            Some(kept) => Arc::clone(kept),
+            None => {
+                let made: Arc<str> = Arc::from(text);
+                if self.all.len() < MAX_TEXTS {
+                    self.all.insert(Arc::clone(&made));
+                }
+                made
+            }
+        };
+        self.recent[slot] = Some((address, Arc::clone(&kept)));
+        kept
+    }
+}
 
 /// `text`, shared with the spans made before with the same text on this thread.
 fn shared_text(text: &str) -> Arc<str> {
-    let kept = TEXTS.try_with(|texts| {
-        let mut texts = texts.try_borrow_mut().ok()?;
-        if let Some(kept) = texts.get(text) {
-            return Some(Arc::clone(kept));
-        }
-        let made: Arc<str> = Arc::from(text);
-        if texts.len() < MAX_TEXTS {
-            texts.insert(Arc::clone(&made));
-        }
-        Some(made)
-    });
+    let kept = TEXTS.try_with(|texts| Some(texts.try_borrow_mut().ok()?.get(text)));
     // While the thread ends, each text is its own.
     kept.ok().flatten().unwrap_or_else(|| Arc::from(text))
 }

@@ -92,8 +92,7 @@ impl ChromeTrace {
                 finished: false,
             }),
         });
-        let finish: Arc<dyn Finish> = shared.clone();
-        exit::finish_at_exit(Arc::downgrade(&finish));
+        exit::finish_at_exit(&shared);
         ChromeTrace {
             shared,
             min_level: Level::TRACE,

@@ -126,8 +126,7 @@ impl FlameGraph {
             threads: Threads::default(),
             graph: Mutex::new(Graph::new(Some(out))),
         });
-        let finish: Arc<dyn Finish> = shared.clone();
-        exit::finish_at_exit(Arc::downgrade(&finish));
+        exit::finish_at_exit(&shared);
         FlameGraph {
             shared,
             min_level: Level::TRACE,

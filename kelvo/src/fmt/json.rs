@@ -18,7 +18,7 @@ use std::fmt::{self, Write as _};
 
 use super::lines::{Format, Kind, Lines, Record};
 use super::text::push_seconds;
-use crate::field::{append, Field, ValueRef};
+use crate::field::{append, write_int, write_uint, Field, ValueRef};
 use crate::writer::Output;
 
 /// The JSON lines format; see the [module](self).
@@ -159,15 +159,8 @@ pub(crate) fn fields(out: &mut String, fields: &[Field<'_>]) {
 fn value(out: &mut String, value: ValueRef<'_>) {
     let _ = match value {
         ValueRef::Bool(v) => write!(out, "{}", v),
-        // Through 64 bits where they fit, which format faster.
-        ValueRef::Int(v) => match i64::try_from(v) {
-            Ok(v) => write!(out, "{}", v),
-            Err(_) => write!(out, "{}", v),
-        },
-        ValueRef::Uint(v) => match u64::try_from(v) {
-            Ok(v) => write!(out, "{}", v),
-            Err(_) => write!(out, "{}", v),
-        },
+        ValueRef::Int(v) => write_int(out, v),
+        ValueRef::Uint(v) => write_uint(out, v),
         // JSON has no NaN or infinity: those become strings.
         ValueRef::Float(v) if v.is_finite() => write!(out, "{:?}", v),
         ValueRef::Float(v) => {
