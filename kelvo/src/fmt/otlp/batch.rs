@@ -106,8 +106,7 @@ impl Batcher {
             );
             shared.lock().stopped = true;
         }
-        let finish: Arc<dyn Finish> = shared.clone();
-        exit::finish_at_exit(Arc::downgrade(&finish));
+        exit::finish_at_exit(&shared);
         Batcher { shared }
     }
 
