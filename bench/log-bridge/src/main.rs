@@ -47,8 +47,11 @@ fn dev_null() -> File {
 }
 
 fn line_printer() -> LinePrinter {
-    // kelvo's output buffers by 8 KiB itself.
-    LinePrinter::new(Text::plain(), Output::new(dev_null()))
+    // Through kelvo's opt-in 8 KiB buffer, as env_logger's below; its guard
+    // is kept for the process.
+    let (out, guard) = Output::new(dev_null()).buffered();
+    std::mem::forget(guard);
+    LinePrinter::new(Text::plain(), out)
 }
 
 fn env_logger(level: LevelFilter) {

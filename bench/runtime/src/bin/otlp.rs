@@ -1,6 +1,7 @@
 //! The cost of a span to the instrumented thread with the OTLP exporter
 //! installed, beside the writing subscribers (JSON lines and lines to
-//! /dev/null) and no subscriber at all, measured in one run, the cases
+//! /dev/null, a record at a time, and JSON lines through the opt-in 8 KiB
+//! buffer) and no subscriber at all, measured in one run, the cases
 //! taking turns round by round.
 //!
 //! The exporter sends to a collector stand-in on 127.0.0.1 that reads each
@@ -17,9 +18,9 @@ use std::sync::Barrier;
 use std::time::{Duration, Instant};
 
 use kelvo::fmt::otlp::{Builder, OtlpExporter};
-use kelvo::instrument;
 use kelvo::fmt::JsonLines;
 use kelvo::fmt::LinePrinter;
+use kelvo::instrument;
 use kelvo::subscriber::{self, Dispatch};
 use kelvo::writer::Output;
 
@@ -60,6 +61,13 @@ fn collector() -> u16 {
 
 fn dev_null() -> Output {
     Output::create("/dev/null").unwrap()
+}
+
+/// /dev/null through an 8 KiB buffer; the guard is kept for the process.
+fn buffered() -> Output {
+    let (out, guard) = dev_null().buffered();
+    std::mem::forget(guard);
+    out
 }
 
 /// Nanoseconds per call on each of `threads` threads, averaged.
@@ -119,6 +127,10 @@ fn main() {
                 "lines to /dev/null",
                 Some(Dispatch::new(LinePrinter::to_output(dev_null()))),
             ),
+            (
+                "JSON lines, buffered",
+                Some(Dispatch::new(JsonLines::to_output(buffered()))),
+            ),
             ("OTLP exporter", Some(Dispatch::new(exporter.clone()))),
         ];
         let mut times = vec![Vec::new(); cases.len()];
@@ -140,10 +152,12 @@ fn main() {
             let (median, min, max) = stats(t.clone());
             println!("  {:<26} {:>8.1} ({:.1}-{:.1})", name, median, min, max);
         }
-        let cheapest = medians[1].min(medians[2]);
+        // The writing subscribers are the cases between none and the exporter.
+        let (exporter_median, writing) = (medians[cases.len() - 1], &medians[1..cases.len() - 1]);
+        let cheapest = writing.iter().copied().fold(f64::INFINITY, f64::min);
         println!(
             "  OTLP / cheapest writing subscriber: {:.2}x",
-            medians[3] / cheapest
+            exporter_median / cheapest
         );
         let s = exporter.stats();
         println!(
