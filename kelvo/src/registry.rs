@@ -12,7 +12,9 @@ use std::collections::{HashMap, HashSet};
 use std::hash::{BuildHasherDefault, Hasher};
 use std::sync::atomic::{AtomicU64, Ordering};
 use std::sync::{Arc, Mutex, MutexGuard};
-use std::time::{Duration, Instant};
+use std::time::Duration;
+
+use crate::clock::Time;
 
 use crate::field::{Field, FieldList};
 use crate::level::Level;
@@ -30,7 +32,7 @@ pub(crate) struct SpanData<X = ()> {
     pub parent: Option<Arc<SpanData<X>>>,
     /// 0 for a root, the parent's depth + 1 else.
     pub depth: usize,
-    pub opened: Instant,
+    pub opened: Time,
     pub extra: X,
     live: Mutex<Live>,
 }
@@ -42,7 +44,7 @@ pub(crate) struct Live {
     pub busy: Duration,
     // Entries on all threads, and since when the span has been entered.
     entered: usize,
-    entered_since: Option<Instant>,
+    entered_since: Option<Time>,
 }
 
 // A long chain of parents that closed before their children is freed in a
@@ -194,7 +196,7 @@ impl<X> Default for Registry<X> {
 impl<X> Registry<X> {
     /// Keeps the new span with `extra`; its id.
     pub fn open(&self, span: &NewSpan<'_>, extra: X) -> Id {
-        let opened = Instant::now();
+        let opened = Time::now();
         let meta = span.metadata;
         // Values are formatted before any lock is taken: a `Debug` may take
         // its own locks, or take long.
@@ -246,7 +248,7 @@ impl<X> Registry<X> {
         }
     }
 
-    pub fn enter(&self, id: Id, now: Instant) {
+    pub fn enter(&self, id: Id, now: Time) {
         self.with_live(id, |live| {
             if live.entered == 0 {
                 live.entered_since = Some(now);
@@ -255,7 +257,7 @@ impl<X> Registry<X> {
         });
     }
 
-    pub fn exit(&self, id: Id, now: Instant) {
+    pub fn exit(&self, id: Id, now: Time) {
         self.with_live(id, |live| {
             live.entered = live.entered.saturating_sub(1);
             if live.entered == 0 {
