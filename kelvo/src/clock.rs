@@ -40,6 +40,16 @@ impl Time {
         }
     }
 
+    /// The reading, to be kept in an atomic.
+    pub fn raw(self) -> u64 {
+        self.0
+    }
+
+    /// A reading given by [`Time::raw`].
+    pub fn from_raw(raw: u64) -> Time {
+        Time(raw)
+    }
+
     /// From this time to now.
     pub fn elapsed(self) -> Duration {
         Time::now().saturating_duration_since(self)

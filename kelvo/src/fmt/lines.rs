@@ -239,7 +239,7 @@ impl<F: Format> Subscriber for Lines<F> {
             let live = data.live();
             let kind = Kind::Close {
                 open: now.saturating_duration_since(data.opened),
-                busy: live.busy,
+                busy: data.busy(),
             };
             data.with_path(|path| {
                 live.fields.with_borrowed(|fields| {

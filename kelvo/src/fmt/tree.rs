@@ -245,7 +245,7 @@ impl Subscriber for TreePrinter {
     fn close(&self, span: Id) {
         let shared = &*self.shared;
         if let Some(data) = shared.spans.close(span) {
-            let busy = data.live().busy;
+            let busy = data.busy();
             shared.line(
                 (Some(span), Some(&data)),
                 data.parent_id,
