@@ -62,11 +62,12 @@ TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::st
                          const syntax::MaybeView<NodeView>& known_self_type) {
   const TokenStream warnings = args.warnings();
 
-  // Room for the body and, comfortably, the few hundred tokens of instrumentation around it: the output then
-  // grows in one allocation, not by repeated doubling and copying of the body.
+  // Room for the body (a reference per token tree, from the call's input) and, comfortably, the few hundred
+  // tokens of instrumentation around it: the output then grows in one allocation, not by repeated doubling
+  // and copying of the body.
   constexpr std::size_t kAroundBody = 512;
   TokenStream out;
-  out.reserve(fn.body.size() + kAroundBody);
+  out.reserve(fn.tree.stream().trees_in(fn.body.begin, fn.body.end) + kAroundBody);
   print_with_body(fn, empty_where_dropped(fn.signature), fn.brace, out, [&](TokenStream& body_out) {
     body_out.append(warnings);
     static const Template kBlock("{ $fake { $body } }");
