@@ -74,7 +74,8 @@ TokenStream gen_function(const MaybeItemFnView& fn, InstrumentArgs args, std::st
     SpanId fake_span = kCallSite;
     const TokenStream fake_type = fake_return_type(fn.signature, fake_span);
     const Quoted fake{fake_return(), fake_span, {{"type", fake_type}}};
-    const Quoted block{kBlock, kCallSite, {{"fake", fake}, {"body", Splice(fn.tree.stream(), fn.body.begin, fn.body.end)}}};
+    const Splice body(fn.tree.stream(), fn.body.begin, fn.body.end);
+    const Quoted block{kBlock, kCallSite, {{"fake", fake}, {"body", body}}};
     gen_block_into(body_out, block, kCallSite, fn.signature.param_list(), fn.signature.is_async(), std::move(args),
                    name, known_self_type);
   });
