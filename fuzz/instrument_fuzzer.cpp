@@ -29,7 +29,7 @@
 #include "platform/lex/render.hpp"
 #include "platform/lex/token.hpp"
 #include "src/lib/instrument.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo::tools {
 namespace {
