@@ -1,9 +1,9 @@
 #include "src/lib/instrument.hpp"
 
-#include <exception>
 #include <string>
 
 #include "platform/lex/compile_error.hpp"
+#include "platform/lex/internal_error.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/syntax/parser.hpp"
 #include "src/attr/instrument_args.hpp"
@@ -57,32 +57,18 @@ TokenStream instrument_speculative(InstrumentArgs args, const TokenStream& item)
   return gen_function(fn, std::move(args), name_text(fn.signature), std::nullopt);
 }
 
-TokenStream internal_error(const char* what) {
-  return to_compile_error(Error(std::string("internal error in #[instrument]: ") + what, kCallSite));
-}
-
 }  // namespace
 
 TokenStream instrument(const TokenStream& args, const TokenStream& item) {
-  try {
-    Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
-    if (!parsed) return to_compile_error(parsed.error());
-    Result<TokenStream> precise = instrument_precise(*parsed, item);
-    if (precise) return std::move(precise).value();
-    return instrument_speculative(std::move(*parsed), item);
-  } catch (const std::exception& e) {
-    try {
-      return internal_error(e.what());
-    } catch (...) {
-      return TokenStream();
-    }
-  } catch (...) {
-    try {
-      return internal_error("unknown exception");
-    } catch (...) {
-      return TokenStream();
-    }
-  }
+  return guarded(
+      [&] {
+        Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
+        if (!parsed) return to_compile_error(parsed.error());
+        Result<TokenStream> precise = instrument_precise(*parsed, item);
+        if (precise) return std::move(precise).value();
+        return instrument_speculative(std::move(*parsed), item);
+      },
+      internal_error);
 }
 
 }  // namespace kelvo
