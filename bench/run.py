@@ -2,8 +2,9 @@
 """What the macro costs its users, side by side with a syn-based peer and the floor.
 
 1. Clean build of the macro crate, as a user's crate depending on it builds it
-   (build script included): wall and CPU time, with every core and with 2 jobs,
-   against the syn peer (syn + quote + proc-macro2 from Debian's packaged
+   (build script included): wall and CPU time at 1, 2 and 4 jobs and every
+   core (a job count N as a machine of N cores: cargo's jobs and the CPUs
+   that taskset lets the build use), against the syn peer (syn + quote + proc-macro2 from Debian's packaged
    sources) and an identity attribute.
 2. Expansion inside rustc (its expand_crate timer, -Z time-passes) of N
    generated functions under #[instrument], the identity attribute and the syn
@@ -76,7 +77,7 @@ def user_crate(name, dep):
     return path
 
 
-def bench_build(runs, before):
+def bench_build(runs, before, job_counts):
     crates = {
         "kelvo-instrument": user_crate(
             "user-ours", f'kelvo-instrument = {{ path = "{REPO}/kelvo-instrument" }}'),
@@ -90,33 +91,32 @@ def bench_build(runs, before):
         "identity": user_crate(
             "user-identity", f'kelvo-bench-identity = {{ path = "{HERE}/rustc/identity" }}'),
     }
-    jobs = {"all": str(os.cpu_count() or 2), "2": "2"}
-    results = {}
-    for name, path in crates.items():
-        target = os.path.join(path, "target")
+    cores = os.cpu_count() or 2
+    jobs = {j: cores if j == "all" else min(int(j), cores) for j in job_counts}
+    for path in crates.values():
         run(["cargo", "fetch", "--offline"], cwd=path)  # the lock file, outside the timing
-        for j, n in jobs.items():
-            walls, cpus = [], []
-            for _ in range(runs):
+    results = {(name, j): ([], []) for name in crates for j in jobs}
+    # Rounds outside, so that a drift of the machine's load reaches every crate and job count alike.
+    # A job count is a machine of that many cores: cargo's jobs, and the CPUs the build may use.
+    for _ in range(runs):
+        for name, path in crates.items():
+            target = os.path.join(path, "target")
+            for j, n in jobs.items():
                 shutil.rmtree(target, ignore_errors=True)
-                w, c = timed(["cargo", "build", "--offline", "-q"], path,
-                             {"CARGO_BUILD_JOBS": n, "CARGO_TARGET_DIR": target})
-                walls.append(w)
-                cpus.append(c)
-            results[(name, j)] = (walls, cpus)
-    print(f"\nclean build of the macro crate (seconds; median [min-max] of {runs})")
-    print(f"{'':<18}{'wall, all cores':>22}{'CPU, all cores':>22}{'wall, 2 jobs':>22}{'CPU, 2 jobs':>22}")
+                w, c = timed(["taskset", "-c", f"0-{n - 1}", "cargo", "build", "--offline", "-q"], path,
+                             {"CARGO_BUILD_JOBS": str(n), "CARGO_TARGET_DIR": target})
+                results[(name, j)][0].append(w)
+                results[(name, j)][1].append(c)
+    print(f"\nclean build of the macro crate (seconds; median [min-max] of {runs}; N jobs: N cores)")
+    print(f"{'':<18}" + "".join(f"{f'{k}, {j} jobs':>22}" for j in jobs for k in ("wall", "CPU")))
     for name in crates:
         row = [summary(results[(name, j)][k]) for j in jobs for k in (0, 1)]
         print(f"{name:<18}" + "".join(f"{c:>22}" for c in row))
-    ours, peer = "kelvo-instrument", "syn peer"
-    ratios = [statistics.median(results[(ours, j)][k]) / statistics.median(results[(peer, j)][k])
-              for j in jobs for k in (0, 1)]
-    print(f"{'ours / syn peer':<18}" + "".join(f"{r:>21.2f}x" for r in ratios))
-    if before:
-        ratios = [statistics.median(results[("before", j)][k]) / statistics.median(results[(peer, j)][k])
+    for ours in ["kelvo-instrument"] + (["before"] if before else []):
+        ratios = [statistics.median(results[(ours, j)][k]) / statistics.median(results[("syn peer", j)][k])
                   for j in jobs for k in (0, 1)]
-        print(f"{'before / syn peer':<18}" + "".join(f"{r:>21.2f}x" for r in ratios))
+        print(f"{ours.replace('kelvo-instrument', 'ours') + ' / syn peer':<18}"
+              + "".join(f"{r:>21.2f}x" for r in ratios))
 
 
 def expand_crate_ms(path, target, check=False):
@@ -293,6 +293,8 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--functions", type=int, default=2000)
     p.add_argument("--build-runs", type=int, default=3)
+    p.add_argument("--build-jobs", default="1,2,4,all",
+                   help="the job counts of the clean build, comma-separated (all: every core)")
     p.add_argument("--expand-runs", type=int, default=7)
     p.add_argument("--skip-build", action="store_true")
     p.add_argument("--skip-expand", action="store_true")
@@ -307,7 +309,7 @@ def main():
         sys.exit(f"--before {a.before}: no kelvo-instrument/Cargo.toml there")
     print(f"{run(['rustc', '--version'], capture=True).strip()}; {os.cpu_count()} cores")
     if not a.skip_build:
-        bench_build(a.build_runs, before)
+        bench_build(a.build_runs, before, a.build_jobs.split(","))
     if not a.skip_expand:
         bench_expand(a.functions, a.expand_runs, subjects(a.functions, before))
     if a.profile:

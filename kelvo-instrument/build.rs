@@ -356,17 +356,21 @@ fn statements(root: &Path, source: &Path) -> usize {
     total
 }
 
-// What a statement of `source` costs to compile, relative to the others: at
-// -Og the parser's are plain calls on the cursor (0.6 ms each in a part of
-// parser files), the lexer's and the bridge's about 1.0 ms, and those of the
-// tree, the views, the walker and everything under src/ about 1.6 ms, as they
-// use the views' and the arguments' inline code and templates.
+// What a statement of `source` costs to compile, relative to the others, as
+// fitted to the compiler's instruction counts for the parts of splits into 2
+// to 6 (g++ 12 at -Og, each part also paying about 2.3G instructions for the
+// headers and instantiations every part repeats): the parser's are plain calls
+// on the cursor (7), the lexer's and the bridge's 10, those of the tree, the
+// walker and everything under src/ 12, as they use the views' and the
+// arguments' inline code and templates, and the views' own accessors 16.
 fn cost_per_statement(source: &Path) -> usize {
     let name = source.file_name().and_then(|n| n.to_str()).unwrap_or("");
-    if source.starts_with("src") || matches!(name, "tree.cpp" | "views.cpp" | "walker.cpp") {
+    if name == "views.cpp" {
         16
+    } else if source.starts_with("src") || matches!(name, "tree.cpp" | "walker.cpp") {
+        12
     } else if name.starts_with("parse_") {
-        6
+        7
     } else {
         10
     }
