@@ -13,7 +13,9 @@ use std::time::SystemTime;
 const ENGINE_DIRS: [&str; 3] = ["platform", "src", "bridge"];
 // More parts buy no wall time for their CPU time: on 15 cores, 6 parts built
 // the crate as fast as 8 (1.7 s) for a fifth less CPU (7.3 s, not 9.4), and
-// 4 were slower (2.0 s); see bench/run.sh.
+// 4 were slower (2.0 s); see bench/run.sh. Below that, a part per job is the
+// quickest: with 2 jobs on 2 cores, 2 parts took 2.8 s, 1 part 4.3 and 3
+// parts 3.6; with 4, 4 parts 2.1 s, 3 parts 2.3 and 6 parts 2.5.
 const MAX_PARTS: usize = 6;
 const CXX_FLAGS: [&str; 5] = ["-std=c++20", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
 // The oldest releases the engine has been built with.
@@ -356,21 +358,17 @@ fn statements(root: &Path, source: &Path) -> usize {
     total
 }
 
-// What a statement of `source` costs to compile, relative to the others, as
-// fitted to the compiler's instruction counts for the parts of splits into 2
-// to 6 (g++ 12 at -Og, each part also paying about 2.3G instructions for the
-// headers and instantiations every part repeats): the parser's are plain calls
-// on the cursor (7), the lexer's and the bridge's 10, those of the tree, the
-// walker and everything under src/ 12, as they use the views' and the
-// arguments' inline code and templates, and the views' own accessors 16.
+// What a statement of `source` costs to compile, relative to the others: at
+// -Og the parser's are plain calls on the cursor (0.6 ms each in a part of
+// parser files), the lexer's and the bridge's about 1.0 ms, and those of the
+// tree, the views, the walker and everything under src/ about 1.6 ms, as they
+// use the views' and the arguments' inline code and templates.
 fn cost_per_statement(source: &Path) -> usize {
     let name = source.file_name().and_then(|n| n.to_str()).unwrap_or("");
-    if name == "views.cpp" {
+    if source.starts_with("src") || matches!(name, "tree.cpp" | "views.cpp" | "walker.cpp") {
         16
-    } else if source.starts_with("src") || matches!(name, "tree.cpp" | "walker.cpp") {
-        12
     } else if name.starts_with("parse_") {
-        7
+        6
     } else {
         10
     }
