@@ -6,9 +6,10 @@
    core (a job count N as a machine of N cores: cargo's jobs and the CPUs
    that taskset lets the build use), against the syn peer (syn + quote + proc-macro2 from Debian's packaged
    sources) and an identity attribute.
-2. Expansion inside rustc (its expand_crate timer, -Z time-passes) of N
-   generated functions under #[instrument], the identity attribute and the syn
-   peer, and of the replay: the same crate expanded beforehand by kelvo-expand
+2. Expansion inside rustc (its expand_crate timer, -Z time-passes) and the
+   wall time of a whole `cargo check`, in interleaved rounds, of N generated
+   functions under #[instrument], the identity attribute and the syn peer, and
+   of the replay: the same crate expanded beforehand by kelvo-expand
    and compiled with no attribute, which is what rustc spends on the generated
    code itself. The floor is identity + replay.
 3. With --profile N: where the macro's instructions go (callgrind over one
@@ -31,6 +32,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -124,12 +126,55 @@ def expand_crate_ms(path, target, check=False):
     os.utime(os.path.join(path, "src", "lib.rs"))
     mode = ["--profile=check"] if check else []
     out = run(["cargo", "rustc", "--offline", "-q", "--lib", *mode, "--", "-Z", "time-passes"], cwd=path,
-              env={"RUSTC_BOOTSTRAP": "1", "CARGO_TARGET_DIR": target}, capture=True)
+              env={"RUSTC_BOOTSTRAP": "1", "CARGO_TARGET_DIR": target, "CARGO_INCREMENTAL": "0"}, capture=True)
     for line in out.splitlines():
         m = re.search(r"time:\s*([0-9.]+);.*\bexpand_crate\b", line)
         if m:
             return float(m.group(1)) * 1000
     sys.exit(f"no expand_crate time in the output of rustc for {path}:\n{out}")
+
+
+def checked(path, target):
+    """Wall seconds of one whole `cargo check` of the subject at `path` (its dependencies checked before;
+    incremental compilation off, so that it does all of its work), and rustc's peak resident memory in
+    it, in MiB."""
+    os.utime(os.path.join(path, "src", "lib.rs"))
+    with tempfile.TemporaryFile("w+") as log:
+        start = time.monotonic()
+        child = subprocess.Popen(["cargo", "check", "--offline", "-q", "--lib"], cwd=path,
+                                 env=dict(os.environ, CARGO_TARGET_DIR=target, CARGO_INCREMENTAL="0"),
+                                 stdout=subprocess.DEVNULL, stderr=log)
+        # wait4 gives cargo's usage with that of the children it waited for (rustc) folded in:
+        # the largest resident size among them is rustc's.
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.monotonic() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            log.seek(0)
+            sys.exit(f"cargo check failed in {path}:\n{log.read()}")
+    return wall, usage.ru_maxrss / 1024
+
+
+def slug(name):
+    """A subject's name as a file name."""
+    return re.sub(r"[^a-z0-9]+", "-", name)
+
+
+def interleaved(paths, rounds, measure, work=WORK):
+    """measure(name, path, target) for each subject once a round, the order turning by one each round
+    so that a drift of the machine's load spreads over all of them; a list of results per subject.
+    Each subject has a target of its own below `work`: they are crates of one name, which would share
+    their outputs."""
+    target = {name: os.path.join(work, "target-" + slug(name)) for name in paths}
+    names = list(paths)
+    for name in names:
+        # Dependencies once, outside the timing; the first run of each subject is not counted.
+        measure(name, paths[name], target[name])
+    res = {name: [] for name in names}
+    for r in range(rounds):
+        for name in names[r % len(names):] + names[:r % len(names)]:
+            res[name].append(measure(name, paths[name], target[name]))
+    return res
 
 
 def kelvo_expand():
@@ -164,26 +209,27 @@ def replay_subject(path, n):
 
 
 def bench_expand(n, runs, paths):
-    times = {}
-    for name, path in paths.items():
-        # One target: the dependencies build once (the before checkout's crates apart).
-        target = os.path.join(WORK, "target-before" if name == "before" else "target-subjects")
-        run(["cargo", "build", "--offline", "-q", "--lib"], cwd=path, env={"CARGO_TARGET_DIR": target})
-        times[name] = [expand_crate_ms(path, target) for _ in range(runs)]
-    print(f"\nexpansion inside rustc, {n} functions (expand_crate; microseconds per function;"
-          f" median [min-max] of {runs})")
+    res = interleaved(paths, runs, lambda name, path, target: (
+        expand_crate_ms(path, target, check=True), checked(path, target)[0] * 1000))
+    times = {name: [r[0] for r in v] for name, v in res.items()}
+    checks = {name: [r[1] for r in v] for name, v in res.items()}
+    print(f"\nexpansion inside rustc, {n} functions (microseconds per function; median [min-max] of {runs}"
+          f" interleaved rounds)")
+    print(f"{'':<24}{'expand_crate':>24}{'whole cargo check':>24}")
     label = {"instrument": "#[instrument]", "before": "#[instrument], before", "identity": "identity attribute",
              "peer": "syn peer", "replay": "replay (no macro)"}
     for name in paths:
-        print(f"{label[name]:<22}{summary(times[name], 1000.0 / n):>24}")
+        print(f"{label[name]:<24}{summary(times[name], 1000.0 / n):>24}{summary(checks[name], 1000.0 / n):>24}")
     med = {k: statistics.median(v) for k, v in times.items()}
+    chk = {k: statistics.median(v) for k, v in checks.items()}
     floor = med["identity"] + med["replay"]
-    print(f"{'floor (identity+replay)':<22}{floor * 1000 / n:>12.1f}")
-    print(f"{'ours / floor':<22}{med['instrument'] / floor:>12.2f}x")
-    print(f"{'ours / syn peer':<22}{med['instrument'] / med['peer']:>12.2f}x")
+    print(f"{'floor (identity+replay)':<24}{floor * 1000 / n:>14.1f}")
+    print(f"{'ours / floor':<24}{med['instrument'] / floor:>14.2f}x")
+    print(f"{'ours / syn peer':<24}{med['instrument'] / med['peer']:>14.2f}x{chk['instrument'] / chk['peer']:>23.2f}x")
+    print(f"{'ours / replay':<24}{'':>15}{chk['instrument'] / chk['replay']:>23.2f}x")
     if "before" in med:
-        print(f"{'before / floor':<22}{med['before'] / floor:>12.2f}x")
-        print(f"{'ours / before':<22}{med['instrument'] / med['before']:>12.2f}x")
+        print(f"{'before / floor':<24}{med['before'] / floor:>14.2f}x")
+        print(f"{'ours / before':<24}{med['instrument'] / med['before']:>14.2f}x{chk['instrument'] / chk['before']:>23.2f}x")
 
 
 WRAPPER = """#!/bin/sh

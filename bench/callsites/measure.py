@@ -29,11 +29,11 @@ import shutil
 import statistics
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BENCH = os.path.dirname(HERE)
 REPO = os.path.dirname(BENCH)
+sys.dont_write_bytecode = True  # no __pycache__ in the checkout for the helpers below
 _spec = importlib.util.spec_from_file_location("bench_run", os.path.join(BENCH, "run.py"))
 bench = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(bench)
@@ -113,47 +113,12 @@ def subjects(prefix, functions, sites, span_guard, before):
     return paths, groups
 
 
-def slug(name):
-    return name.replace(", ", "-").replace(" ", "-")
-
-
-def checked(path, target):
-    """Wall seconds of one `cargo check` of the subject (its dependencies checked before), and the
-    peak resident memory of rustc in it, in MiB."""
-    os.utime(os.path.join(path, "src", "lib.rs"))
-    with open(os.path.join(WORK, "check.log"), "w+") as log:
-        start = time.monotonic()
-        child = subprocess.Popen(["cargo", "check", "--offline", "-q", "--lib"], cwd=path,
-                                 env=dict(os.environ, CARGO_TARGET_DIR=target),
-                                 stdout=subprocess.DEVNULL, stderr=log)
-        # wait4 gives cargo's usage with that of the children it waited for (rustc) folded in:
-        # the largest resident size among them is rustc's.
-        _, status, usage = os.wait4(child.pid, 0)
-        wall = time.monotonic() - start
-        child.returncode = os.waitstatus_to_exitcode(status)
-        if child.returncode != 0:
-            log.seek(0)
-            sys.exit(f"cargo check failed in {path}:\n{log.read()}")
-    return wall, usage.ru_maxrss / 1024
-
-
 def measure(paths, rounds):
     """{subject: {"expand": [s], "check": [s], "peak": [MiB]}}, a value per round."""
-    # A target each: the subjects are crates of one name, which would share their outputs.
-    target = {name: os.path.join(WORK, "target-" + slug(name)) for name in paths}
-    for name, path in paths.items():
-        # Dependencies once, outside the timing; the first check of each subject is not counted.
-        bench.expand_crate_ms(path, target[name], check=True)
-        checked(path, target[name])
-    res = {name: {"expand": [], "check": [], "peak": []} for name in paths}
-    names = list(paths)
-    for r in range(rounds):
-        for name in names[r % len(names):] + names[:r % len(names)]:
-            res[name]["expand"].append(bench.expand_crate_ms(paths[name], target[name], check=True) / 1000)
-            wall, peak = checked(paths[name], target[name])
-            res[name]["check"].append(wall)
-            res[name]["peak"].append(peak)
-    return res
+    res = bench.interleaved(paths, rounds, lambda name, path, target: (
+        bench.expand_crate_ms(path, target, check=True) / 1000, *bench.checked(path, target)), WORK)
+    return {name: {key: [r[i] for r in runs] for i, key in enumerate(("expand", "check", "peak"))}
+            for name, runs in res.items()}
 
 
 def counts(groups):
@@ -167,8 +132,8 @@ def instructions(paths, groups):
     per = counts(groups)
     out = {}
     for name, path in paths.items():
-        target = os.path.join(WORK, "target-callgrind-" + slug(name))
-        profile = bench.under_callgrind(path, target, "callsites-" + slug(name), "check")
+        target = os.path.join(WORK, "target-callgrind-" + bench.slug(name))
+        profile = bench.under_callgrind(path, target, "callsites-" + bench.slug(name), "check")
         listing = bench.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", profile], capture=True)
         expand = bench.inclusive_cost(bench.costs(listing), bench.EXPAND_CRATE)
         with open(profile) as f:
@@ -228,7 +193,7 @@ def main():
     if before and not os.path.isfile(os.path.join(before, "kelvo", "Cargo.toml")):
         sys.exit(f"--before {a.before}: no kelvo/Cargo.toml there")
     os.makedirs(WORK, exist_ok=True)
-    # Every check does all of its work: none of it is taken from an earlier run's incremental state.
+    # The checks under callgrind, as the timed ones, take nothing from an earlier run's incremental state.
     os.environ["CARGO_INCREMENTAL"] = "0"
     print(f"{bench.run(['rustc', '--version'], capture=True).strip()}; {os.cpu_count()} cores; "
           f"span guard: {a.span_guard}")
