@@ -104,7 +104,12 @@ def subjects(prefix, functions, sites, span_guard, before):
         paths["replay, before"] = prefix + "replay-before"
         shutil.copytree(replay, paths["replay, before"], dirs_exist_ok=True,
                         ignore=shutil.ignore_patterns("target", "Cargo.lock"))
-        manifest(paths["replay, before"], before)
+        # The replay's manifest, its kelvo the other checkout's.
+        toml = os.path.join(paths["replay, before"], "Cargo.toml")
+        with open(toml) as f:
+            text = f.read()
+        with open(toml, "w") as f:
+            f.write(text.replace(f'path = "{REPO}/kelvo"', f'path = "{before}/kelvo"'))
         paths["kelvo, before"] = call_site_subject(prefix + "kelvo-before", sites, "kelvo", before, span_guard)
     function_rows = ["replay"] + (["replay, before"] if before else [])
     site_rows = ["kelvo"] + (["kelvo, before"] if before else []) + ["log"]
@@ -144,7 +149,9 @@ def instructions(paths, groups):
 
 def table(groups, res, instr):
     """Prints a block per group: its subjects, the floor, each net of the floor, and the ratios."""
-    head = ["expand_crate us", "cargo check us", "peak MiB", "expand k instr", "rustc k instr"]
+    head = ["expand_crate us", "cargo check us", "peak MiB"]
+    if any(instr.values()):
+        head += ["expand k instr", "rustc k instr"]
     width = [24, 24, 22, 16, 16]
 
     def line(label, cells):
@@ -200,7 +207,7 @@ def main():
     paths, groups = subjects(os.path.join(WORK, "subject-"), a.functions, a.call_sites, a.span_guard, before)
     res = measure(paths, a.rounds)
     if a.skip_callgrind:
-        instr = {name: (0, 0) for name in paths}
+        instr = {name: () for name in paths}
     else:
         instr = instructions(*subjects(os.path.join(WORK, "callgrind-"), max(1, a.functions // 5),
                                        max(1, a.call_sites // 5), a.span_guard, before))
