@@ -1,10 +1,10 @@
 #include "src/lib/instrument.hpp"
 
-#include <exception>
 #include <optional>
 #include <string>
 
 #include "platform/lex/compile_error.hpp"
+#include "platform/lex/internal_error.hpp"
 #include "platform/lex/raw_form.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/syntax/parser.hpp"
@@ -65,38 +65,24 @@ TokenStream instrument_speculative(const TokenStream& item, InstrumentArgs args)
   return gen_function(fn, std::move(args), name_text(fn.signature), std::nullopt);
 }
 
-TokenStream internal_error(const char* what) {
-  return to_compile_error(Error(std::string("internal error in #[instrument]: ") + what, kCallSite));
-}
-
 }  // namespace
 
 TokenStream instrument(const TokenStream& args, const TokenStream& item) {
-  try {
-    // A raw identifier with no raw form (`r#self`) could reach the answer as a copy (a field's name, a
-    // parameter, a rename), which no token carries: the user's error, which the compiler reports too, is
-    // reported at the user's token in place of the expansion.
-    for (const TokenStream* in : {&args, &item})
-      if (Status s = check_raw_forms(*in); !s) return to_compile_error(s.error());
-    Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
-    if (!parsed) return to_compile_error(parsed.error());
-    // The record is kept once and goes to whichever path answers.
-    if (std::optional<syntax::SyntaxTree> tree = precise_tree(item))
-      return instrument_precise(syntax::FnView{{&*tree, tree->root()}}, std::move(*parsed));
-    return instrument_speculative(item, std::move(*parsed));
-  } catch (const std::exception& e) {
-    try {
-      return internal_error(e.what());
-    } catch (...) {
-      return TokenStream();
-    }
-  } catch (...) {
-    try {
-      return internal_error("unknown exception");
-    } catch (...) {
-      return TokenStream();
-    }
-  }
+  return guarded(
+      [&] {
+        // A raw identifier with no raw form (`r#self`) could reach the answer as a copy (a field's name, a
+        // parameter, a rename), which no token carries: the user's error, which the compiler reports too, is
+        // reported at the user's token in place of the expansion.
+        for (const TokenStream* in : {&args, &item})
+          if (Status s = check_raw_forms(*in); !s) return to_compile_error(s.error());
+        Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
+        if (!parsed) return to_compile_error(parsed.error());
+        // The record is kept once and goes to whichever path answers.
+        if (std::optional<syntax::SyntaxTree> tree = precise_tree(item))
+          return instrument_precise(syntax::FnView{{&*tree, tree->root()}}, std::move(*parsed));
+        return instrument_speculative(item, std::move(*parsed));
+      },
+      internal_error);
 }
 
 }  // namespace kelvo

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli.hpp"
+#include "tools/kelvo-expand/cli.hpp"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli.hpp"
+#include "tools/kelvo-expand/cli.hpp"
 
 namespace kelvo::tools {
 namespace {

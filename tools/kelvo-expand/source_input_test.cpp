@@ -1,4 +1,4 @@
-#include "tools/source_input.hpp"
+#include "tools/kelvo-expand/source_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/token.hpp"
-#include "tools/token_sink.hpp"
+#include "tools/kelvo-expand/token_sink.hpp"
 
 namespace kelvo::tools {
 

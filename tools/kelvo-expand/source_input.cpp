@@ -1,4 +1,4 @@
-#include "tools/source_input.hpp"
+#include "tools/kelvo-expand/source_input.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "tools/expand_file.hpp"
+#include "tools/kelvo-expand/expand_file.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "tools/expand_file.hpp"
+#include "tools/kelvo-expand/expand_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo::tools {
 namespace {

@@ -1,4 +1,4 @@
-#include "token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 #include "platform/lex/render.hpp"
 

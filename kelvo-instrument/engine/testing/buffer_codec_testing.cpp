@@ -1,4 +1,4 @@
-#include "buffer_codec_testing.hpp"
+#include "testing/buffer_codec_testing.hpp"
 
 #include "platform/lex/input_ref.hpp"
 #include "platform/lex/lexer.hpp"
@@ -14,14 +14,32 @@ Bytes encode_input(const TokenStream& args, const TokenStream& item) {
   return w.take();
 }
 
+namespace {
+
+// Whether the engine reads the body whose tokens are item[begin, end), by the marks the shim looks for in its
+// text (buffer_format.def): the first token, and words in any token.
+bool read_body(const TokenStream& item, std::size_t begin, std::size_t end) {
+  const Token& first = item[begin];
+#define KELVO_UNREAD_BODY_UNLESS_FIRST(c) \
+  if (first.is_punct(c)) return true;
+#include "bridge/buffer_format.def"
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::string_view text = item[i].text();
+#define KELVO_UNREAD_BODY_UNLESS_HOLDS(word) \
+  if (text.find(word) != std::string_view::npos) return true;
+#include "bridge/buffer_format.def"
+  }
+  return false;
+}
+
+}  // namespace
+
 TokenStream as_the_shim_sends(const TokenStream& item) {
   std::size_t last = 0;
   for (std::size_t i = 0; i < item.size(); i = item.tree_end(i)) last = i;
-  if (item.empty() || !item[last].is_open(Delim::Brace) || item[last].partner() == 1 || item[last + 1].is_punct('#'))
-    return item;
+  if (item.empty() || !item[last].is_open(Delim::Brace) || item[last].partner() == 1) return item;
   const std::size_t close = last + item[last].partner();
-  for (std::size_t i = last + 1; i < close; ++i)
-    if (item[i].text().find("async") != std::string_view::npos) return item;
+  if (read_body(item, last + 1, close)) return item;
   TokenStream out;
   out.append_copy(item, 0, last);
   out.open(Delim::Brace, item[last].span);

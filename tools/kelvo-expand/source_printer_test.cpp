@@ -1,4 +1,4 @@
-#include "tools/source_printer.hpp"
+#include "tools/kelvo-expand/source_printer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bridge_echo.h"
+#include "testing/bridge_echo.h"
 
 #include <cstddef>
 

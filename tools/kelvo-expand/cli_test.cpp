@@ -1,4 +1,4 @@
-#include "tools/cli.hpp"
+#include "tools/kelvo-expand/cli.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +16,7 @@
 #include <regex>
 #include <sstream>
 
-#include "tools/source_input.hpp"
+#include "tools/kelvo-expand/source_input.hpp"
 
 extern char** environ;
 

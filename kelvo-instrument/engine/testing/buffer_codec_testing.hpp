@@ -12,10 +12,10 @@ namespace kelvo::bridge {
 
 Bytes encode_input(const TokenStream& args, const TokenStream& item);
 // `item` as the shim sends it: when its last tree is a brace group (a
-// function's body) that the engine will not read, one that holds tokens but no
-// `async` and does not start with an attribute, the group's contents as one
-// Unlisted token, so the closing brace's record (and span id) comes right
-// after it. Otherwise `item` itself.
+// function's body) that the engine will not read, one that holds tokens but
+// none of the marks of a read body (buffer_format.def), the group's contents
+// as one Unlisted token, so the closing brace's record (and span id) comes
+// right after it. Otherwise `item` itself.
 TokenStream as_the_shim_sends(const TokenStream& item);
 
 // The answer's records as written, each token record and contents reference

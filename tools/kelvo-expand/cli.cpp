@@ -1,4 +1,4 @@
-#include "tools/cli.hpp"
+#include "tools/kelvo-expand/cli.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -8,10 +8,10 @@
 #include <variant>
 
 #include "platform/lex/lexer.hpp"
-#include "tools/expand_file.hpp"
-#include "tools/json_output.hpp"
-#include "tools/source_input.hpp"
-#include "tools/source_printer.hpp"
+#include "tools/kelvo-expand/expand_file.hpp"
+#include "tools/kelvo-expand/json_output.hpp"
+#include "tools/kelvo-expand/source_input.hpp"
+#include "tools/kelvo-expand/source_printer.hpp"
 
 namespace kelvo::tools {
 namespace {

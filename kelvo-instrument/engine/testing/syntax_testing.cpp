@@ -1,4 +1,4 @@
-#include "syntax_testing.hpp"
+#include "testing/syntax_testing.hpp"
 
 namespace kelvo::syntax {
 

@@ -1,4 +1,4 @@
-#include "tools/json_output.hpp"
+#include "tools/kelvo-expand/json_output.hpp"
 
 #include <algorithm>
 #include <ostream>

@@ -13,7 +13,7 @@
 #include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
 #include "platform/syntax/tree.hpp"
-#include "tools/token_sink.hpp"
+#include "tools/kelvo-expand/token_sink.hpp"
 
 namespace kelvo::tools {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/lex/token.hpp"
-#include "tools/token_sink.hpp"
+#include "tools/kelvo-expand/token_sink.hpp"
 
 namespace kelvo::tools {
 
