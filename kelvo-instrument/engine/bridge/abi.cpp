@@ -10,11 +10,9 @@
 
 namespace kelvo::bridge {
 
-Bytes internal_error(const char* what) noexcept {
+Bytes internal_error(std::string_view what) noexcept {
   try {
-    std::string message = "internal error in #[instrument]: ";
-    message += what;
-    Result<Bytes> out = encode_output(to_compile_error(Error(std::move(message), kCallSite)), Input{});
+    Result<Bytes> out = encode_output(to_compile_error(Error(diagnostic<Diag::InternalError>(what), kCallSite)), Input{});
     return out ? std::move(out).value() : Bytes();
   } catch (...) {
     return {};

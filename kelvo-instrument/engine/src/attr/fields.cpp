@@ -21,7 +21,7 @@ Status parse_keyword_list(Cursor& cur, kw::Keyword keyword, Each each, Comma com
   while (!list.eof()) {
     KELVO_CHECK(each(list));
     if (list.eof()) break;
-    if (!list.at_punct(',')) return list.error("expected `,`");
+    if (!list.at_punct(',')) return list.error(diagnostic<Diag::Expected>(","));
     comma(list.bump());
   }
   return ok_status();
@@ -171,7 +171,7 @@ Result<Skips> parse_skips(Cursor& cur) {
   Skips skips;
   for (Token& name : names) {
     SpanId span = name.span;
-    if (!skips.insert(std::move(name))) return Error("tried to skip the same field twice", span);
+    if (!skips.insert(std::move(name))) return Error(diagnostic<Diag::SkipTwice>(), span);
   }
   return skips;
 }

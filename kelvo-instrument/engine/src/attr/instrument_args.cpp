@@ -39,10 +39,8 @@ Result<TokenStream> parse_expr_arg(Cursor& cur, Keyword key) {
 }
 
 std::string single(Keyword key) {
-  return "expected only a single " + std::string(kw::display(key)) + " argument";
+  return diagnostic<Diag::SingleArgument>(kw::display(key));
 }
-
-constexpr const char* kSkipOrSkipAll = "expected either `skip` or `skip_all` argument";
 
 // Stores the value of `parse(cur)` into `slot`, refusing a second one with `single(key)`.
 template <class T, class Parse>
@@ -121,12 +119,12 @@ Status parse_args_into(Cursor& cur, InstrumentArgs& args, Leftovers& leftovers) 
     } else if (next == Keyword::Skip) {
       // A `skip()` that named nothing does not count as given.
       if (!args.skip_names.empty()) return cur.error(single(Keyword::Skip));
-      if (args.skip_all) return cur.error(kSkipOrSkipAll);
+      if (args.skip_all) return cur.error(diagnostic<Diag::SkipOrSkipAll>());
       KELVO_TRY(Skips skips, parse_skips(cur));
       args.skip_names = std::move(skips);
     } else if (next == Keyword::SkipAll) {
       if (args.skip_all) return cur.error(single(Keyword::SkipAll));
-      if (!args.skip_names.empty()) return cur.error(kSkipOrSkipAll);
+      if (!args.skip_names.empty()) return cur.error(diagnostic<Diag::SkipOrSkipAll>());
       cur.bump();
       args.skip_all = true;
     } else if (next == Keyword::Fields) {

@@ -9,11 +9,10 @@ namespace {
 struct Entry {
   std::string_view text;
   std::string_view display;
-  std::string_view expected;
 };
 
 constexpr Entry kTable[] = {
-#define KELVO_ARG_KEYWORD(id, text) {text, "`" text "`", "expected `" text "`"},
+#define KELVO_ARG_KEYWORD(id, text) {text, "`" text "`"},
 #include "src/attr/keywords.def"
 #undef KELVO_ARG_KEYWORD
 };
@@ -39,7 +38,7 @@ bool is(const Token& t, Keyword k) { return of(t) == k; }
 bool peek(const syntax::Cursor& cur, Keyword k) { return is(cur.at(), k); }
 
 Result<Token> parse(syntax::Cursor& cur, Keyword k) {
-  if (!peek(cur, k)) return cur.error(entry(k).expected);
+  if (!peek(cur, k)) return cur.error(diagnostic<Diag::Expected>(entry(k).text));
   return cur.bump();
 }
 

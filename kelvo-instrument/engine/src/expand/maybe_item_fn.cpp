@@ -32,13 +32,13 @@ Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
       item.tree_end(open + 1) == open + item[open].partner())
     ++open;
   else if (!cur.at_group(Delim::Brace))
-    return cur.error("expected curly braces");
+    return cur.error(diagnostic<Diag::ExpectedCurlyBraces>());
   // The body is taken as it is: nothing inside the braces is examined.
   const std::size_t close = open + item[open].partner();
   f.brace = BraceSpans{item[open].span, item[close].span};
   f.body.append_range(item, open + 1, close);
   cur.bump_tree();
-  if (!cur.eof()) return cur.error("unexpected token");
+  if (!cur.eof()) return cur.error(diagnostic<Diag::UnexpectedToken>());
   f.tree = std::move(state.tree).finish();
   return f;
 }

@@ -26,7 +26,7 @@ TokenStream const_fn_refusal() {
   out.ident("compile_error", kCallSite);
   out.punct('!', Spacing::Alone, kCallSite);
   out.open(Delim::Paren, kCallSite);
-  out.string_literal("the `#[instrument]` attribute may not be used with `const fn`s", kCallSite);
+  out.string_literal(diagnostic<Diag::ConstFn>(), kCallSite);
   out.close(kCallSite);
   out.punct(';', Spacing::Alone, kCallSite);
   return out;
@@ -39,7 +39,7 @@ Result<TokenStream> instrument_precise(InstrumentArgs& args, const TokenStream& 
   const syntax::FnView fn{{&tree, tree.root()}};
   syntax::MaybeView<syntax::SignatureView> signature = fn.signature();
   // A `default fn` has no place in the function model: it is left to the loose read.
-  if (!signature || fn.is_default()) return Error("expected `fn`", fn.span());
+  if (!signature || fn.is_default()) return Error(diagnostic<Diag::Expected>("fn"), fn.span());
   if (signature->is_const()) return const_fn_refusal();
   std::string name = name_text(*signature);
   if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn)) {
@@ -57,8 +57,8 @@ TokenStream instrument_speculative(InstrumentArgs args, const TokenStream& item)
   return gen_function(fn, std::move(args), name_text(fn.signature), std::nullopt);
 }
 
-TokenStream internal_error(const char* what) {
-  return to_compile_error(Error(std::string("internal error in #[instrument]: ") + what, kCallSite));
+TokenStream internal_error(std::string_view what) {
+  return to_compile_error(Error(diagnostic<Diag::InternalError>(what), kCallSite));
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ TokenStream instrument(const TokenStream& args, const TokenStream& item) {
     }
   } catch (...) {
     try {
-      return internal_error("unknown exception");
+      return internal_error(diagnostic<Diag::UnknownException>());
     } catch (...) {
       return TokenStream();
     }
