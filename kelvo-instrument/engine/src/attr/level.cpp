@@ -110,7 +110,7 @@ Result<Level> parse_level_value(Cursor& cur) {
 }  // namespace
 
 Result<Level> parse_level(Cursor& cur) {
-  KELVO_CHECK(kw::parse(cur, kw::Keyword::Level));
+  KELVO_CHECK(arg_keyword::parse(cur, ArgKeyword::Level));
   KELVO_CHECK(cur.expect_punct('='));
   return parse_through_groups(cur, parse_level_value);
 }
@@ -120,7 +120,7 @@ namespace {
 // One argument of an `err(...)` / `ret(...)` list. When the next token is
 // neither `level` nor an identifier nothing is consumed; the caller decides.
 Status parse_event_arg_written(Cursor& cur, EventArgs& args) {
-  if (kw::peek(cur, kw::Keyword::Level)) {
+  if (arg_keyword::peek(cur, ArgKeyword::Level)) {
     if (args.level_arg) return cur.error(diagnostic<Diag::SingleArgument>("`level`"));
     KELVO_TRY(Level level, parse_level(cur));
     args.level_arg = std::move(level);
@@ -129,9 +129,9 @@ Status parse_event_arg_written(Cursor& cur, EventArgs& args) {
   if (args.format_mode != FormatMode::Default) return cur.error(diagnostic<Diag::SingleArgument>("format"));
   if (!at_plain_ident(cur)) return ok_status();
   Token mode = cur.bump();
-  if (kw::is(mode, kw::Keyword::Debug)) {
+  if (arg_keyword::is(mode, ArgKeyword::Debug)) {
     args.format_mode = FormatMode::Debug;
-  } else if (kw::is(mode, kw::Keyword::Display)) {
+  } else if (arg_keyword::is(mode, ArgKeyword::Display)) {
     args.format_mode = FormatMode::Display;
   } else {
     return Error(diagnostic<Diag::UnknownFormatMode>(), mode.span);
