@@ -222,7 +222,6 @@ class Lookahead {
     return matched;
   }
   bool peek(Kw k, std::string_view display) { return check(cur_.at(k), display); }
-  bool peek_punct(char c, std::string_view display) { return check(cur_.at_punct(c), display); }
   Error error() const;
 
  private:
