@@ -311,4 +311,5 @@ def main():
         profile(a.profile)
 
 
-main()
+if __name__ == "__main__":
+    main()
