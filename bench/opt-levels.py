@@ -16,7 +16,8 @@ import statistics
 import subprocess
 import sys
 
-import run as bench
+sys.dont_write_bytecode = True  # importing run.py leaves no cache beside it
+import run as bench  # noqa: E402
 
 LEVELS = ("-O0", "-Og", "-O1")
 
