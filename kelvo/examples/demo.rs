@@ -18,11 +18,9 @@ use std::pin::Pin;
 use std::sync::Mutex;
 
 use executor::{block_on, join, yield_now};
-use kelvo::chrome::ChromeTrace;
 use kelvo::fanout::Fanout;
 use kelvo::filter::{Filter, WithFilter};
-use kelvo::flame::FlameGraph;
-use kelvo::tree::TreePrinter;
+use kelvo::fmt::{ChromeTrace, FlameGraph, TreePrinter};
 use kelvo::writer::Output;
 use kelvo::{info, instrument, subscriber, warn};
 
@@ -169,32 +167,88 @@ fn log_filter() -> Filter {
 }
 
 fn fail(message: &str) -> ! {
-    eprintln!("demo: {}\nusage: demo [--chrome FILE] [--flame FILE]", message);
+    eprintln!(
+        "demo: {}\nusage: demo [--chrome FILE] [--flame FILE]",
+        message
+    );
     std::process::exit(2)
 }
 
+/// Where the run writes: the tree on standard output, and the files the
+/// arguments ask for, each with its name.
+struct Outputs {
+    stdout: Output,
+    files: Vec<(String, Output)>,
+    chrome: Option<ChromeTrace>,
+    flame: Option<FlameGraph>,
+}
+
 /// The tree on standard output, and the trace and the flame graph the arguments ask for.
-fn subscriber_from_args(filter: Filter) -> Fanout {
-    let mut fanout = Fanout::new().with(TreePrinter::stdout().with_filter(filter.clone()));
+fn subscriber_from_args(filter: Filter) -> (Fanout, Outputs) {
+    let stdout = Output::stdout();
+    let mut fanout =
+        Fanout::new().with(TreePrinter::to_output(stdout.clone()).with_filter(filter.clone()));
+    let mut outputs = Outputs {
+        stdout,
+        files: Vec::new(),
+        chrome: None,
+        flame: None,
+    };
     let mut args = std::env::args().skip(1);
     while let Some(flag) = args.next() {
-        let path = args.next().unwrap_or_else(|| fail(&format!("{} needs a file", flag)));
-        let out = || {
-            Output::create(&path)
-                .unwrap_or_else(|error| fail(&format!("cannot create {}: {}", path, error)))
-        };
+        let path = args
+            .next()
+            .unwrap_or_else(|| fail(&format!("{} needs a file", flag)));
+        let out = Output::create(&path)
+            .unwrap_or_else(|error| fail(&format!("cannot create {}: {}", path, error)));
+        outputs.files.push((path, out.clone()));
         fanout = match flag.as_str() {
-            "--chrome" => fanout.with(ChromeTrace::to_output(out()).with_filter(filter.clone())),
-            "--flame" => fanout.with(FlameGraph::to_output(out()).with_filter(filter.clone())),
+            "--chrome" => {
+                let trace = ChromeTrace::to_output(out);
+                outputs.chrome = Some(trace.clone());
+                fanout.with(trace.with_filter(filter.clone()))
+            }
+            "--flame" => {
+                let flame = FlameGraph::to_output(out);
+                outputs.flame = Some(flame.clone());
+                fanout.with(flame.with_filter(filter.clone()))
+            }
             _ => fail(&format!("unknown argument {:?}", flag)),
         };
     }
-    fanout
+    (fanout, outputs)
+}
+
+impl Outputs {
+    /// Finishes the files and says what could not be written: a reader of
+    /// standard output that went away ends the program quietly, as it does
+    /// a command-line tool; a file that cannot be written is an error.
+    fn finish(self) {
+        if let Some(trace) = &self.chrome {
+            trace.finish();
+        }
+        if let Some(flame) = &self.flame {
+            flame.finish();
+        }
+        let mut failed = false;
+        for (path, out) in &self.files {
+            if let Some(error) = out.error() {
+                eprintln!("demo: cannot write {}: {}", path, error);
+                failed = true;
+            }
+        }
+        if failed {
+            std::process::exit(1);
+        }
+        if self.stdout.error().is_some() {
+            std::process::exit(0);
+        }
+    }
 }
 
 fn main() {
-    // Scoped rather than global: the trace and the graph are written out when the guard drops.
-    let _guard = subscriber::set_default(subscriber_from_args(log_filter()));
+    let (fanout, outputs) = subscriber_from_args(log_filter());
+    let guard = subscriber::set_default(fanout);
     let catalog = Catalog {
         prices: HashMap::from([("lamp", 40), ("desk", 250), ("chair", 90)]),
     };
@@ -213,5 +267,10 @@ fn main() {
         "5 eve desk 2",
     ];
     let booked = block_on(run_desk(&catalog, &stock, &lines));
-    println!("\nbooked {} in total", booked);
+    drop(guard);
+    // Through the same output as the tree, so that a closed pipe is seen once.
+    outputs
+        .stdout
+        .write_str(&format!("\nbooked {} in total\n", booked));
+    outputs.finish();
 }

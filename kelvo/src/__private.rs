@@ -1,7 +1,8 @@
 //! What the macros expand to; not part of the public interface.
 
-use crate::event::Event;
 use std::fmt;
+
+use crate::metadata::Event;
 
 use crate::field::{recordable, DebugValue, DisplayValue, Field};
 use crate::level::Level;
@@ -94,7 +95,7 @@ impl<'a> Site<'a> {
     /// Emits the event, under `parent`.
     pub fn emit(self, parent: Parent, fields: &[Field<'_>]) {
         let parent = parent.resolve(&self.dispatch);
-        self.dispatch.subscriber().event(&Event {
+        self.dispatch.event(&Event {
             metadata: &self.metadata,
             parent,
             fields,
@@ -109,13 +110,14 @@ pub fn level_enabled(level: Level) -> bool {
 
 #[inline(never)]
 fn current_level_enabled(level: Level) -> bool {
-    subscriber::with_current(|dispatch| Some(dispatch.subscriber().level_enabled(level)))
-        .unwrap_or(false)
+    !subscriber::busy()
+        && subscriber::with_current(|dispatch| Some(dispatch.subscriber().level_enabled(level)))
+            .unwrap_or(false)
 }
 
 /// The field that holds an event's formatted message.
-pub fn message(args: std::fmt::Arguments<'_>) -> Field<'static> {
-    Field::new("message", &args)
+pub fn message<'a>(args: &'a fmt::Arguments<'a>) -> Field<'a> {
+    Field::new("message", args)
 }
 
 // The result events of `#[instrument]`: the same wrappers as `?` and `%`, with

@@ -14,62 +14,14 @@
 //! assert_eq!(collector.timeline(), ["new load", "enter load", "event INFO message=found", "exit load", "close load"]);
 //! ```
 
-use std::fmt;
 use std::sync::{Arc, Mutex, MutexGuard};
 
-use crate::event::Event;
+pub use crate::field::FieldList;
 use crate::field::{Field, FieldValue};
 use crate::level::Level;
-use crate::span::{Id, NewSpan};
+use crate::metadata::{Event, Id, NewSpan};
 use crate::subscriber::{self, DefaultGuard, Subscriber};
-
-/// Fields in the order they were given; a recorded value replaces the one
-/// of the same name.
-#[derive(Clone, Debug, Default, PartialEq)]
-pub struct FieldList(Vec<(String, FieldValue)>);
-
-impl FieldList {
-    fn from_fields(fields: &[Field<'_>]) -> Self {
-        let mut list = FieldList::default();
-        list.set_all(fields);
-        list
-    }
-
-    fn set_all(&mut self, fields: &[Field<'_>]) {
-        for field in fields {
-            match self.0.iter_mut().find(|(name, _)| *name == field.name) {
-                Some((_, value)) => *value = field.value.clone(),
-                None => self.0.push((field.name.to_string(), field.value.clone())),
-            }
-        }
-    }
-
-    /// The value of the field `name`.
-    pub fn get(&self, name: &str) -> Option<&FieldValue> {
-        self.0.iter().find(|(n, _)| n == name).map(|(_, v)| v)
-    }
-
-    /// The names, in order.
-    pub fn names(&self) -> Vec<&str> {
-        self.0.iter().map(|(n, _)| n.as_str()).collect()
-    }
-
-    /// The fields as `(name, value)`, in order.
-    pub fn iter(&self) -> impl Iterator<Item = (&str, &FieldValue)> {
-        self.0.iter().map(|(n, v)| (n.as_str(), v))
-    }
-}
-
-impl fmt::Display for FieldList {
-    /// `name=value` pairs separated by spaces.
-    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        for (i, (name, value)) in self.0.iter().enumerate() {
-            let sep = if i == 0 { "" } else { " " };
-            write!(f, "{}{}={}", sep, name, value)?;
-        }
-        Ok(())
-    }
-}
+use crate::sync::lock;
 
 /// One span as the collector saw it.
 #[derive(Clone, Debug, PartialEq)]
@@ -169,15 +121,16 @@ impl Default for Collector {
 impl Collector {
     /// Accepts every level.
     pub fn new() -> Self {
-        Collector::with_min_level(Level::TRACE)
-    }
-
-    /// Accepts `min_level` and the levels above it.
-    pub fn with_min_level(min_level: Level) -> Self {
         Collector {
-            min_level,
+            min_level: Level::TRACE,
             state: Arc::default(),
         }
+    }
+
+    /// Accepts `min_level` and the levels above it only.
+    pub fn with_min_level(mut self, min_level: Level) -> Self {
+        self.min_level = min_level;
+        self
     }
 
     /// A new collector, installed as this thread's default until the guard drops.
@@ -189,9 +142,7 @@ impl Collector {
 
     fn state(&self) -> MutexGuard<'_, State> {
         // A test that panicked while holding the lock must not hide what was kept.
-        self.state
-            .lock()
-            .unwrap_or_else(|poisoned| poisoned.into_inner())
+        lock(&self.state)
     }
 
     /// Every span seen, in order of creation.
@@ -259,7 +210,10 @@ impl Subscriber for Collector {
         level >= self.min_level
     }
 
+    // Values are formatted before the lock is taken: a `Debug` may log, or
+    // take locks of its own.
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
+        let fields = FieldList::from_fields(span.fields);
         let mut state = self.state();
         let id = Id::from_u64(state.spans.len() as u64 + 1);
         state.spans.push(SpanRecord {
@@ -268,7 +222,7 @@ impl Subscriber for Collector {
             target: span.metadata.target.to_string(),
             level: span.metadata.level,
             parent: span.parent,
-            fields: FieldList::from_fields(span.fields),
+            fields,
             follows_from: Vec::new(),
             closed: false,
         });
@@ -277,7 +231,8 @@ impl Subscriber for Collector {
     }
 
     fn record(&self, span: Id, fields: &[Field<'_>]) {
-        self.state().span_mut(span).fields.set_all(fields);
+        let recorded = FieldList::from_fields(fields);
+        self.state().span_mut(span).fields.merge(recorded);
     }
 
     fn follows_from(&self, span: Id, cause: Id) {
@@ -285,12 +240,13 @@ impl Subscriber for Collector {
     }
 
     fn event(&self, event: &Event<'_>) {
+        let fields = FieldList::from_fields(event.fields);
         let mut state = self.state();
         state.events.push(EventRecord {
             target: event.metadata.target.to_string(),
             level: event.metadata.level,
             parent: event.parent,
-            fields: FieldList::from_fields(event.fields),
+            fields,
         });
         let index = state.events.len() - 1;
         state.steps.push(Step::Event(index));

@@ -10,7 +10,7 @@
 //! use kelvo::{collect::Collector, fanout::Fanout, Level};
 //!
 //! let everything = Collector::new();
-//! let warnings = Collector::with_min_level(Level::WARN);
+//! let warnings = Collector::new().with_min_level(Level::WARN);
 //! let fanout = Fanout::new().with(everything.clone()).with(warnings.clone());
 //! kelvo::subscriber::with_default(fanout, || {
 //!     kelvo::info!("fine");
@@ -24,11 +24,11 @@ use std::collections::HashMap;
 use std::sync::atomic::{AtomicU64, Ordering};
 use std::sync::{Mutex, MutexGuard};
 
-use crate::event::Event;
 use crate::field::Field;
 use crate::level::Level;
-use crate::span::{Id, NewSpan};
-use crate::subscriber::{Dispatch, Metadata, Subscriber};
+use crate::metadata::{Event, Id, Metadata, NewSpan};
+use crate::subscriber::{Dispatch, Subscriber};
+use crate::sync::lock;
 
 /// Forwards to every branch that wants it; see the [module](self).
 #[derive(Default)]
@@ -77,7 +77,7 @@ impl Fanout {
     /// Adds a branch.
     ///
     /// ```
-    /// use kelvo::{fanout::Fanout, tree::TreePrinter};
+    /// use kelvo::{fanout::Fanout, fmt::TreePrinter};
     /// let fanout = Fanout::new().with(TreePrinter::stdout()).with(TreePrinter::stdout());
     /// ```
     pub fn with(mut self, branch: impl Into<Dispatch>) -> Fanout {
@@ -86,9 +86,7 @@ impl Fanout {
     }
 
     fn spans(&self) -> MutexGuard<'_, HashMap<Id, Vec<Slot>>> {
-        self.spans
-            .lock()
-            .unwrap_or_else(|poisoned| poisoned.into_inner())
+        lock(&self.spans)
     }
 
     /// What `span` is in each branch; refused everywhere for a span not open here.
@@ -107,7 +105,10 @@ impl Fanout {
 
     /// The id of `span` in each branch that took it.
     fn ids(&self, span: Id) -> Vec<Option<Id>> {
-        self.slots(Some(span)).into_iter().map(Slot::taken).collect()
+        self.slots(Some(span))
+            .into_iter()
+            .map(Slot::taken)
+            .collect()
     }
 
     /// Calls `f` with each branch that has `span`, and its id there.

@@ -6,6 +6,12 @@
 //! (`name = ?value`, or [`debug`]) or `Display` (`name = %value`, or
 //! [`display`]) formatting. [`Empty`] declares a field that gets its value
 //! later, through [`Span::record`](crate::Span::record).
+//!
+//! A [`Field`] borrows its value ([`ValueRef`]): nothing is copied or
+//! formatted at the call site, and a subscriber that writes the record
+//! formats the value straight into it. One that keeps it makes a
+//! [`FieldValue`]. A `Debug` or `Display` implementation that fails is
+//! recorded as [`FORMAT_ERROR`], never a panic.
 
 use std::borrow::Cow;
 use std::fmt;
@@ -13,9 +19,11 @@ use std::num::{
     NonZeroI128, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI8, NonZeroIsize, NonZeroU128,
     NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU8, NonZeroUsize, Wrapping,
 };
+use std::sync::Arc;
 
-/// A recorded value, as subscribers receive it. Formatting happens when the
-/// field is recorded, so a subscriber may keep the value as long as it likes.
+/// A value as a subscriber keeps it: what a borrowed [`ValueRef`] becomes
+/// through [`ValueRef::to_owned`]. `Debug` and `Display` values are
+/// formatted then, once.
 #[derive(Clone, Debug, PartialEq)]
 pub enum FieldValue {
     /// A boolean.
@@ -40,31 +48,152 @@ impl fmt::Display for FieldValue {
     /// The value as a reader sees it: strings quoted, formatted values as
     /// they were formatted, an empty field as `<empty>`.
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        self.as_ref().fmt(f)
+    }
+}
+
+impl FieldValue {
+    /// The value, borrowed.
+    pub fn as_ref(&self) -> ValueRef<'_> {
         match self {
-            FieldValue::Bool(v) => write!(f, "{}", v),
-            FieldValue::Int(v) => write!(f, "{}", v),
-            FieldValue::Uint(v) => write!(f, "{}", v),
-            FieldValue::Float(v) => write!(f, "{:?}", v),
-            FieldValue::Str(v) => write!(f, "{:?}", v),
-            FieldValue::Debug(v) | FieldValue::Display(v) => f.write_str(v),
-            FieldValue::Empty => f.write_str("<empty>"),
+            FieldValue::Bool(v) => ValueRef::Bool(*v),
+            FieldValue::Int(v) => ValueRef::Int(*v),
+            FieldValue::Uint(v) => ValueRef::Uint(*v),
+            FieldValue::Float(v) => ValueRef::Float(*v),
+            FieldValue::Str(v) => ValueRef::Str(v),
+            FieldValue::Debug(v) => ValueRef::Formatted(v),
+            FieldValue::Display(v) => ValueRef::Formatted(v),
+            FieldValue::Empty => ValueRef::Empty,
         }
+    }
+}
+
+/// A field value as the call site has it, borrowed: nothing is copied or
+/// formatted until a subscriber writes or keeps it.
+#[derive(Clone, Copy)]
+pub enum ValueRef<'a> {
+    /// A boolean.
+    Bool(bool),
+    /// Any signed integer.
+    Int(i128),
+    /// Any unsigned integer.
+    Uint(u128),
+    /// A floating-point number.
+    Float(f64),
+    /// A string, recorded as it is.
+    Str(&'a str),
+    /// A value recorded through its `Debug` formatting.
+    Debug(&'a dyn fmt::Debug),
+    /// A value recorded through its `Display` formatting.
+    Display(&'a dyn fmt::Display),
+    /// The text of a value formatted earlier, written as it is.
+    Formatted(&'a str),
+    /// A declared field without a value yet.
+    Empty,
+}
+
+/// What a value whose `Debug` or `Display` implementation failed is recorded as.
+pub const FORMAT_ERROR: &str = "<formatting error>";
+
+/// Appends `what` to `text`; when a formatting implementation fails, what
+/// it wrote is replaced by [`FORMAT_ERROR`], so that a broken `Debug` shows
+/// instead of panicking.
+pub(crate) fn append(text: &mut String, what: fmt::Arguments<'_>) {
+    use fmt::Write as _;
+    let start = text.len();
+    if text.write_fmt(what).is_err() {
+        text.truncate(start);
+        text.push_str(FORMAT_ERROR);
+    }
+}
+
+impl<'a> ValueRef<'a> {
+    /// The value to keep: formatted values are formatted now.
+    pub fn to_owned(self) -> FieldValue {
+        let format = |what: fmt::Arguments<'_>| {
+            let mut text = String::new();
+            append(&mut text, what);
+            text
+        };
+        match self {
+            ValueRef::Bool(v) => FieldValue::Bool(v),
+            ValueRef::Int(v) => FieldValue::Int(v),
+            ValueRef::Uint(v) => FieldValue::Uint(v),
+            ValueRef::Float(v) => FieldValue::Float(v),
+            ValueRef::Str(v) => FieldValue::Str(v.to_string()),
+            ValueRef::Debug(v) => FieldValue::Debug(format(format_args!("{:?}", v))),
+            ValueRef::Display(v) => FieldValue::Display(format(format_args!("{}", v))),
+            ValueRef::Formatted(v) => FieldValue::Display(v.to_string()),
+            ValueRef::Empty => FieldValue::Empty,
+        }
+    }
+
+    /// Whether it is a declared field without a value.
+    pub fn is_empty(self) -> bool {
+        matches!(self, ValueRef::Empty)
+    }
+}
+
+impl fmt::Display for ValueRef<'_> {
+    /// As [`FieldValue`]'s `Display`. A failing `Debug` or `Display` of the
+    /// value fails this too; [`ValueRef::to_owned`] shows it as a marker.
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        match *self {
+            ValueRef::Bool(v) => write!(f, "{}", v),
+            ValueRef::Int(v) => write_int(f, v),
+            ValueRef::Uint(v) => write_uint(f, v),
+            ValueRef::Float(v) => write!(f, "{:?}", v),
+            ValueRef::Str(v) => write!(f, "{:?}", v),
+            ValueRef::Debug(v) => write!(f, "{:?}", v),
+            ValueRef::Display(v) => write!(f, "{}", v),
+            ValueRef::Formatted(v) => f.write_str(v),
+            ValueRef::Empty => f.write_str("<empty>"),
+        }
+    }
+}
+
+/// Writes `v`, through 64 bits where it fits, which formats faster.
+pub(crate) fn write_int(out: &mut impl fmt::Write, v: i128) -> fmt::Result {
+    match i64::try_from(v) {
+        Ok(v) => write!(out, "{}", v),
+        Err(_) => write!(out, "{}", v),
+    }
+}
+
+/// Writes `v`, as [`write_int`].
+pub(crate) fn write_uint(out: &mut impl fmt::Write, v: u128) -> fmt::Result {
+    match u64::try_from(v) {
+        Ok(v) => write!(out, "{}", v),
+        Err(_) => write!(out, "{}", v),
+    }
+}
+
+impl fmt::Debug for ValueRef<'_> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        let mut text = String::new();
+        append(&mut text, format_args!("{}", self));
+        f.write_str(&text)
     }
 }
 
 /// A type that can be the value of a field.
 pub trait Value {
-    /// The value as it is recorded.
-    fn to_value(&self) -> FieldValue;
+    /// The value, borrowed.
+    fn as_value(&self) -> ValueRef<'_>;
+
+    /// The value as a subscriber keeps it.
+    fn to_value(&self) -> FieldValue {
+        self.as_value().to_owned()
+    }
 }
 
 // Every integer widens losslessly into the 128-bit variants.
 macro_rules! value_as {
     ($variant:ident, $wide:ty, |$v:ident| $read:expr => $($t:ty),*) => {
         $(impl Value for $t {
-            fn to_value(&self) -> FieldValue {
+            fn as_value(&self) -> ValueRef<'_> {
                 let $v = self;
-                FieldValue::$variant($read as $wide)
+                ValueRef::$variant($read as $wide)
             }
         })*
     };
@@ -78,44 +207,48 @@ value_as!(Uint, u128, |v| v.get() =>
     NonZeroU8, NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU128, NonZeroUsize);
 
 impl Value for bool {
-    fn to_value(&self) -> FieldValue {
-        FieldValue::Bool(*self)
+    fn as_value(&self) -> ValueRef<'_> {
+        ValueRef::Bool(*self)
     }
 }
 
 impl Value for str {
-    fn to_value(&self) -> FieldValue {
-        FieldValue::Str(self.to_string())
+    fn as_value(&self) -> ValueRef<'_> {
+        ValueRef::Str(self)
     }
 }
 
 impl Value for String {
-    fn to_value(&self) -> FieldValue {
-        FieldValue::Str(self.clone())
+    fn as_value(&self) -> ValueRef<'_> {
+        ValueRef::Str(self)
     }
 }
 
 impl<T: Value> Value for Wrapping<T> {
-    fn to_value(&self) -> FieldValue {
-        self.0.to_value()
+    fn as_value(&self) -> ValueRef<'_> {
+        self.0.as_value()
     }
 }
 
 impl<T: Value + ?Sized> Value for &T {
-    fn to_value(&self) -> FieldValue {
-        (**self).to_value()
+    fn as_value(&self) -> ValueRef<'_> {
+        (**self).as_value()
     }
 }
 
 impl<T: Value + ?Sized> Value for &mut T {
-    fn to_value(&self) -> FieldValue {
-        (**self).to_value()
+    fn as_value(&self) -> ValueRef<'_> {
+        (**self).as_value()
     }
 }
 
 impl Value for fmt::Arguments<'_> {
-    fn to_value(&self) -> FieldValue {
-        FieldValue::Display(self.to_string())
+    fn as_value(&self) -> ValueRef<'_> {
+        match self.as_str() {
+            // A message without arguments is its text.
+            Some(text) => ValueRef::Formatted(text),
+            None => ValueRef::Display(self),
+        }
     }
 }
 
@@ -177,14 +310,14 @@ pub fn display<T: RecordDisplay>(value: T) -> DisplayValue<T> {
 }
 
 impl<T> Value for DebugValue<T> {
-    fn to_value(&self) -> FieldValue {
-        FieldValue::Debug(format!("{:?}", self))
+    fn as_value(&self) -> ValueRef<'_> {
+        ValueRef::Debug(self)
     }
 }
 
 impl<T> Value for DisplayValue<T> {
-    fn to_value(&self) -> FieldValue {
-        FieldValue::Display(self.to_string())
+    fn as_value(&self) -> ValueRef<'_> {
+        ValueRef::Display(self)
     }
 }
 
@@ -205,39 +338,168 @@ impl<T> fmt::Display for DisplayValue<T> {
 pub struct Empty;
 
 impl Value for Empty {
-    fn to_value(&self) -> FieldValue {
-        FieldValue::Empty
+    fn as_value(&self) -> ValueRef<'_> {
+        ValueRef::Empty
     }
 }
 
-/// One named field of a span or an event.
-#[derive(Clone, Debug, PartialEq)]
+/// One named field of a span or an event, its value borrowed.
+#[derive(Clone, Debug)]
 pub struct Field<'a> {
     /// The name as written, dotted segments included (`user.id`), without
     /// the `r#` of raw identifiers.
     pub name: Cow<'a, str>,
-    /// The recorded value.
-    pub value: FieldValue,
+    /// The value, as the call site has it.
+    pub value: ValueRef<'a>,
 }
 
 impl<'a> Field<'a> {
     /// A field named `name`; the `r#` that starts a raw identifier, in front
     /// of the name or of a dotted segment of it, is dropped.
-    pub fn new<V: Value + ?Sized>(name: &'a str, value: &V) -> Self {
-        let raw = |segment: &str| segment.starts_with("r#");
-        let name = if name.split('.').any(raw) {
-            let segments: Vec<&str> = name
-                .split('.')
-                .map(|segment| segment.strip_prefix("r#").unwrap_or(segment))
-                .collect();
-            Cow::Owned(segments.join("."))
-        } else {
-            Cow::Borrowed(name)
-        };
+    #[inline]
+    pub fn new<V: Value + ?Sized>(name: &'a str, value: &'a V) -> Self {
         Field {
-            name,
-            value: value.to_value(),
+            name: unraw(name),
+            value: value.as_value(),
         }
+    }
+}
+
+fn unraw(name: &str) -> Cow<'_, str> {
+    // Almost no name holds a `#`: one byte scan tells.
+    if !name.as_bytes().contains(&b'#') {
+        return Cow::Borrowed(name);
+    }
+    let raw = |segment: &str| segment.starts_with("r#");
+    if !name.split('.').any(raw) {
+        return Cow::Borrowed(name);
+    }
+    let segments: Vec<&str> = name
+        .split('.')
+        .map(|segment| segment.strip_prefix("r#").unwrap_or(segment))
+        .collect();
+    Cow::Owned(segments.join("."))
+}
+
+/// Fields as a subscriber keeps them, in the order they were first given;
+/// a value recorded later replaces the one of the same name.
+#[derive(Clone, Debug, Default, PartialEq)]
+pub struct FieldList {
+    // The first field is kept inline: a span with one field allocates no list.
+    first: Option<Entry>,
+    rest: Vec<Entry>,
+}
+
+type Entry = (Arc<str>, FieldValue);
+
+impl FieldList {
+    /// The fields given, kept.
+    pub fn from_fields(fields: &[Field<'_>]) -> Self {
+        let mut list = FieldList::default();
+        list.set_all(fields);
+        list
+    }
+
+    /// Sets each field, replacing the value of one already there.
+    pub fn set_all(&mut self, fields: &[Field<'_>]) {
+        self.set_all_named(fields, |name| Arc::from(name));
+    }
+
+    /// As [`set_all`](FieldList::set_all), a new name kept as `name` makes it:
+    /// a subscriber that has the name already shares it.
+    pub(crate) fn set_all_named(
+        &mut self,
+        fields: &[Field<'_>],
+        mut name: impl FnMut(&str) -> Arc<str>,
+    ) {
+        for field in fields {
+            let value = field.value.to_owned();
+            let mut kept = self.first.iter_mut().chain(&mut self.rest);
+            match kept.find(|(kept, _)| **kept == *field.name) {
+                Some((_, kept)) => *kept = value,
+                None => self.push((name(&field.name), value)),
+            }
+        }
+    }
+
+    /// Sets the fields of `other`, replacing the values of those already here.
+    pub(crate) fn merge(&mut self, other: FieldList) {
+        for (name, value) in other.first.into_iter().chain(other.rest) {
+            let mut kept = self.first.iter_mut().chain(&mut self.rest);
+            match kept.find(|(kept, _)| *kept == name) {
+                Some((_, kept)) => *kept = value,
+                None => self.push((name, value)),
+            }
+        }
+    }
+
+    fn push(&mut self, entry: Entry) {
+        match self.first {
+            None => self.first = Some(entry),
+            Some(_) => self.rest.push(entry),
+        }
+    }
+
+    fn entries(&self) -> impl Iterator<Item = &Entry> {
+        self.first.iter().chain(&self.rest)
+    }
+
+    /// The value of the field `name`.
+    pub fn get(&self, name: &str) -> Option<&FieldValue> {
+        self.entries().find(|(n, _)| **n == *name).map(|(_, v)| v)
+    }
+
+    /// The names, in order.
+    pub fn names(&self) -> Vec<&str> {
+        self.entries().map(|(n, _)| &**n).collect()
+    }
+
+    /// The fields as `(name, value)`, in order.
+    pub fn iter(&self) -> impl Iterator<Item = (&str, &FieldValue)> {
+        self.entries().map(|(n, v)| (&**n, v))
+    }
+
+    /// Whether there are none.
+    pub fn is_empty(&self) -> bool {
+        self.first.is_none()
+    }
+
+    /// The fields, borrowed, for a subscriber's formats. A span's few
+    /// fields need no allocation.
+    pub(crate) fn with_borrowed<T>(&self, f: impl FnOnce(&[Field<'_>]) -> T) -> T {
+        const INLINE: usize = 8;
+        fn field((name, value): &Entry) -> Field<'_> {
+            Field {
+                name: Cow::Borrowed(name),
+                value: value.as_ref(),
+            }
+        }
+        let len = self.first.iter().count() + self.rest.len();
+        if len <= INLINE {
+            let mut entries = self.entries();
+            let fields: [Field<'_>; INLINE] = std::array::from_fn(|_| match entries.next() {
+                Some(kept) => field(kept),
+                None => Field {
+                    name: Cow::Borrowed(""),
+                    value: ValueRef::Empty,
+                },
+            });
+            f(&fields[..len])
+        } else {
+            let fields: Vec<Field<'_>> = self.entries().map(field).collect();
+            f(&fields)
+        }
+    }
+}
+
+impl fmt::Display for FieldList {
+    /// `name=value` pairs separated by spaces.
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        for (i, (name, value)) in self.entries().enumerate() {
+            let sep = if i == 0 { "" } else { " " };
+            write!(f, "{}{}={}", sep, name, value)?;
+        }
+        Ok(())
     }
 }
 

@@ -4,14 +4,51 @@
 //! nest, and the span entered on a thread is the parent of what is made there.
 //! An event is one moment, with fields. Both go to a [`Subscriber`]: the
 //! process-wide default, or one scoped to the current thread (see
-//! [`subscriber`]). Two subscribers come with the library:
-//! [`tree::TreePrinter`] prints a readable tree and
-//! [`collect::Collector`] keeps everything for tests.
+//! [`subscriber`]). These subscribers come with the library:
+//!
+//! | subscriber | what it does |
+//! |---|---|
+//! | [`fmt::TreePrinter`] | prints an indented tree of spans and events, for people |
+//! | [`fmt::LinePrinter`] | prints a line per event and per span close, for people |
+//! | [`fmt::JsonLines`] | writes a JSON object per event and per span close, for programs |
+//! | [`fmt::ChromeTrace`] | writes a trace that trace viewers open |
+//! | [`fmt::FlameGraph`] | draws a flame graph of busy time as SVG |
+//! | [`collect::Collector`] | keeps everything, for tests |
+//! | [`fanout::Fanout`] | sends everything to several subscribers |
+//! | [`filter::Filtered`] | puts a [`filter::Filter`] (such as `KELVO_LOG`) in front of another |
+//!
+//! The core (levels, fields, spans, events, the dispatch, the span
+//! registry and the output) is at the top of the crate; the output
+//! formats are in [`fmt`].
+//!
+//! Whatever way a writing subscriber is installed, what it was given is
+//! written by the time the program ends normally (see [`writer`]).
+//!
+//! `KELVO_LOG` (such as `warn,app=debug`) does nothing unless the program
+//! wires it in, in front of its subscriber:
+//!
+//! ```
+//! use kelvo::filter::{Filter, WithFilter};
+//! use kelvo::fmt::LinePrinter;
+//!
+//! let filter = match Filter::from_env() {
+//!     Ok(Some(filter)) => filter,
+//!     Ok(None) => "info".parse().unwrap(),
+//!     Err(error) => {
+//!         eprintln!("{}", error);
+//!         std::process::exit(2)
+//!     }
+//! };
+//! kelvo::subscriber::set_global_default(LinePrinter::stderr().with_filter(filter)).unwrap();
+//! ```
+//!
+//! Hold no [`Span::enter`] guard across an `.await`: attach the span to the
+//! future with [`Instrument`], or put `#[instrument]` on the `async fn`.
 //!
 //! [`#[instrument]`](macro@instrument) puts a span around every call of a function.
 //!
 //! ```
-//! use kelvo::{info, instrument, subscriber, tree::TreePrinter};
+//! use kelvo::{fmt::TreePrinter, info, instrument, subscriber};
 //!
 //! #[instrument(ret)]
 //! fn add(a: u32, b: u32) -> u32 {
@@ -55,30 +92,36 @@
 #[doc = include_str!("instrument_attribute.md")]
 pub use kelvo_instrument::instrument;
 
-pub mod chrome;
-pub mod collect;
+// The core, bottom up: each uses only those above it.
 pub mod event;
-pub mod fanout;
+mod exit;
 pub mod field;
-pub mod filter;
-pub mod flame;
-pub mod format;
 mod instrument;
-pub mod json;
 mod level;
-pub mod line;
 mod macros;
+mod metadata;
 mod registry;
 pub mod span;
 pub mod subscriber;
-pub mod tree;
+mod sync;
 pub mod writer;
+
+// What is built on the core.
+pub mod collect;
+pub mod fanout;
+pub mod filter;
+pub mod fmt;
 
 #[doc(hidden)]
 pub mod __private;
 
+// The formats' earlier paths, for code written against them.
+#[doc(hidden)]
+pub use fmt::{chrome, flame, json, line, lines as format, tree};
+
 pub use field::FieldValue;
 pub use instrument::{Instrument, Instrumented};
 pub use level::{Level, ParseLevelError};
-pub use span::{Entered, Id, Span};
+pub use metadata::{Event, Id, Metadata, NewSpan};
+pub use span::{Entered, EnteredSpan, Span};
 pub use subscriber::{Dispatch, Subscriber};

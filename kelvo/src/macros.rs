@@ -230,7 +230,7 @@ macro_rules! __kelvo_make {
     };
     (event, $target:expr, $parent:expr, $level:expr, $format:literal $($args:tt)*) => {
         $crate::__kelvo_site!(event, $target, $parent, $level,
-            [$crate::__private::message(::core::format_args!($format $($args)*))])
+            [$crate::__private::message(&::core::format_args!($format $($args)*))])
     };
     (event, $target:expr, $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
         $crate::__kelvo_site!(event, $target, $parent, $level, $crate::__kelvo_fields!([] $($($fields)*)?))
@@ -249,7 +249,9 @@ macro_rules! __kelvo_site {
         }
     };
     (event, $target:expr, $parent:expr, $level:expr, $fields:expr) => {
-        if let ::core::option::Option::Some(site) = $crate::__private::Site::enabled(&$target, $level, "event") {
+        if let ::core::option::Option::Some(site) =
+            $crate::__private::Site::enabled(&$target, $level, "event")
+        {
             site.emit($parent, &$fields)
         }
     };
@@ -266,7 +268,7 @@ macro_rules! __kelvo_fields {
     ([$($out:tt)*] , $($rest:tt)*) => { $crate::__kelvo_fields!([$($out)*] $($rest)*) };
     // A format string and its arguments are the message; nothing follows them.
     ([$($out:tt)*] $format:literal $($args:tt)*) => {
-        [$($out)* $crate::__private::message(::core::format_args!($format $($args)*))]
+        [$($out)* $crate::__private::message(&::core::format_args!($format $($args)*))]
     };
     ([$($out:tt)*] { $name:expr } = $($rest:tt)*) => {
         $crate::__kelvo_value!([$($out)*] ($name) $($rest)*)

@@ -1,194 +1,370 @@
-//! What the writing subscribers keep of open spans, and of the spans each
-//! thread has entered.
+//! What the writing subscribers keep of open spans, and of the threads they
+//! run on.
+//!
+//! One [`Registry`] per subscriber holds its open spans by the ids it gave
+//! them: name, target, level, parent, depth, fields, and the time each was
+//! entered (busy) and open. The lock on it is held only to find, add or
+//! remove a span; a span's data is shared (`Arc`), so that a subscriber
+//! formats records from it with no lock of the registry held.
 
-use std::borrow::Cow;
-use std::collections::HashMap;
+use std::cell::{Cell, RefCell};
+use std::collections::{HashMap, HashSet};
+use std::hash::{BuildHasherDefault, Hasher};
+use std::sync::atomic::{AtomicU64, Ordering};
 use std::sync::{Arc, Mutex, MutexGuard};
-use std::thread::{self, ThreadId};
 use std::time::{Duration, Instant};
 
-use crate::field::Field;
+use crate::field::{Field, FieldList};
 use crate::level::Level;
-use crate::span::{Id, NewSpan};
+use crate::metadata::{Id, NewSpan};
+use crate::sync::lock;
 
-/// One open span.
-pub(crate) struct SpanData {
-    pub name: String,
-    pub target: String,
+/// One open span; `X` is what a subscriber keeps beside the common data.
+pub(crate) struct SpanData<X = ()> {
+    pub name: Arc<str>,
+    pub target: Arc<str>,
     pub level: Level,
-    pub parent: Option<Id>,
-    /// As given when it was made, a later record replacing a value of the same name.
-    pub fields: Vec<Field<'static>>,
+    /// The parent it was given, open or not.
+    pub parent_id: Option<Id>,
+    /// The parent when it was open, kept while this span is open even if it closed first.
+    pub parent: Option<Arc<SpanData<X>>>,
+    /// 0 for a root, the parent's depth + 1 else.
+    pub depth: usize,
     pub opened: Instant,
+    pub extra: X,
+    live: Mutex<Live>,
+}
+
+/// What changes while a span is open.
+pub(crate) struct Live {
+    /// As given when it was made, a later record replacing a value of the same name.
+    pub fields: FieldList,
     pub busy: Duration,
     // Entries on all threads, and since when the span has been entered.
     entered: usize,
     entered_since: Option<Instant>,
 }
 
-/// The open spans of one subscriber, by the ids it gave them.
-#[derive(Default)]
-pub(crate) struct Registry {
-    next_id: u64,
-    open: HashMap<Id, SpanData>,
+// A long chain of parents that closed before their children is freed in a
+// loop, not by one nested drop per level.
+impl<X> Drop for SpanData<X> {
+    fn drop(&mut self) {
+        let mut next = self.parent.take();
+        while let Some(parent) = next {
+            next = match Arc::try_unwrap(parent) {
+                Ok(mut data) => data.parent.take(),
+                Err(_) => None,
+            };
+        }
+    }
 }
 
-impl Registry {
-    pub fn open(&mut self, span: &NewSpan<'_>) -> Id {
-        self.next_id += 1;
-        let id = Id::from_u64(self.next_id);
-        let meta = span.metadata;
-        let mut data = SpanData {
-            name: meta.name.to_string(),
-            target: meta.target.to_string(),
-            level: meta.level,
-            parent: span.parent,
-            fields: Vec::new(),
-            opened: Instant::now(),
-            busy: Duration::ZERO,
-            entered: 0,
-            entered_since: None,
+impl<X> SpanData<X> {
+    pub fn live(&self) -> MutexGuard<'_, Live> {
+        lock(&self.live)
+    }
+
+    /// Runs `f` with the names of this span and its ancestors, the root first.
+    pub fn with_path<T>(&self, f: impl FnOnce(&[&str]) -> T) -> T {
+        with_path(Some(self), f)
+    }
+}
+
+/// Runs `f` with the names of `leaf` and its ancestors, the root first;
+/// none for `None`. Paths of ordinary depth need no allocation.
+pub(crate) fn with_path<'a, X, T>(
+    leaf: Option<&'a SpanData<X>>,
+    f: impl FnOnce(&[&str]) -> T,
+) -> T {
+    const INLINE: usize = 32;
+    let depth = leaf.map_or(0, |data| data.depth + 1);
+    let fill = |names: &mut [&'a str]| {
+        let mut at = leaf;
+        for slot in names.iter_mut().rev() {
+            let data = at.expect("a span's depth counts its ancestors");
+            *slot = &data.name;
+            at = data.parent.as_deref();
+        }
+    };
+    if depth <= INLINE {
+        let mut names = [""; INLINE];
+        fill(&mut names[..depth]);
+        f(&names[..depth])
+    } else {
+        let mut names = vec![""; depth];
+        fill(&mut names);
+        f(&names)
+    }
+}
+
+/// The open spans of one subscriber.
+pub(crate) struct Registry<X = ()> {
+    spans: Mutex<Spans<X>>,
+}
+
+struct Spans<X> {
+    next_id: u64,
+    open: HashMap<Id, Arc<SpanData<X>>, Fast>,
+}
+
+// The keys are ids this registry counted, one after the other: a multiply
+// spreads them, and no one can choose them to collide.
+type Fast = BuildHasherDefault<Counted>;
+
+#[derive(Default)]
+pub(crate) struct Counted(u64);
+
+impl Hasher for Counted {
+    fn finish(&self) -> u64 {
+        self.0
+    }
+
+    fn write(&mut self, bytes: &[u8]) {
+        for b in bytes {
+            self.write_u64(u64::from(*b));
+        }
+    }
+
+    fn write_u64(&mut self, n: u64) {
+        self.0 = (self.0 ^ n).wrapping_mul(0x9e37_79b9_7f4a_7c15);
+    }
+}
+
+// Names, targets and field names repeat: each thread keeps each once, up
+// to a bound, so that a span of a known call site copies no text, and
+// takes no lock for it.
+thread_local! {
+    static TEXTS: RefCell<Texts> = RefCell::new(Texts::default());
+}
+
+#[derive(Default)]
+struct Texts {
+    all: HashSet<Arc<str>>,
+    // The texts met last, by where they were: a call site's text is found
+    // again by its address and one comparison, without hashing it.
+    recent: [Option<(usize, Arc<str>)>; RECENT],
+}
+
+const MAX_TEXTS: usize = 4096;
+const RECENT: usize = 16;
+
+impl Texts {
+    fn get(&mut self, text: &str) -> Arc<str> {
+        let address = text.as_ptr() as usize;
+        let slot = (address >> 3 ^ text.len()) % RECENT;
+        if let Some((at, kept)) = &self.recent[slot] {
+            // The same address may hold other text by now: compared too.
+            if *at == address && **kept == *text {
+                return Arc::clone(kept);
+            }
+        }
+        let kept = match self.all.get(text) {
+            Some(kept) => Arc::clone(kept),
+            None => {
+                let made: Arc<str> = Arc::from(text);
+                if self.all.len() < MAX_TEXTS {
+                    self.all.insert(Arc::clone(&made));
+                }
+                made
+            }
         };
-        data.set(span.fields);
-        self.open.insert(id, data);
+        self.recent[slot] = Some((address, Arc::clone(&kept)));
+        kept
+    }
+}
+
+/// `text`, shared with the spans made before with the same text on this thread.
+fn shared_text(text: &str) -> Arc<str> {
+    let kept = TEXTS.try_with(|texts| Some(texts.try_borrow_mut().ok()?.get(text)));
+    // While the thread ends, each text is its own.
+    kept.ok().flatten().unwrap_or_else(|| Arc::from(text))
+}
+
+impl<X> Default for Registry<X> {
+    fn default() -> Self {
+        Registry {
+            spans: Mutex::new(Spans {
+                next_id: 0,
+                open: HashMap::default(),
+            }),
+        }
+    }
+}
+
+impl<X> Registry<X> {
+    /// Keeps the new span with `extra`; its id.
+    pub fn open(&self, span: &NewSpan<'_>, extra: X) -> Id {
+        let opened = Instant::now();
+        let meta = span.metadata;
+        // Values are formatted before any lock is taken: a `Debug` may take
+        // its own locks, or take long.
+        let mut fields = FieldList::default();
+        fields.set_all_named(span.fields, shared_text);
+        let (name, target) = (shared_text(meta.name), shared_text(meta.target));
+        let mut spans = lock(&self.spans);
+        spans.next_id += 1;
+        let id = Id::from_u64(spans.next_id);
+        let parent = span.parent.and_then(|id| spans.open.get(&id).cloned());
+        let data = SpanData {
+            parent_id: span.parent,
+            name,
+            target,
+            level: meta.level,
+            depth: parent.as_ref().map_or(0, |p| p.depth + 1),
+            parent,
+            opened,
+            extra,
+            live: Mutex::new(Live {
+                fields,
+                busy: Duration::ZERO,
+                entered: 0,
+                entered_since: None,
+            }),
+        };
+        spans.open.insert(id, Arc::new(data));
         id
     }
 
-    pub fn get(&self, id: Id) -> Option<&SpanData> {
-        self.open.get(&id)
+    pub fn get(&self, id: Option<Id>) -> Option<Arc<SpanData<X>>> {
+        let id = id?;
+        lock(&self.spans).open.get(&id).cloned()
     }
 
-    pub fn record(&mut self, id: Id, fields: &[Field<'_>]) {
-        if let Some(data) = self.open.get_mut(&id) {
-            data.set(fields);
+    pub fn record(&self, id: Id, fields: &[Field<'_>]) {
+        if let Some(data) = self.get(Some(id)) {
+            let mut recorded = FieldList::default();
+            recorded.set_all_named(fields, shared_text);
+            data.live().fields.merge(recorded);
         }
     }
 
-    pub fn enter(&mut self, id: Id, now: Instant) {
-        if let Some(data) = self.open.get_mut(&id) {
-            if data.entered == 0 {
-                data.entered_since = Some(now);
+    /// Runs `f` on what changes in the span; the registry stays locked
+    /// for that short while, which saves sharing the span out.
+    fn with_live(&self, id: Id, f: impl FnOnce(&mut Live)) {
+        if let Some(data) = lock(&self.spans).open.get(&id) {
+            f(&mut data.live());
+        }
+    }
+
+    pub fn enter(&self, id: Id, now: Instant) {
+        self.with_live(id, |live| {
+            if live.entered == 0 {
+                live.entered_since = Some(now);
             }
-            data.entered += 1;
-        }
+            live.entered += 1;
+        });
     }
 
-    pub fn exit(&mut self, id: Id, now: Instant) {
-        if let Some(data) = self.open.get_mut(&id) {
-            data.entered = data.entered.saturating_sub(1);
-            if data.entered == 0 {
-                if let Some(since) = data.entered_since.take() {
-                    data.busy += now - since;
+    pub fn exit(&self, id: Id, now: Instant) {
+        self.with_live(id, |live| {
+            live.entered = live.entered.saturating_sub(1);
+            if live.entered == 0 {
+                if let Some(since) = live.entered_since.take() {
+                    live.busy += now.saturating_duration_since(since);
                 }
             }
-        }
+        });
     }
 
-    pub fn close(&mut self, id: Id) -> Option<SpanData> {
-        self.open.remove(&id)
-    }
-
-    /// The names of `span` and its ancestors, the root first.
-    pub fn path(&self, span: Option<Id>) -> Vec<&str> {
-        let mut names = Vec::new();
-        let mut at = span;
-        while let Some(data) = at.and_then(|id| self.open.get(&id)) {
-            names.push(data.name.as_str());
-            at = data.parent;
-        }
-        names.reverse();
-        names
+    /// Removes the span: the caller gets its data for the last time.
+    pub fn close(&self, id: Id) -> Option<Arc<SpanData<X>>> {
+        lock(&self.spans).open.remove(&id)
     }
 }
 
-impl SpanData {
-    fn set(&mut self, fields: &[Field<'_>]) {
-        for field in fields {
-            let value = field.value.clone();
-            match self.fields.iter_mut().find(|f| f.name == field.name) {
-                Some(kept) => kept.value = value,
-                None => self.fields.push(Field {
-                    name: Cow::Owned(field.name.to_string()),
-                    value,
-                }),
+// Threads are numbered from 1 in the order they first log; the number is
+// kept in a thread-local without destructor, readable until the thread ends.
+static THREADS: AtomicU64 = AtomicU64::new(0);
+
+thread_local! {
+    static NUMBER: Cell<u64> = const { Cell::new(0) };
+    static LABEL: RefCell<String> = const { RefCell::new(String::new()) };
+}
+
+/// This thread's number, unique in the process.
+pub(crate) fn thread_number() -> u64 {
+    NUMBER
+        .try_with(|number| {
+            if number.get() == 0 {
+                number.set(THREADS.fetch_add(1, Ordering::Relaxed) + 1);
             }
+            number.get()
+        })
+        .unwrap_or(0)
+}
+
+/// Runs `f` with the name of the current thread, or its id when it has none.
+pub(crate) fn with_thread_label<T>(f: impl FnOnce(&str) -> T) -> T {
+    let make = || {
+        let current = std::thread::current();
+        match current.name() {
+            Some(name) => name.to_string(),
+            None => format!("{:?}", current.id()),
+        }
+    };
+    let mut f = Some(f);
+    let kept = LABEL.try_with(|label| match label.try_borrow_mut() {
+        Ok(mut label) => {
+            if label.is_empty() {
+                *label = make();
+            }
+            f.take().map(|f| f(&label))
+        }
+        Err(_) => None,
+    });
+    match (kept, f) {
+        (Ok(Some(answer)), _) => answer,
+        // The thread is ending: its label is made once more.
+        (_, Some(f)) => f(&make()),
+        (_, None) => unreachable!("`f` runs once"),
+    }
+}
+
+/// The spans entered on each thread, innermost last, for the subscribers
+/// that draw time per thread; `E` is what each entry keeps.
+pub(crate) struct Threads<E> {
+    stacks: Mutex<HashMap<u64, Stack<E>>>,
+}
+
+/// One thread's entries, and its number in the order the subscriber saw threads.
+pub(crate) struct Stack<E> {
+    pub number: u64,
+    pub entered: Vec<(Id, E)>,
+}
+
+impl<E> Default for Threads<E> {
+    fn default() -> Self {
+        Threads {
+            stacks: Mutex::new(HashMap::new()),
         }
     }
 }
 
-/// The name of the current thread, or its id when it has none.
-pub(crate) fn thread_label() -> String {
-    let current = thread::current();
-    match current.name() {
-        Some(name) => name.to_string(),
-        None => format!("{:?}", current.id()),
-    }
-}
-
-/// One thread's entered spans, innermost last, with when each was entered.
-pub(crate) struct Stack {
-    /// A small number for the thread, from 1 in the order threads were seen.
-    pub number: u64,
-    pub entered: Vec<(Id, Instant)>,
-}
-
-/// The spans entered on each thread, for the subscribers that draw time per thread.
-#[derive(Default)]
-pub(crate) struct Threads {
-    stacks: HashMap<ThreadId, Stack>,
-}
-
-impl Threads {
-    /// The current thread's stack, and whether the thread is seen for the first time.
-    pub fn current(&mut self) -> (&mut Stack, bool) {
-        let count = self.stacks.len() as u64;
+impl<E> Threads<E> {
+    /// Runs `f` with the current thread's stack and whether the thread is new here.
+    pub fn with_current<T>(&self, f: impl FnOnce(&mut Stack<E>, bool) -> T) -> T {
+        let thread = thread_number();
+        let mut stacks = lock(&self.stacks);
+        let count = stacks.len() as u64;
         let mut new = false;
-        let stack = self.stacks.entry(thread::current().id()).or_insert_with(|| {
+        let stack = stacks.entry(thread).or_insert_with(|| {
             new = true;
             Stack {
                 number: count + 1,
                 entered: Vec::new(),
             }
         });
-        (stack, new)
+        f(stack, new)
     }
 }
 
-impl Stack {
-    /// Ends the innermost entry of `id`: when it began, and the ids below it.
-    pub fn exit(&mut self, id: Id) -> Option<(Instant, Vec<Id>)> {
-        let at = self.entered.iter().rposition(|(entered, _)| *entered == id)?;
-        let (_, since) = self.entered.remove(at);
-        let below = self.entered[..at].iter().map(|(id, _)| *id).collect();
-        Some((since, below))
-    }
-}
-
-/// What the clones of a writing subscriber share: the lowest level it takes, and its state behind a lock.
-pub(crate) struct Shared<S> {
-    pub min_level: Level,
-    state: Mutex<S>,
-}
-
-impl<S> Shared<S> {
-    pub fn new(state: S) -> Arc<Self> {
-        Arc::new(Shared {
-            min_level: Level::TRACE,
-            state: Mutex::new(state),
-        })
-    }
-
-    pub fn lock(&self) -> MutexGuard<'_, S> {
-        // A panic elsewhere while writing must not stop the output.
-        self.state
-            .lock()
-            .unwrap_or_else(|poisoned| poisoned.into_inner())
-    }
-
-    /// Sets the lowest level, which is fixed once the subscriber is cloned.
-    pub fn set_min_level(shared: &mut Arc<Self>, min_level: Level) {
-        Arc::get_mut(shared)
-            .expect("with_min_level is for a subscriber not yet cloned")
-            .min_level = min_level;
+impl<E> Stack<E> {
+    /// Ends the innermost entry of `id`.
+    pub fn exit(&mut self, id: Id) -> Option<E> {
+        let at = self
+            .entered
+            .iter()
+            .rposition(|(entered, _)| *entered == id)?;
+        Some(self.entered.remove(at).1)
     }
 }

@@ -2,42 +2,12 @@
 
 use std::cell::RefCell;
 use std::marker::PhantomData;
-use std::num::NonZeroU64;
 use std::sync::Arc;
 
 use crate::field::{Field, Value};
-use crate::subscriber::{Dispatch, Metadata};
-
-/// The identity of a span, chosen by the subscriber that made it.
-#[derive(Clone, Copy, Debug, PartialEq, Eq, Hash, PartialOrd, Ord)]
-pub struct Id(NonZeroU64);
-
-impl Id {
-    /// The id numbered `n`.
-    ///
-    /// # Panics
-    /// When `n` is 0: ids start at 1.
-    pub fn from_u64(n: u64) -> Self {
-        Id(NonZeroU64::new(n).expect("span ids start at 1"))
-    }
-
-    /// The number of the id.
-    pub fn into_u64(self) -> u64 {
-        self.0.get()
-    }
-}
-
-/// What a subscriber learns of a new span.
-#[derive(Debug)]
-pub struct NewSpan<'a> {
-    /// Its name, target and level.
-    pub metadata: &'a Metadata<'a>,
-    /// The explicit parent, or else the innermost entered span of the same
-    /// subscriber on this thread; `None` for a root span.
-    pub parent: Option<Id>,
-    /// The fields given when it was made, in the order written.
-    pub fields: &'a [Field<'a>],
-}
+use crate::metadata::Metadata;
+pub use crate::metadata::{Id, NewSpan};
+use crate::subscriber::{exclusive, Dispatch};
 
 /// A span handle. Clones refer to the same span; the span closes when the
 /// last clone is dropped (an entered span counts as held).
@@ -71,31 +41,53 @@ struct Live {
 }
 
 // Entering and leaving are out of line: code that enters a disabled span
-// inlines only the test.
+// inlines only the test. Both skip what they cannot do symmetrically: a
+// span entered from inside a subscriber, or while the thread ends, is not
+// entered at all, and its exit then finds no entry and tells nobody.
 impl Live {
     #[inline(never)]
     fn enter(self: &Arc<Self>) {
-        self.dispatch.subscriber().enter(self.id);
-        ENTERED.with(|entered| entered.borrow_mut().push(Arc::clone(self)));
+        exclusive(|| {
+            let pushed = ENTERED
+                .try_with(|entered| match entered.try_borrow_mut() {
+                    Ok(mut entered) => {
+                        entered.push(Arc::clone(self));
+                        true
+                    }
+                    Err(_) => false,
+                })
+                .unwrap_or(false);
+            if pushed {
+                self.dispatch.subscriber().enter(self.id);
+            }
+        });
     }
 
     #[inline(never)]
     fn exit(self: &Arc<Self>) {
-        // Guards normally drop innermost first; one that was kept longer
-        // than a later one still removes its own entry, not another's.
-        ENTERED.with(|entered| {
-            let mut entered = entered.borrow_mut();
-            if let Some(at) = entered.iter().rposition(|e| Arc::ptr_eq(e, self)) {
-                entered.remove(at);
+        exclusive(|| {
+            // Guards normally drop innermost first; one that was kept longer
+            // than a later one still removes its own entry, not another's.
+            let removed = ENTERED
+                .try_with(|entered| {
+                    let mut entered = entered.try_borrow_mut().ok()?;
+                    let at = entered.iter().rposition(|e| Arc::ptr_eq(e, self))?;
+                    Some(entered.remove(at))
+                })
+                .ok()
+                .flatten();
+            if let Some(entry) = removed {
+                self.dispatch.subscriber().exit(self.id);
+                // Not the last handle: the caller holds one.
+                drop(entry);
             }
         });
-        self.dispatch.subscriber().exit(self.id);
     }
 }
 
 impl Drop for Live {
     fn drop(&mut self) {
-        self.dispatch.subscriber().close(self.id);
+        self.dispatch.close(self.id);
     }
 }
 
@@ -123,14 +115,18 @@ impl Parent {
     pub(crate) fn resolve(self, dispatch: &Dispatch) -> Option<Id> {
         match self {
             Parent::Explicit(id) => id,
-            Parent::Current => ENTERED.with(|entered| {
-                entered
-                    .borrow()
-                    .iter()
-                    .rev()
-                    .find(|live| live.dispatch.same_as(dispatch))
-                    .map(|live| live.id)
-            }),
+            Parent::Current => ENTERED
+                .try_with(|entered| {
+                    entered
+                        .try_borrow()
+                        .ok()?
+                        .iter()
+                        .rev()
+                        .find(|live| live.dispatch.same_as(dispatch))
+                        .map(|live| live.id)
+                })
+                .ok()
+                .flatten(),
         }
     }
 }
@@ -144,14 +140,17 @@ impl Span {
         fields: &[Field<'_>],
     ) -> Span {
         let parent = parent.resolve(&dispatch);
-        let id = dispatch.subscriber().new_span(&NewSpan {
-            metadata,
-            parent,
-            fields,
+        // The handle is allocated inside too: an instrumented allocator
+        // makes no span for it.
+        let inner = exclusive(|| {
+            let id = dispatch.subscriber().new_span(&NewSpan {
+                metadata,
+                parent,
+                fields,
+            });
+            Arc::new(Live { id, dispatch })
         });
-        Span {
-            inner: Some(Arc::new(Live { id, dispatch })),
-        }
+        Span { inner }
     }
 
     /// A disabled span.
@@ -161,7 +160,10 @@ impl Span {
 
     /// The innermost span entered on this thread, or a disabled span.
     pub fn current() -> Span {
-        let inner = ENTERED.with(|entered| entered.borrow().last().cloned());
+        let inner = ENTERED
+            .try_with(|entered| entered.try_borrow().ok()?.last().cloned())
+            .ok()
+            .flatten();
         Span { inner }
     }
 
@@ -177,12 +179,50 @@ impl Span {
 
     /// Enters the span: until the guard drops, it is the current span of this
     /// thread and the parent of spans and events made without an explicit one.
+    ///
+    /// Do not hold the guard across an `.await`: the span would stay
+    /// entered on this thread while other tasks run there, and their spans
+    /// and events would be recorded inside it. Attach the span to the
+    /// future instead, with [`Instrument::instrument`](crate::Instrument)
+    /// or `#[instrument]` on the `async fn`: the span is then entered
+    /// around each poll only.
+    ///
+    /// ```
+    /// use kelvo::{info, info_span, Instrument};
+    ///
+    /// async fn fetch() {}
+    ///
+    /// // Not: `let _g = span.enter(); fetch().await;`
+    /// let work = async {
+    ///     fetch().await;
+    ///     info!("fetched");
+    /// }
+    /// .instrument(info_span!("work"));
+    /// # drop(work);
+    /// ```
     #[inline]
     pub fn enter(&self) -> Entered<'_> {
         if let Some(live) = &self.inner {
             live.enter();
         }
         Entered {
+            span: self,
+            not_send: PhantomData,
+        }
+    }
+
+    /// Enters the span and returns a guard that owns it: the span stays
+    /// entered, and open, until the guard drops.
+    ///
+    /// ```
+    /// let _work = kelvo::info_span!("work").entered();
+    /// ```
+    #[inline]
+    pub fn entered(self) -> EnteredSpan {
+        if let Some(live) = &self.inner {
+            live.enter();
+        }
+        EnteredSpan {
             span: self,
             not_send: PhantomData,
         }
@@ -199,7 +239,7 @@ impl Span {
     /// inside it. A disabled cause links nothing.
     pub fn follows_from(&self, cause: impl Into<Option<Id>>) -> &Self {
         if let (Some(live), Some(cause)) = (&self.inner, cause.into()) {
-            live.dispatch.subscriber().follows_from(live.id, cause);
+            live.dispatch.follows_from(live.id, cause);
         }
         self
     }
@@ -209,9 +249,7 @@ impl Span {
     pub fn record<V: Value>(&self, name: &str, value: V) -> &Self {
         if let Some(live) = &self.inner {
             let field = Field::new(name, &value);
-            live.dispatch
-                .subscriber()
-                .record(live.id, std::slice::from_ref(&field));
+            live.dispatch.record(live.id, std::slice::from_ref(&field));
         }
         self
     }
@@ -245,6 +283,39 @@ pub struct Entered<'a> {
 }
 
 impl Drop for Entered<'_> {
+    #[inline]
+    fn drop(&mut self) {
+        if let Some(live) = &self.span.inner {
+            live.exit();
+        }
+    }
+}
+
+/// An entered span that the guard owns; made by [`Span::entered`].
+#[must_use = "the span is exited as soon as the guard is dropped"]
+#[derive(Debug)]
+pub struct EnteredSpan {
+    span: Span,
+    not_send: PhantomData<*mut ()>,
+}
+
+impl EnteredSpan {
+    /// The span.
+    pub fn span(&self) -> &Span {
+        &self.span
+    }
+
+    /// Exits the span and gives it back.
+    pub fn exit(mut self) -> Span {
+        let span = std::mem::replace(&mut self.span, Span::none());
+        if let Some(live) = &span.inner {
+            live.exit();
+        }
+        span
+    }
+}
+
+impl Drop for EnteredSpan {
     #[inline]
     fn drop(&mut self) {
         if let Some(live) = &self.span.inner {

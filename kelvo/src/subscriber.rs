@@ -23,28 +23,92 @@
 //! // With no subscriber at all, nothing is made.
 //! assert!(info_span!("nowhere").is_disabled());
 //! ```
+//!
+//! # Writing a subscriber
+//!
+//! A subscriber gives each span an id and is told what happens to it. This
+//! one counts the events of each level and the spans open now; the
+//! registry of open spans that the writing subscribers share is not
+//! needed for that.
+//!
+//! ```
+//! use std::sync::atomic::{AtomicU64, AtomicUsize, Ordering};
+//! use std::sync::Arc;
+//! use kelvo::{Event, Id, Level, NewSpan, Subscriber};
+//!
+//! #[derive(Default)]
+//! struct Counts {
+//!     next_id: AtomicU64,
+//!     open: AtomicUsize,
+//!     warnings: AtomicUsize,
+//! }
+//!
+//! #[derive(Clone, Default)]
+//! struct Counter(Arc<Counts>);
+//!
+//! impl Subscriber for Counter {
+//!     // Asked once per level when installed: DEBUG and TRACE then cost nothing.
+//!     fn level_enabled(&self, level: Level) -> bool {
+//!         level >= Level::INFO
+//!     }
+//!
+//!     fn new_span(&self, _span: &NewSpan<'_>) -> Id {
+//!         self.0.open.fetch_add(1, Ordering::Relaxed);
+//!         Id::from_u64(self.0.next_id.fetch_add(1, Ordering::Relaxed) + 1)
+//!     }
+//!
+//!     fn event(&self, event: &Event<'_>) {
+//!         if event.metadata.level >= Level::WARN {
+//!             self.0.warnings.fetch_add(1, Ordering::Relaxed);
+//!         }
+//!         // Field values are borrowed: `field.value` is written or kept
+//!         // (`to_owned()`) only here, by the subscriber that wants it.
+//!         for field in event.fields {
+//!             let _ = (&field.name, field.value);
+//!         }
+//!     }
+//!
+//!     fn close(&self, _span: Id) {
+//!         self.0.open.fetch_sub(1, Ordering::Relaxed);
+//!     }
+//! }
+//!
+//! let counter = Counter::default();
+//! kelvo::subscriber::with_default(counter.clone(), || {
+//!     let _request = kelvo::info_span!("request").entered();
+//!     kelvo::warn!(retries = 3, "slow");
+//!     kelvo::debug!("not even built");
+//! });
+//! assert_eq!(counter.0.warnings.load(Ordering::Relaxed), 1);
+//! assert_eq!(counter.0.open.load(Ordering::Relaxed), 0);
+//! ```
+//!
+//! # Re-entrancy
+//!
+//! While a subscriber handles a span or an event, what it causes itself on
+//! the same thread is dropped: spans are disabled and events not emitted.
+//! So a writer that logs, an instrumented global allocator, or a `Debug`
+//! implementation that makes spans while its value is written neither
+//! deadlocks on the subscriber's own locks nor loses the record being
+//! written. The same holds for a span entered or closed from inside a
+//! subscriber.
+//!
+//! While a thread's thread-locals are being destroyed, its scoped
+//! subscribers are gone: what is logged then goes to the global default,
+//! or nowhere. A [`DefaultGuard`] kept in a thread-local is dropped
+//! without effect then.
 
-use std::cell::RefCell;
+use std::cell::{Cell, RefCell};
 use std::fmt;
 use std::ptr;
 use std::sync::atomic::{AtomicPtr, AtomicUsize, Ordering};
 use std::sync::{Arc, Mutex};
 
-use crate::event::Event;
 use crate::field::Field;
 use crate::level::{Level, ALL};
-use crate::span::{Id, NewSpan};
-
-/// What a span or an event is, before its fields are known.
-#[derive(Clone, Debug, PartialEq, Eq)]
-pub struct Metadata<'a> {
-    /// The span's name; `"event"` for events.
-    pub name: &'a str,
-    /// Where it comes from, by default the module path.
-    pub target: &'a str,
-    /// How much it matters.
-    pub level: Level,
-}
+pub use crate::metadata::Metadata;
+use crate::metadata::{Event, Id, NewSpan};
+use crate::sync::lock;
 
 /// Receives spans and events.
 ///
@@ -136,6 +200,22 @@ impl Dispatch {
         self.subscriber() as *const dyn Subscriber as *const u8
     }
 
+    pub(crate) fn event(&self, event: &Event<'_>) {
+        exclusive(|| self.subscriber().event(event));
+    }
+
+    pub(crate) fn record(&self, span: Id, fields: &[Field<'_>]) {
+        exclusive(|| self.subscriber().record(span, fields));
+    }
+
+    pub(crate) fn follows_from(&self, span: Id, cause: Id) {
+        exclusive(|| self.subscriber().follows_from(span, cause));
+    }
+
+    pub(crate) fn close(&self, span: Id) {
+        exclusive(|| self.subscriber().close(span));
+    }
+
     /// The most verbose level the subscriber may want, as a [`Level`]
     /// index; `OFF` when it wants nothing.
     fn threshold(&self) -> usize {
@@ -175,7 +255,7 @@ fn count_installed(threshold: usize, added: bool) {
         return;
     }
     // The counts stay consistent even if a thread panicked holding the lock.
-    let mut counts = INSTALLED.lock().unwrap_or_else(|e| e.into_inner());
+    let mut counts = lock(&INSTALLED);
     if added {
         counts[threshold] += 1;
     } else {
@@ -198,6 +278,46 @@ struct Scoped {
     next_token: u64,
     // Innermost last; each entry with the token of its guard and its threshold.
     stack: Vec<(u64, Dispatch, usize)>,
+}
+
+// A thread that ends with guards still alive (kept in another thread-local)
+// gives its subscribers up here; the guards then find nothing to remove.
+impl Drop for Scoped {
+    fn drop(&mut self) {
+        for (_, _, threshold) in &self.stack {
+            count_installed(*threshold, false);
+        }
+    }
+}
+
+thread_local! {
+    // Set while this thread is inside a subscriber: what the subscriber
+    // causes itself (its writer logging, an instrumented allocator, a
+    // `Debug` that makes spans) is dropped instead of deadlocking on it.
+    // It has no destructor, so it is readable until the thread is gone.
+    static BUSY: Cell<bool> = const { Cell::new(false) };
+}
+
+/// Runs `f` unless this thread is already inside a subscriber.
+#[inline]
+pub(crate) fn exclusive<T>(f: impl FnOnce() -> T) -> Option<T> {
+    struct Leave;
+    impl Drop for Leave {
+        fn drop(&mut self) {
+            let _ = BUSY.try_with(|busy| busy.set(false));
+        }
+    }
+    if BUSY.try_with(|busy| busy.replace(true)).unwrap_or(true) {
+        return None;
+    }
+    let _leave = Leave;
+    Some(f())
+}
+
+/// Whether this thread is inside a subscriber now.
+#[inline]
+pub(crate) fn busy() -> bool {
+    BUSY.try_with(Cell::get).unwrap_or(true)
 }
 
 thread_local! {
@@ -258,14 +378,20 @@ pub fn set_global_default(subscriber: impl Into<Dispatch>) -> Result<(), SetGlob
 pub fn set_default(subscriber: impl Into<Dispatch>) -> DefaultGuard {
     let dispatch = subscriber.into();
     let threshold = dispatch.threshold();
-    let token = SCOPED.with(|scoped| {
-        let mut scoped = scoped.borrow_mut();
-        let token = scoped.next_token;
-        scoped.next_token += 1;
-        scoped.stack.push((token, dispatch, threshold));
-        token
-    });
-    count_installed(threshold, true);
+    // A thread whose thread-locals are being destroyed installs nothing.
+    let token = SCOPED
+        .try_with(|scoped| {
+            let mut scoped = scoped.try_borrow_mut().ok()?;
+            let token = scoped.next_token;
+            scoped.next_token += 1;
+            scoped.stack.push((token, dispatch, threshold));
+            Some(token)
+        })
+        .ok()
+        .flatten();
+    if token.is_some() {
+        count_installed(threshold, true);
+    }
     DefaultGuard {
         token,
         _not_send: std::marker::PhantomData,
@@ -281,22 +407,27 @@ pub fn with_default<T>(subscriber: impl Into<Dispatch>, f: impl FnOnce() -> T) -
 /// Removes a scoped default when dropped; made by [`set_default`].
 #[derive(Debug)]
 pub struct DefaultGuard {
-    token: u64,
+    token: Option<u64>,
     _not_send: std::marker::PhantomData<*mut ()>,
 }
 
 impl Drop for DefaultGuard {
     fn drop(&mut self) {
+        let token = match self.token {
+            Some(token) => token,
+            None => return,
+        };
         // A guard kept longer than a later one removes its own entry, not
-        // the innermost.
-        let removed = SCOPED.with(|scoped| {
-            let mut scoped = scoped.borrow_mut();
-            let at = scoped
-                .stack
-                .iter()
-                .rposition(|(t, _, _)| *t == self.token)?;
-            Some(scoped.stack.remove(at))
-        });
+        // the innermost. One dropped while the thread ends may find the
+        // stack gone already: it was given up then.
+        let removed = SCOPED
+            .try_with(|scoped| {
+                let mut scoped = scoped.try_borrow_mut().ok()?;
+                let at = scoped.stack.iter().rposition(|(t, _, _)| *t == token)?;
+                Some(scoped.stack.remove(at))
+            })
+            .ok()
+            .flatten();
         if let Some((_, dispatch, threshold)) = removed {
             count_installed(threshold, false);
             // The subscriber may be dropped here; it must not see the stack borrowed.
@@ -307,17 +438,28 @@ impl Drop for DefaultGuard {
 
 /// Runs `f` on the current subscriber of this thread, borrowed; `None`
 /// without one. `f` must not change this thread's scoped subscribers.
+/// While the thread's scoped subscribers cannot be read (the thread is
+/// ending, or one is being installed), the global default serves.
 #[inline]
 pub(crate) fn with_current<T>(f: impl FnOnce(&Dispatch) -> Option<T>) -> Option<T> {
-    SCOPED.with(|scoped| match scoped.borrow().stack.last() {
-        Some((_, dispatch, _)) => f(dispatch),
-        None => {
+    let mut f = Some(f);
+    let scoped = SCOPED
+        .try_with(|scoped| {
+            let scoped = scoped.try_borrow().ok()?;
+            let (_, dispatch, _) = scoped.stack.last()?;
+            f.take().and_then(|f| f(dispatch))
+        })
+        .ok()
+        .flatten();
+    match f {
+        None => scoped,
+        Some(f) => {
             let global = GLOBAL.load(Ordering::Acquire);
             // SAFETY: a non-null pointer was leaked by `set_global_default`
             // and is never freed or changed again.
             unsafe { global.as_ref() }.and_then(f)
         }
-    })
+    }
 }
 
 /// The subscriber that spans and events made now on this thread go to.

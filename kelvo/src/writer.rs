@@ -1,32 +1,56 @@
 //! Where the writing subscribers send their text.
 //!
-//! An [`Output`] buffers what it is given, flushes when asked and when it is
-//! dropped, and never fails: a subscriber has no caller to return an error
-//! to, so the first I/O error is reported once on standard error and the
-//! program goes on. Output to a terminal is flushed line by line, so that
-//! what is printed shows up as it happens.
+//! An [`Output`] writes each record it is given at once, in one call, so
+//! that records reach a pipe or a file whole, in order with what the
+//! program prints itself, and nothing is left behind when the program ends.
+//! [`Output::buffered`] keeps records in an 8 KiB buffer instead, for
+//! speed; the [`FlushGuard`] it returns flushes when dropped, and what is
+//! still buffered is also flushed when the process exits.
+//!
+//! An output never fails: a subscriber has no caller to return an error
+//! to, so the first I/O error is reported once on standard error (unless it
+//! is a closed pipe) and kept for [`Output::error`], and the program goes
+//! on. Clones write to the same destination.
 //!
 //! ```
 //! use kelvo::writer::Output;
 //!
-//! let mut out = Output::new(Vec::new());
+//! let out = Output::new(Vec::new());
 //! out.write_str("one line\n");
-//! out.flush();
 //! ```
 
 use std::fs::File;
-use std::io::{self, BufWriter, Write};
+use std::io::{self, Write};
 use std::path::Path;
+use std::sync::{Arc, Mutex};
 
-/// A buffered, flush-on-drop writer that reports its first error once.
+use crate::exit::{self, Finish};
+use crate::sync::lock;
+
+/// The size of the buffer of [`Output::buffered`].
+pub const BUFFER: usize = 8 * 1024;
+
+/// A writer for whole records that reports its first error once; see the [module](self).
+#[derive(Clone)]
 pub struct Output {
-    out: BufWriter<Box<dyn Write + Send>>,
+    sink: Arc<Sink>,
+}
+
+struct Sink {
+    dest: Mutex<Dest>,
     terminal: bool,
-    reported: bool,
+}
+
+struct Dest {
+    out: Box<dyn Write + Send>,
+    // Only in buffered mode.
+    buffer: Option<Vec<u8>>,
+    // The first error.
+    error: Option<String>,
 }
 
 impl Output {
-    /// Writes to `out`.
+    /// Writes to `out`, a record at a time.
     ///
     /// ```
     /// let out = kelvo::writer::Output::new(std::io::sink());
@@ -58,9 +82,8 @@ impl Output {
     ///
     /// ```
     /// let path = std::env::temp_dir().join("kelvo-writer-doc.txt");
-    /// let mut out = kelvo::writer::Output::create(&path).unwrap();
+    /// let out = kelvo::writer::Output::create(&path).unwrap();
     /// out.write_str("saved\n");
-    /// drop(out);
     /// assert_eq!(std::fs::read_to_string(&path).unwrap(), "saved\n");
     /// ```
     pub fn create(path: impl AsRef<Path>) -> io::Result<Output> {
@@ -69,10 +92,37 @@ impl Output {
 
     fn with_terminal(out: Box<dyn Write + Send>, terminal: bool) -> Output {
         Output {
-            out: BufWriter::new(out),
-            terminal,
-            reported: false,
+            sink: Arc::new(Sink {
+                dest: Mutex::new(Dest {
+                    out,
+                    buffer: None,
+                    error: None,
+                }),
+                terminal,
+            }),
         }
+    }
+
+    /// The same destination, buffered: records are written when
+    /// [`BUFFER`] bytes have gathered, on [`flush`](Output::flush), when the
+    /// guard drops and when the process exits. Keep the guard in `main`.
+    /// Output to a terminal stays unbuffered.
+    ///
+    /// ```
+    /// use kelvo::{json::JsonLines, writer::Output};
+    ///
+    /// let (out, _flush) = Output::stdout().buffered();
+    /// kelvo::subscriber::with_default(JsonLines::to_output(out), || kelvo::info!("fast"));
+    /// ```
+    pub fn buffered(self) -> (Output, FlushGuard) {
+        if !self.sink.terminal {
+            lock(&self.sink.dest).buffer = Some(Vec::with_capacity(BUFFER));
+            exit::finish_at_exit(&self.sink);
+        }
+        let guard = FlushGuard {
+            output: self.clone(),
+        };
+        (self, guard)
     }
 
     /// Whether the output goes to a terminal (standard output or error only).
@@ -81,47 +131,115 @@ impl Output {
     /// assert!(!kelvo::writer::Output::new(Vec::new()).is_terminal());
     /// ```
     pub fn is_terminal(&self) -> bool {
-        self.terminal
+        self.sink.terminal
     }
 
-    /// Writes `text`; a terminal sees it at once.
+    /// Writes `text`, one or more whole records.
     ///
     /// ```
     /// kelvo::writer::Output::new(std::io::sink()).write_str("dropped\n");
     /// ```
-    pub fn write_str(&mut self, text: &str) {
-        let written = self.out.write_all(text.as_bytes());
-        self.check(written);
-        if self.terminal {
-            self.flush();
-        }
+    pub fn write_str(&self, text: &str) {
+        let mut dest = lock(&self.sink.dest);
+        let dest = &mut *dest;
+        let written = match &mut dest.buffer {
+            None => dest
+                .out
+                .write_all(text.as_bytes())
+                .and_then(|()| dest.out.flush()),
+            Some(buffer) => {
+                let mut written = Ok(());
+                if buffer.len() + text.len() > BUFFER {
+                    written = dest.out.write_all(buffer);
+                    buffer.clear();
+                }
+                if text.len() >= BUFFER {
+                    written = written.and_then(|()| dest.out.write_all(text.as_bytes()));
+                } else {
+                    buffer.extend_from_slice(text.as_bytes());
+                }
+                written
+            }
+        };
+        dest.check(written);
     }
 
-    /// Sends what is buffered on to the writer.
+    /// The first error met in writing, if there was one: a program that
+    /// must know whether its output was written asks after
+    /// [`flush`](Output::flush) or the subscriber's `finish`.
     ///
     /// ```
-    /// let mut out = kelvo::writer::Output::stdout();
+    /// let out = kelvo::writer::Output::new(Vec::new());
+    /// out.write_str("kept\n");
+    /// assert_eq!(out.error(), None);
+    /// ```
+    pub fn error(&self) -> Option<String> {
+        lock(&self.sink.dest).error.clone()
+    }
+
+    /// Writes what is buffered.
+    ///
+    /// ```
+    /// let out = kelvo::writer::Output::stdout();
     /// out.write_str("now\n");
     /// out.flush();
     /// ```
-    pub fn flush(&mut self) {
-        let flushed = self.out.flush();
-        self.check(flushed);
+    pub fn flush(&self) {
+        self.sink.flush();
     }
+}
 
+impl Sink {
+    fn flush(&self) {
+        let mut dest = lock(&self.dest);
+        let dest = &mut *dest;
+        let mut written = Ok(());
+        if let Some(buffer) = &mut dest.buffer {
+            if !buffer.is_empty() {
+                written = dest.out.write_all(buffer);
+                buffer.clear();
+            }
+        }
+        let written = written.and_then(|()| dest.out.flush());
+        dest.check(written);
+    }
+}
+
+impl Finish for Sink {
+    fn finish(&self) {
+        self.flush();
+    }
+}
+
+impl Drop for Sink {
+    fn drop(&mut self) {
+        self.flush();
+    }
+}
+
+impl Dest {
     fn check(&mut self, result: io::Result<()>) {
         if let Err(error) = result {
-            if !self.reported {
-                self.reported = true;
-                eprintln!("kelvo: cannot write the output of a subscriber: {}", error);
+            if self.error.is_none() {
+                self.error = Some(error.to_string());
+                // A reader that went away (`app | head`) is no fault to report.
+                if error.kind() != io::ErrorKind::BrokenPipe {
+                    eprintln!("kelvo: cannot write the output of a subscriber: {}", error);
+                }
             }
         }
     }
 }
 
-impl Drop for Output {
+/// Flushes a buffered [`Output`] when dropped; made by [`Output::buffered`].
+#[must_use = "the output is flushed when the guard is dropped"]
+pub struct FlushGuard {
+    output: Output,
+}
+
+impl Drop for FlushGuard {
     fn drop(&mut self) {
-        self.flush();
+        self.output.flush();
     }
 }
 
@@ -167,17 +285,27 @@ mod tests {
     }
 
     #[test]
-    fn buffers_until_flushed_or_dropped() {
+    fn writes_each_record_at_once_unless_buffered() {
         let probe = Probe::default();
-        let mut out = Output::new(probe.clone());
+        let out = Output::new(probe.clone());
+        out.write_str("a\n");
+        assert_eq!(probe.calls.lock().unwrap().concat(), b"a\n");
+
+        let probe = Probe::default();
+        let (out, guard) = Output::new(probe.clone()).buffered();
         out.write_str("a\n");
         out.write_str("b\n");
         assert!(probe.calls.lock().unwrap().is_empty());
         out.flush();
         assert_eq!(probe.calls.lock().unwrap().concat(), b"a\nb\n");
         out.write_str("c\n");
-        drop(out);
+        drop(guard);
         assert_eq!(probe.calls.lock().unwrap().concat(), b"a\nb\nc\n");
+        // A full buffer goes out whole, then the record that did not fit is kept.
+        let big = "x".repeat(BUFFER - 1) + "\n";
+        out.write_str(&big);
+        out.write_str("d\n");
+        assert_eq!(probe.calls.lock().unwrap().concat().len(), 6 + BUFFER);
     }
 
     #[test]
@@ -186,14 +314,13 @@ mod tests {
             broken: true,
             ..Probe::default()
         };
-        let mut out = Output::new(probe.clone());
+        let out = Output::new(probe.clone());
         for _ in 0..3 {
             out.write_str("lost\n");
-            out.flush();
         }
-        assert!(out.reported);
+        assert_eq!(out.error().as_deref(), Some("disk full"));
         drop(out);
-        // Every flush tried again: the output was not given up after the first error.
+        // Every record was tried: the output was not given up after the first error.
         assert!(probe.calls.lock().unwrap().len() >= 3);
     }
 }

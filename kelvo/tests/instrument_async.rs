@@ -130,7 +130,7 @@ fn async_result_events() {
 
 #[test]
 fn a_filtered_async_function_runs_without_its_span() {
-    let c = Collector::with_min_level(Level::INFO);
+    let c = Collector::new().with_min_level(Level::INFO);
     let _guard = kelvo::subscriber::set_default(c.clone());
     // `fallible` is at DEBUG: no span, but its ERROR event still fires.
     assert_eq!(block_on(fallible(true)), Err(Refused("no")));

@@ -352,7 +352,7 @@ fn result_events_have_their_levels_and_formats() {
 
 #[test]
 fn a_filtered_level_makes_no_span_but_an_enabled_event_still_fires() {
-    let c = Collector::with_min_level(Level::ERROR);
+    let c = Collector::new().with_min_level(Level::ERROR);
     let _guard = kelvo::subscriber::set_default(c.clone());
     assert_eq!(err_default(true), Err(Oops));
     assert_eq!(add(1, 1), 2);
@@ -604,7 +604,10 @@ fn borrows_of_the_receiver_are_returned_through_err_and_ret() {
     assert_eq!(tally.positive(), Err("zero"));
     *tally.first_mut() += 2;
     assert_eq!(*tally.first(), 2);
-    assert_eq!(tally.bump("x").map(|n| *n), Err("x".parse::<u32>().unwrap_err()));
+    assert_eq!(
+        tally.bump("x").map(|n| *n),
+        Err("x".parse::<u32>().unwrap_err())
+    );
     assert_eq!(tally.bump("0").map(|n| *n), Ok(2));
     *tally.bump("3").unwrap() += 1;
     assert_eq!(tally.positive(), Ok(&6));
@@ -625,7 +628,13 @@ fn borrows_of_the_receiver_are_returned_through_err_and_ret() {
         ("return", debug("2")),
         ("return", debug("5")),
     ];
-    let expected: Vec<(String, FieldValue)> = expected.iter().map(|(n, v)| (n.to_string(), v.clone())).collect();
+    let expected: Vec<(String, FieldValue)> = expected
+        .iter()
+        .map(|(n, v)| (n.to_string(), v.clone()))
+        .collect();
     assert_eq!(recorded, expected);
-    assert_eq!(c.span("first_mut").field("self"), Some(&debug("Tally { n: 0 }")));
+    assert_eq!(
+        c.span("first_mut").field("self"),
+        Some(&debug("Tally { n: 0 }"))
+    );
 }

@@ -298,7 +298,7 @@ fn events_with_heads_fields_and_messages() {
 
 #[test]
 fn unwanted_spans_and_events_evaluate_no_field() {
-    let c = Collector::with_min_level(Level::INFO);
+    let c = Collector::new().with_min_level(Level::INFO);
     let _guard = subscriber::set_default(c.clone());
     let evaluated = Cell::new(0);
     let count = || {
@@ -323,7 +323,7 @@ fn level_checks_follow_the_current_subscriber() {
     assert!(!kelvo::level_enabled!(Level::ERROR));
     assert!(kelvo::span!(Level::ERROR, "nobody").is_disabled());
 
-    let _guard = subscriber::set_default(Collector::with_min_level(Level::INFO));
+    let _guard = subscriber::set_default(Collector::new().with_min_level(Level::INFO));
     let cases = [
         (Level::TRACE, false),
         (Level::DEBUG, false),

@@ -163,7 +163,7 @@ fn scoped_guards_dropped_in_any_order_leave_the_newest_live_one_current() {
         let levels = [Level::INFO, Level::TRACE, Level::WARN];
         let collectors: Vec<Collector> = levels
             .iter()
-            .map(|l| Collector::with_min_level(*l))
+            .map(|l| Collector::new().with_min_level(*l))
             .collect();
         let mut guards: Vec<Option<subscriber::DefaultGuard>> = collectors
             .iter()

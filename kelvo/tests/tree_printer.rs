@@ -1,21 +1,22 @@
 //! The tree printer's output.
 
+#[path = "support/buffer.rs"]
+mod buffer;
 #[allow(dead_code)]
 #[path = "support/executor.rs"]
 mod executor;
-#[path = "support/buffer.rs"]
-mod buffer;
 
 use std::time::Duration;
 
 use buffer::Buffer;
-use kelvo::tree::TreePrinter;
+use kelvo::fmt::TreePrinter;
+use kelvo::writer::Output;
 use kelvo::{field, subscriber, Instrument, Level};
 
 #[test]
 fn prints_nested_spans_events_records_and_causes() {
     let out = Buffer::default();
-    let printer = TreePrinter::to_writer(out.clone())
+    let printer = TreePrinter::to_output(Output::new(out.clone()))
         .without_durations()
         .with_min_level(Level::DEBUG);
     subscriber::with_default(printer, || {
@@ -53,7 +54,7 @@ fn prints_nested_spans_events_records_and_causes() {
 #[test]
 fn interleaved_spans_are_named_again_when_the_output_returns_to_them() {
     let out = Buffer::default();
-    let printer = TreePrinter::to_writer(out.clone()).without_durations();
+    let printer = TreePrinter::to_output(Output::new(out.clone())).without_durations();
     subscriber::with_default(printer, || {
         let outer = kelvo::info_span!(target: "t", "outer");
         let child = |n: u8| {
@@ -95,7 +96,7 @@ fn read_duration(text: &str) -> Duration {
 #[test]
 fn closing_lines_carry_the_time_open_and_the_time_entered() {
     let out = Buffer::default();
-    subscriber::with_default(TreePrinter::to_writer(out.clone()), || {
+    subscriber::with_default(TreePrinter::to_output(Output::new(out.clone())), || {
         let span = kelvo::info_span!(target: "t", "timed");
         span.in_scope(|| std::thread::sleep(Duration::from_millis(3)));
         std::thread::sleep(Duration::from_millis(3));

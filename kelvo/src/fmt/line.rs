@@ -9,10 +9,11 @@
 //! thread's name (or id), the target, the path of spans and the fields. A
 //! closing span's line says how long it was open and entered (busy).
 //! Colours are used only when the output is a terminal and `NO_COLOR` is
-//! not set.
+//! not set. Control characters in names, targets, messages and values are
+//! escaped (`\n`, `\u{1b}`), so that a value cannot forge a line.
 //!
 //! ```
-//! use kelvo::line::LinePrinter;
+//! use kelvo::fmt::LinePrinter;
 //!
 //! kelvo::subscriber::with_default(LinePrinter::stdout(), || {
 //!     kelvo::info_span!("load", id = 7).in_scope(|| kelvo::info!("found"));
@@ -21,9 +22,9 @@
 
 use std::fmt::Write as _;
 
-use crate::format::{Format, Kind, Lines, Record};
+use super::lines::{Format, Kind, Lines, Record};
+use super::text::{push_duration, push_escaped, push_fields, push_seconds};
 use crate::level::Level;
-use crate::tree::{render_duration, render_fields};
 use crate::writer::Output;
 
 /// The line format; see the [module](self).
@@ -39,7 +40,7 @@ impl Text {
     /// Without colours.
     ///
     /// ```
-    /// let format = kelvo::line::Text::plain();
+    /// let format = kelvo::fmt::line::Text::plain();
     /// ```
     pub fn plain() -> Text {
         Text { colour: false }
@@ -49,7 +50,7 @@ impl Text {
     ///
     /// ```
     /// let out = kelvo::writer::Output::new(Vec::new());
-    /// assert_eq!(kelvo::line::Text::for_output(&out), kelvo::line::Text::plain());
+    /// assert_eq!(kelvo::fmt::line::Text::for_output(&out), kelvo::fmt::line::Text::plain());
     /// ```
     pub fn for_output(out: &Output) -> Text {
         let no_colour = std::env::var_os("NO_COLOR").map_or(false, |v| !v.is_empty());
@@ -58,12 +59,26 @@ impl Text {
         }
     }
 
-    fn paint(&self, text: &mut String, style: &str, what: std::fmt::Arguments<'_>) {
-        let written = match self.colour {
-            true => write!(text, "\x1b[{}m{}\x1b[0m", style, what),
-            false => text.write_fmt(what),
-        };
-        written.expect("writing to a String cannot fail");
+    /// Appends `what`, in `style` when colours are on.
+    fn paint(&self, text: &mut String, style: &str, what: impl FnOnce(&mut String)) {
+        if self.colour {
+            let _ = write!(text, "\x1b[{}m", style);
+            what(text);
+            text.push_str("\x1b[0m");
+        } else {
+            what(text);
+        }
+    }
+}
+
+/// The level's name, right-aligned in 5 characters.
+fn padded(level: Level) -> &'static str {
+    match level {
+        Level::ERROR => "ERROR",
+        Level::WARN => " WARN",
+        Level::INFO => " INFO",
+        Level::DEBUG => "DEBUG",
+        _ => "TRACE",
     }
 }
 
@@ -79,27 +94,41 @@ fn level_style(level: Level) -> &'static str {
 
 impl Format for Text {
     fn write(&self, record: &Record<'_>, text: &mut String) {
-        self.paint(text, "2", format_args!("{:>11.6}s", record.time.as_secs_f64()));
+        self.paint(text, "2", |text| {
+            push_seconds(text, record.time, 11);
+            text.push('s');
+        });
         text.push(' ');
         let level = record.level;
-        self.paint(text, level_style(level), format_args!("{:>5}", level));
-        let _ = write!(text, " {} {}: ", record.thread, record.target);
+        self.paint(text, level_style(level), |text| {
+            text.push_str(padded(level))
+        });
+        text.push(' ');
+        push_escaped(text, record.thread);
+        text.push(' ');
+        push_escaped(text, record.target);
+        text.push_str(": ");
         if !record.spans.is_empty() {
-            self.paint(text, "1", format_args!("{}", record.spans.join(":")));
+            self.paint(text, "1", |text| {
+                for (i, span) in record.spans.iter().enumerate() {
+                    if i > 0 {
+                        text.push(':');
+                    }
+                    push_escaped(text, span);
+                }
+            });
             text.push_str(": ");
         }
         if let Kind::Close { open, busy } = record.kind {
-            let _ = write!(
-                text,
-                "close open={} busy={}",
-                render_duration(open),
-                render_duration(busy)
-            );
-            if !record.fields.is_empty() {
+            text.push_str("close open=");
+            push_duration(text, open);
+            text.push_str(" busy=");
+            push_duration(text, busy);
+            if record.fields.iter().any(|f| !f.value.is_empty()) {
                 text.push(' ');
             }
         }
-        text.push_str(&render_fields(record.fields));
+        push_fields(text, record.fields);
         text.push('\n');
     }
 }
@@ -108,7 +137,7 @@ impl Lines<Text> {
     /// Prints to standard output, in colour on a terminal.
     ///
     /// ```
-    /// let printer = kelvo::line::LinePrinter::stdout();
+    /// let printer = kelvo::fmt::line::LinePrinter::stdout();
     /// ```
     pub fn stdout() -> Self {
         Self::to_output(Output::stdout())
@@ -117,7 +146,7 @@ impl Lines<Text> {
     /// Prints to standard error, in colour on a terminal.
     ///
     /// ```
-    /// let printer = kelvo::line::LinePrinter::stderr();
+    /// let printer = kelvo::fmt::line::LinePrinter::stderr();
     /// ```
     pub fn stderr() -> Self {
         Self::to_output(Output::stderr())
@@ -126,7 +155,7 @@ impl Lines<Text> {
     /// Prints to `out`, in colour when it is a terminal.
     ///
     /// ```
-    /// use kelvo::{line::LinePrinter, writer::Output};
+    /// use kelvo::{fmt::LinePrinter, writer::Output};
     /// let printer = LinePrinter::to_output(Output::new(Vec::new()));
     /// ```
     pub fn to_output(out: Output) -> Self {

@@ -9,15 +9,16 @@
 //! booleans, every other value a string, an empty field `null`.
 //!
 //! ```
-//! use kelvo::json::JsonLines;
+//! use kelvo::fmt::JsonLines;
 //!
 //! kelvo::subscriber::with_default(JsonLines::stdout(), || kelvo::warn!(left = 1, "low"));
 //! ```
 
-use std::fmt::Write as _;
+use std::fmt::{self, Write as _};
 
-use crate::field::{Field, FieldValue};
-use crate::format::{Format, Kind, Lines, Record};
+use super::lines::{Format, Kind, Lines, Record};
+use super::text::push_seconds;
+use crate::field::{append, write_int, write_uint, Field, ValueRef};
 use crate::writer::Output;
 
 /// The JSON lines format; see the [module](self).
@@ -29,7 +30,9 @@ pub type JsonLines = Lines<Json>;
 
 impl Format for Json {
     fn write(&self, record: &Record<'_>, text: &mut String) {
-        let _ = write!(text, "{{\"time\":{:.6},\"level\":", record.time.as_secs_f64());
+        text.push_str("{\"time\":");
+        push_seconds(text, record.time, 0);
+        text.push_str(",\"level\":");
         string(text, record.level.as_str());
         text.push_str(",\"thread\":");
         string(text, record.thread);
@@ -46,12 +49,10 @@ impl Format for Json {
         match record.kind {
             Kind::Event => text.push_str("\"event\""),
             Kind::Close { open, busy } => {
-                let _ = write!(
-                    text,
-                    "\"close\",\"open\":{:.6},\"busy\":{:.6}",
-                    open.as_secs_f64(),
-                    busy.as_secs_f64()
-                );
+                text.push_str("\"close\",\"open\":");
+                push_seconds(text, open, 0);
+                text.push_str(",\"busy\":");
+                push_seconds(text, busy, 0);
             }
         }
         text.push_str(",\"fields\":");
@@ -64,16 +65,25 @@ impl Lines<Json> {
     /// Writes to standard output.
     ///
     /// ```
-    /// let lines = kelvo::json::JsonLines::stdout();
+    /// let lines = kelvo::fmt::JsonLines::stdout();
     /// ```
     pub fn stdout() -> Self {
         Lines::new(Json, Output::stdout())
     }
 
+    /// Writes to standard error.
+    ///
+    /// ```
+    /// let lines = kelvo::fmt::JsonLines::stderr();
+    /// ```
+    pub fn stderr() -> Self {
+        Lines::new(Json, Output::stderr())
+    }
+
     /// Writes to `out`.
     ///
     /// ```
-    /// use kelvo::{json::JsonLines, writer::Output};
+    /// use kelvo::{fmt::JsonLines, writer::Output};
     /// let lines = JsonLines::to_output(Output::new(Vec::new()));
     /// ```
     pub fn to_output(out: Output) -> Self {
@@ -81,9 +91,18 @@ impl Lines<Json> {
     }
 }
 
-/// Appends `s` as a JSON string: quoted, with quotes, backslashes and control characters escaped.
-pub(crate) fn string(out: &mut String, s: &str) {
-    out.push('"');
+fn needs_escape(b: u8) -> bool {
+    b < 0x20 || b == b'"' || b == b'\\' || b == 0x7f
+}
+
+/// Appends `s` as the inside of a JSON string: quotes, backslashes and
+/// control characters escaped.
+fn push_escaped(out: &mut String, s: &str) {
+    // Most text needs no escape: it goes in one copy.
+    if !s.bytes().any(needs_escape) {
+        out.push_str(s);
+        return;
+    }
     for c in s.chars() {
         match c {
             '"' => out.push_str("\\\""),
@@ -97,6 +116,29 @@ pub(crate) fn string(out: &mut String, s: &str) {
             c => out.push(c),
         }
     }
+}
+
+/// Appends `s` as a JSON string.
+pub(crate) fn string(out: &mut String, s: &str) {
+    out.push('"');
+    push_escaped(out, s);
+    out.push('"');
+}
+
+/// Appends a formatted value as a JSON string; a failing `Debug` or
+/// `Display` as the marker of a formatting error. The value is formatted
+/// straight into `out`, and written again escaped only when it needs it.
+pub(crate) fn formatted(out: &mut String, what: fmt::Arguments<'_>) {
+    out.push('"');
+    let start = out.len();
+    append(out, what);
+    if let Some(at) = out.as_bytes()[start..]
+        .iter()
+        .position(|b| needs_escape(*b))
+    {
+        let tail = out.split_off(start + at);
+        push_escaped(out, &tail);
+    }
     out.push('"');
 }
 
@@ -109,27 +151,35 @@ pub(crate) fn fields(out: &mut String, fields: &[Field<'_>]) {
         }
         string(out, &field.name);
         out.push(':');
-        value(out, &field.value);
+        value(out, field.value);
     }
     out.push('}');
 }
 
-fn value(out: &mut String, value: &FieldValue) {
+fn value(out: &mut String, value: ValueRef<'_>) {
     let _ = match value {
-        FieldValue::Bool(v) => write!(out, "{}", v),
-        FieldValue::Int(v) => write!(out, "{}", v),
-        FieldValue::Uint(v) => write!(out, "{}", v),
+        ValueRef::Bool(v) => write!(out, "{}", v),
+        ValueRef::Int(v) => write_int(out, v),
+        ValueRef::Uint(v) => write_uint(out, v),
         // JSON has no NaN or infinity: those become strings.
-        FieldValue::Float(v) if v.is_finite() => write!(out, "{:?}", v),
-        FieldValue::Float(v) => {
-            string(out, &v.to_string());
+        ValueRef::Float(v) if v.is_finite() => write!(out, "{:?}", v),
+        ValueRef::Float(v) => {
+            formatted(out, format_args!("{}", v));
             Ok(())
         }
-        FieldValue::Str(v) | FieldValue::Debug(v) | FieldValue::Display(v) => {
+        ValueRef::Str(v) | ValueRef::Formatted(v) => {
             string(out, v);
             Ok(())
         }
-        FieldValue::Empty => {
+        ValueRef::Debug(v) => {
+            formatted(out, format_args!("{:?}", v));
+            Ok(())
+        }
+        ValueRef::Display(v) => {
+            formatted(out, format_args!("{}", v));
+            Ok(())
+        }
+        ValueRef::Empty => {
             out.push_str("null");
             Ok(())
         }

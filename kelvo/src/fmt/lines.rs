@@ -1,11 +1,12 @@
 //! Subscribers that write one record per event and per span close.
 //!
 //! [`Lines`] keeps the open spans and hands each record to a [`Format`],
-//! which turns it into text: [`line::Text`](crate::line::Text) for people,
-//! [`json::Json`](crate::json::Json) for programs.
+//! which turns it into text: [`line::Text`](super::line::Text) for people,
+//! [`json::Json`](super::json::Json) for programs. Each record is formatted
+//! into a buffer of the thread, with no lock held, and written whole.
 //!
 //! ```
-//! use kelvo::format::{Format, Kind, Lines, Record};
+//! use kelvo::fmt::lines::{Format, Kind, Lines, Record};
 //! use kelvo::writer::Output;
 //!
 //! /// Only the names of the spans that close.
@@ -26,14 +27,14 @@
 //! });
 //! ```
 
-use std::sync::{Arc, MutexGuard};
+use std::sync::Arc;
 use std::time::{Duration, Instant};
 
-use crate::event::Event;
+use super::with_buffer;
 use crate::field::Field;
 use crate::level::Level;
-use crate::registry::{self, Registry, Shared};
-use crate::span::{Id, NewSpan};
+use crate::metadata::{Event, Id, NewSpan};
+use crate::registry::{with_path, with_thread_label, Registry};
 use crate::subscriber::Subscriber;
 use crate::writer::Output;
 
@@ -74,7 +75,7 @@ pub struct Record<'a> {
 /// Turns records into text.
 ///
 /// ```
-/// use kelvo::format::{Format, Record};
+/// use kelvo::fmt::lines::{Format, Record};
 ///
 /// struct Levels;
 ///
@@ -84,7 +85,7 @@ pub struct Record<'a> {
 ///         text.push('\n');
 ///     }
 /// }
-/// # let _ = kelvo::format::Lines::new(Levels, kelvo::writer::Output::stdout());
+/// # let _ = kelvo::fmt::lines::Lines::new(Levels, kelvo::writer::Output::stdout());
 /// ```
 pub trait Format: Send + Sync + 'static {
     /// Appends the text of `record` to `text`, its line end included.
@@ -92,35 +93,32 @@ pub trait Format: Send + Sync + 'static {
 }
 
 /// A subscriber that writes a record per event and per span close through
-/// the format `F`. Clones share the output, which is flushed when the last
-/// one is dropped or on [`flush`](Lines::flush).
+/// the format `F`. Clones share the output and the open spans.
 ///
 /// ```
-/// use kelvo::format::Lines;
-/// use kelvo::json::Json;
+/// use kelvo::fmt::{lines::Lines, json::Json};
 /// use kelvo::writer::Output;
 ///
 /// let lines = Lines::new(Json, Output::stdout());
-/// kelvo::subscriber::with_default(lines.clone(), || kelvo::info!("hello"));
-/// lines.flush();
+/// kelvo::subscriber::with_default(lines, || kelvo::info!("hello"));
 /// ```
 pub struct Lines<F> {
-    shared: Arc<Shared<State<F>>>,
+    shared: Arc<Shared<F>>,
+    min_level: Level,
 }
 
-struct State<F> {
+struct Shared<F> {
     format: F,
     start: Instant,
     spans: Registry,
     out: Output,
-    // Reused between records.
-    text: String,
 }
 
 impl<F> Clone for Lines<F> {
     fn clone(&self) -> Self {
         Lines {
             shared: Arc::clone(&self.shared),
+            min_level: self.min_level,
         }
     }
 }
@@ -129,105 +127,123 @@ impl<F: Format> Lines<F> {
     /// Writes every level through `format` to `out`.
     ///
     /// ```
-    /// let lines = kelvo::format::Lines::new(kelvo::json::Json, kelvo::writer::Output::stderr());
+    /// use kelvo::fmt::{lines::Lines, json::Json};
+    /// let lines = Lines::new(Json, kelvo::writer::Output::stderr());
     /// ```
     pub fn new(format: F, out: Output) -> Self {
         Lines {
-            shared: Shared::new(State {
+            shared: Arc::new(Shared {
                 format,
                 start: Instant::now(),
                 spans: Registry::default(),
                 out,
-                text: String::new(),
             }),
+            min_level: Level::TRACE,
         }
     }
 
-    /// Writes `min_level` and the levels above it only. Call it before cloning.
+    /// Writes `min_level` and the levels above it only.
     ///
     /// ```
-    /// use kelvo::{line::LinePrinter, Level};
+    /// use kelvo::{fmt::LinePrinter, Level};
     /// let printer = LinePrinter::stderr().with_min_level(Level::WARN);
     /// ```
     pub fn with_min_level(mut self, min_level: Level) -> Self {
-        Shared::set_min_level(&mut self.shared, min_level);
+        self.min_level = min_level;
         self
     }
 
-    /// Sends what is buffered on to the output.
+    /// Writes what the output buffers (only a [buffered](Output::buffered) one does).
     ///
     /// ```
-    /// kelvo::line::LinePrinter::stdout().flush();
+    /// kelvo::fmt::LinePrinter::stdout().flush();
     /// ```
     pub fn flush(&self) {
-        self.state().out.flush();
-    }
-
-    fn state(&self) -> MutexGuard<'_, State<F>> {
-        self.shared.lock()
+        self.shared.out.flush();
     }
 }
 
-impl<F: Format> State<F> {
-    fn emit(&mut self, kind: Kind, level: Level, target: &str, spans: &[&str], fields: &[Field<'_>]) {
-        let thread = registry::thread_label();
-        let record = Record {
-            kind,
-            time: self.start.elapsed(),
-            level,
-            thread: &thread,
-            target,
-            spans,
-            fields,
-        };
-        self.text.clear();
-        self.format.write(&record, &mut self.text);
-        self.out.write_str(&self.text);
+impl<F: Format> Shared<F> {
+    fn emit(
+        &self,
+        kind: Kind,
+        now: Instant,
+        level: Level,
+        target: &str,
+        spans: &[&str],
+        fields: &[Field<'_>],
+    ) {
+        let time = now.saturating_duration_since(self.start);
+        with_thread_label(|thread| {
+            with_buffer(|text| {
+                let record = Record {
+                    kind,
+                    time,
+                    level,
+                    thread,
+                    target,
+                    spans,
+                    fields,
+                };
+                self.format.write(&record, text);
+                self.out.write_str(text);
+            })
+        });
     }
 }
 
 impl<F: Format> Subscriber for Lines<F> {
     fn level_enabled(&self, level: Level) -> bool {
-        level >= self.shared.min_level
+        level >= self.min_level
     }
 
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
-        self.state().spans.open(span)
+        self.shared.spans.open(span, ())
     }
 
     fn record(&self, span: Id, fields: &[Field<'_>]) {
-        self.state().spans.record(span, fields);
+        self.shared.spans.record(span, fields);
     }
 
     fn event(&self, event: &Event<'_>) {
-        let mut guard = self.state();
-        let state = &mut *guard;
-        let path: Vec<String> = state.spans.path(event.parent).iter().map(|s| s.to_string()).collect();
-        let path: Vec<&str> = path.iter().map(String::as_str).collect();
+        let shared = &*self.shared;
+        let parent = shared.spans.get(event.parent);
         let meta = event.metadata;
-        state.emit(Kind::Event, meta.level, meta.target, &path, event.fields);
+        with_path(parent.as_deref(), |path| {
+            shared.emit(
+                Kind::Event,
+                Instant::now(),
+                meta.level,
+                meta.target,
+                path,
+                event.fields,
+            )
+        });
     }
 
     fn enter(&self, span: Id) {
-        self.state().spans.enter(span, Instant::now());
+        self.shared.spans.enter(span, Instant::now());
     }
 
     fn exit(&self, span: Id) {
-        self.state().spans.exit(span, Instant::now());
+        self.shared.spans.exit(span, Instant::now());
     }
 
     fn close(&self, span: Id) {
-        let mut guard = self.state();
-        let state = &mut *guard;
-        if let Some(data) = state.spans.close(span) {
-            let mut path: Vec<String> = state.spans.path(data.parent).iter().map(|s| s.to_string()).collect();
-            path.push(data.name.clone());
-            let path: Vec<&str> = path.iter().map(String::as_str).collect();
+        let shared = &*self.shared;
+        if let Some(data) = shared.spans.close(span) {
+            // One clock read for the close and the record's time.
+            let now = Instant::now();
+            let live = data.live();
             let kind = Kind::Close {
-                open: data.opened.elapsed(),
-                busy: data.busy,
+                open: now.saturating_duration_since(data.opened),
+                busy: live.busy,
             };
-            state.emit(kind, data.level, &data.target, &path, &data.fields);
+            data.with_path(|path| {
+                live.fields.with_borrowed(|fields| {
+                    shared.emit(kind, now, data.level, &data.target, path, fields)
+                })
+            });
         }
     }
 }

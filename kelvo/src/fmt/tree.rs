@@ -1,0 +1,267 @@
+//! A subscriber that prints spans and events as an indented tree.
+//!
+//! ```text
+//! ┌ INFO shop: checkout{order=42 user="ann"}
+//! │ ┌ DEBUG shop::stock: reserve{sku="A-1"}
+//! │ │ • DEBUG shop::stock: return=2
+//! │ └ reserve 35µs (busy 12µs)
+//! │ • WARN shop: stock is low left=1
+//! └ checkout 1.20ms (busy 410µs)
+//! ```
+//!
+//! A span is printed when it is made, with its fields, and again when it
+//! closes, with the time it was open and the time it was entered (busy).
+//! Events print under their parent. Depth follows the parent links, so the
+//! spans of futures that run interleaved still indent under their own
+//! parents; when the output moves on to another span than the one the lines
+//! above belong to, a line `↳ name{fields}` says which one it is.
+
+use std::fmt::Write as _;
+use std::sync::{Arc, Mutex};
+use std::time::Instant;
+
+use super::text::{push_duration, push_escaped, push_fields};
+use super::with_buffer;
+use crate::field::Field;
+use crate::level::Level;
+use crate::metadata::{Event, Id, NewSpan};
+use crate::registry::{Registry, SpanData};
+use crate::subscriber::Subscriber;
+use crate::sync::lock;
+use crate::writer::Output;
+
+/// Prints spans and events as a tree. Clones share the output.
+///
+/// ```
+/// use kelvo::fmt::TreePrinter;
+/// use kelvo::{info, info_span, subscriber, Level};
+///
+/// let printer = TreePrinter::stdout().with_min_level(Level::INFO).without_durations();
+/// subscriber::with_default(printer, || {
+///     let span = info_span!("checkout", order = 42);
+///     let _entered = span.enter();
+///     info!("paid");
+/// });
+/// // ┌ INFO rust_out: checkout{order=42}
+/// // │ • INFO rust_out: paid
+/// // └ checkout
+/// ```
+#[derive(Clone)]
+pub struct TreePrinter {
+    min_level: Level,
+    durations: bool,
+    shared: Arc<Shared>,
+}
+
+// Each span keeps its label: its name and the fields it was made with.
+type Span = SpanData<String>;
+
+struct Shared {
+    spans: Registry<String>,
+    out: Output,
+    // The span that the last line printed belongs to; held while a line is
+    // written, so that lines and the markers before them stay together.
+    current: Mutex<Option<Id>>,
+}
+
+impl TreePrinter {
+    /// Prints to standard output.
+    pub fn stdout() -> Self {
+        TreePrinter::to_output(Output::stdout())
+    }
+
+    /// Prints to standard error.
+    pub fn stderr() -> Self {
+        TreePrinter::to_output(Output::stderr())
+    }
+
+    /// Prints to `out`.
+    ///
+    /// ```
+    /// use kelvo::{fmt::TreePrinter, writer::Output};
+    /// let printer = TreePrinter::to_output(Output::new(Vec::new()));
+    /// ```
+    pub fn to_output(out: Output) -> Self {
+        TreePrinter {
+            min_level: Level::TRACE,
+            durations: true,
+            shared: Arc::new(Shared {
+                spans: Registry::default(),
+                out,
+                current: Mutex::new(None),
+            }),
+        }
+    }
+
+    /// Prints `min_level` and the levels above it only.
+    pub fn with_min_level(mut self, min_level: Level) -> Self {
+        self.min_level = min_level;
+        self
+    }
+
+    /// Leaves the times out of the closing lines (for output that must not vary).
+    pub fn without_durations(mut self) -> Self {
+        self.durations = false;
+        self
+    }
+
+    /// Writes what the output buffers (only a [buffered](Output::buffered) one does).
+    pub fn flush(&self) {
+        self.shared.out.flush();
+    }
+}
+
+fn bars(text: &mut String, depth: usize) {
+    for _ in 0..depth {
+        text.push_str("│ ");
+    }
+}
+
+impl Shared {
+    /// Writes a line at `depth` that belongs to `span`, after a marker
+    /// `↳ label` when the lines above belong to another one; `then` is
+    /// the span the next line continues. `line` writes the text.
+    fn line(
+        &self,
+        span: (Option<Id>, Option<&Span>),
+        then: Option<Id>,
+        depth: usize,
+        line: impl FnOnce(&mut String),
+    ) {
+        with_buffer(|text| {
+            bars(text, depth);
+            line(text);
+            text.push('\n');
+            let mut current = lock(&self.current);
+            if span.0 != *current {
+                if let Some(data) = span.1 {
+                    let mut marker = String::new();
+                    bars(&mut marker, data.depth);
+                    marker.push_str("↳ ");
+                    marker.push_str(&data.extra);
+                    marker.push('\n');
+                    self.out.write_str(&marker);
+                }
+            }
+            self.out.write_str(text);
+            *current = then;
+        });
+    }
+
+    fn depth_under(parent: Option<&Span>) -> usize {
+        parent.map_or(0, |data| data.depth + 1)
+    }
+}
+
+impl Subscriber for TreePrinter {
+    fn level_enabled(&self, level: Level) -> bool {
+        level >= self.min_level
+    }
+
+    fn new_span(&self, span: &NewSpan<'_>) -> Id {
+        let shared = &*self.shared;
+        let meta = span.metadata;
+        // Room for a few fields: the label is made in one allocation.
+        let mut label = String::with_capacity(meta.name.len() + 48);
+        push_escaped(&mut label, meta.name);
+        let bare = label.len();
+        label.push('{');
+        if push_fields(&mut label, span.fields) {
+            label.push('}');
+        } else {
+            label.truncate(bare);
+        }
+        let parent = shared.spans.get(span.parent);
+        let depth = Shared::depth_under(parent.as_deref());
+        let id = shared.spans.open(span, label);
+        let data = shared.spans.get(Some(id));
+        let label = data.as_ref().map_or("", |data| &data.extra);
+        shared.line((span.parent, parent.as_deref()), Some(id), depth, |text| {
+            text.push_str("┌ ");
+            text.push_str(meta.level.as_str());
+            text.push(' ');
+            push_escaped(text, meta.target);
+            text.push_str(": ");
+            text.push_str(label);
+        });
+        id
+    }
+
+    fn record(&self, span: Id, fields: &[Field<'_>]) {
+        let shared = &*self.shared;
+        shared.spans.record(span, fields);
+        if let Some(data) = shared.spans.get(Some(span)) {
+            shared.line((Some(span), Some(&data)), Some(span), data.depth, |text| {
+                text.push_str("├ recorded ");
+                push_fields(text, fields);
+            });
+        }
+    }
+
+    fn follows_from(&self, span: Id, cause: Id) {
+        let shared = &*self.shared;
+        let cause_data = shared.spans.get(Some(cause));
+        if let Some(data) = shared.spans.get(Some(span)) {
+            shared.line((Some(span), Some(&data)), Some(span), data.depth, |text| {
+                text.push_str("├ follows from ");
+                match &cause_data {
+                    Some(cause) => push_escaped(text, &cause.name),
+                    None => {
+                        let _ = write!(text, "span {}", cause.into_u64());
+                    }
+                }
+            });
+        }
+    }
+
+    fn event(&self, event: &Event<'_>) {
+        let shared = &*self.shared;
+        let parent = shared.spans.get(event.parent);
+        let meta = event.metadata;
+        let depth = Shared::depth_under(parent.as_deref());
+        shared.line(
+            (event.parent, parent.as_deref()),
+            event.parent,
+            depth,
+            |text| {
+                text.push_str("• ");
+                text.push_str(meta.level.as_str());
+                text.push(' ');
+                push_escaped(text, meta.target);
+                text.push_str(": ");
+                push_fields(text, event.fields);
+            },
+        );
+    }
+
+    fn enter(&self, span: Id) {
+        self.shared.spans.enter(span, Instant::now());
+    }
+
+    fn exit(&self, span: Id) {
+        self.shared.spans.exit(span, Instant::now());
+    }
+
+    fn close(&self, span: Id) {
+        let shared = &*self.shared;
+        if let Some(data) = shared.spans.close(span) {
+            let busy = data.live().busy;
+            shared.line(
+                (Some(span), Some(&data)),
+                data.parent_id,
+                data.depth,
+                |text| {
+                    text.push_str("└ ");
+                    push_escaped(text, &data.name);
+                    if self.durations {
+                        text.push(' ');
+                        push_duration(text, data.opened.elapsed());
+                        text.push_str(" (busy ");
+                        push_duration(text, busy);
+                        text.push(')');
+                    }
+                },
+            );
+        }
+    }
+}
