@@ -2,12 +2,14 @@
 """What the macro costs its users, side by side with a syn-based peer and the floor.
 
 1. Clean build of the macro crate, as a user's crate depending on it builds it
-   (build script included): wall and CPU time, with every core and with 2 jobs,
-   against the syn peer (syn + quote + proc-macro2 from Debian's packaged
+   (build script included): wall and CPU time at 1, 2 and 4 jobs and every
+   core (a job count N as a machine of N cores: cargo's jobs and the CPUs
+   that taskset lets the build use), against the syn peer (syn + quote + proc-macro2 from Debian's packaged
    sources) and an identity attribute.
-2. Expansion inside rustc (its expand_crate timer, -Z time-passes) of N
-   generated functions under #[instrument], the identity attribute and the syn
-   peer, and of the replay: the same crate expanded beforehand by kelvo-expand
+2. Expansion inside rustc (its expand_crate timer, -Z time-passes) and the
+   wall time of a whole `cargo check`, in interleaved rounds, of N generated
+   functions under #[instrument], the identity attribute and the syn peer, and
+   of the replay: the same crate expanded beforehand by kelvo-expand
    and compiled with no attribute, which is what rustc spends on the generated
    code itself. The floor is identity + replay.
 3. With --profile N: where the macro's instructions go (callgrind over one
@@ -30,6 +32,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -76,7 +79,7 @@ def user_crate(name, dep):
     return path
 
 
-def bench_build(runs, before):
+def bench_build(runs, before, job_counts):
     crates = {
         "kelvo-instrument": user_crate(
             "user-ours", f'kelvo-instrument = {{ path = "{REPO}/kelvo-instrument" }}'),
@@ -90,44 +93,88 @@ def bench_build(runs, before):
         "identity": user_crate(
             "user-identity", f'kelvo-bench-identity = {{ path = "{HERE}/rustc/identity" }}'),
     }
-    jobs = {"all": str(os.cpu_count() or 2), "2": "2"}
-    results = {}
-    for name, path in crates.items():
-        target = os.path.join(path, "target")
+    cores = os.cpu_count() or 2
+    jobs = {j: cores if j == "all" else min(int(j), cores) for j in job_counts}
+    for path in crates.values():
         run(["cargo", "fetch", "--offline"], cwd=path)  # the lock file, outside the timing
-        for j, n in jobs.items():
-            walls, cpus = [], []
-            for _ in range(runs):
+    results = {(name, j): ([], []) for name in crates for j in jobs}
+    # Rounds outside, so that a drift of the machine's load reaches every crate and job count alike.
+    # A job count is a machine of that many cores: cargo's jobs, and the CPUs the build may use.
+    for _ in range(runs):
+        for name, path in crates.items():
+            target = os.path.join(path, "target")
+            for j, n in jobs.items():
                 shutil.rmtree(target, ignore_errors=True)
-                w, c = timed(["cargo", "build", "--offline", "-q"], path,
-                             {"CARGO_BUILD_JOBS": n, "CARGO_TARGET_DIR": target})
-                walls.append(w)
-                cpus.append(c)
-            results[(name, j)] = (walls, cpus)
-    print(f"\nclean build of the macro crate (seconds; median [min-max] of {runs})")
-    print(f"{'':<18}{'wall, all cores':>22}{'CPU, all cores':>22}{'wall, 2 jobs':>22}{'CPU, 2 jobs':>22}")
+                w, c = timed(["taskset", "-c", f"0-{n - 1}", "cargo", "build", "--offline", "-q"], path,
+                             {"CARGO_BUILD_JOBS": str(n), "CARGO_TARGET_DIR": target})
+                results[(name, j)][0].append(w)
+                results[(name, j)][1].append(c)
+    print(f"\nclean build of the macro crate (seconds; median [min-max] of {runs}; N jobs: N cores)")
+    print(f"{'':<18}" + "".join(f"{f'{k}, {j} jobs':>22}" for j in jobs for k in ("wall", "CPU")))
     for name in crates:
         row = [summary(results[(name, j)][k]) for j in jobs for k in (0, 1)]
         print(f"{name:<18}" + "".join(f"{c:>22}" for c in row))
-    ours, peer = "kelvo-instrument", "syn peer"
-    ratios = [statistics.median(results[(ours, j)][k]) / statistics.median(results[(peer, j)][k])
-              for j in jobs for k in (0, 1)]
-    print(f"{'ours / syn peer':<18}" + "".join(f"{r:>21.2f}x" for r in ratios))
-    if before:
-        ratios = [statistics.median(results[("before", j)][k]) / statistics.median(results[(peer, j)][k])
+    for ours in ["kelvo-instrument"] + (["before"] if before else []):
+        ratios = [statistics.median(results[(ours, j)][k]) / statistics.median(results[("syn peer", j)][k])
                   for j in jobs for k in (0, 1)]
-        print(f"{'before / syn peer':<18}" + "".join(f"{r:>21.2f}x" for r in ratios))
+        print(f"{ours.replace('kelvo-instrument', 'ours') + ' / syn peer':<18}"
+              + "".join(f"{r:>21.2f}x" for r in ratios))
 
 
-def expand_crate_ms(path, target):
+def expand_crate_ms(path, target, check=False):
+    """rustc's expand_crate over the subject at `path`, in a build or (`check`) a check."""
     os.utime(os.path.join(path, "src", "lib.rs"))
-    out = run(["cargo", "rustc", "--offline", "-q", "--lib", "--", "-Z", "time-passes"], cwd=path,
-              env={"RUSTC_BOOTSTRAP": "1", "CARGO_TARGET_DIR": target}, capture=True)
+    mode = ["--profile=check"] if check else []
+    out = run(["cargo", "rustc", "--offline", "-q", "--lib", *mode, "--", "-Z", "time-passes"], cwd=path,
+              env={"RUSTC_BOOTSTRAP": "1", "CARGO_TARGET_DIR": target, "CARGO_INCREMENTAL": "0"}, capture=True)
     for line in out.splitlines():
         m = re.search(r"time:\s*([0-9.]+);.*\bexpand_crate\b", line)
         if m:
             return float(m.group(1)) * 1000
     sys.exit(f"no expand_crate time in the output of rustc for {path}:\n{out}")
+
+
+def checked(path, target):
+    """Wall seconds of one whole `cargo check` of the subject at `path` (its dependencies checked before;
+    incremental compilation off, so that it does all of its work), and rustc's peak resident memory in
+    it, in MiB."""
+    os.utime(os.path.join(path, "src", "lib.rs"))
+    with tempfile.TemporaryFile("w+") as log:
+        start = time.monotonic()
+        child = subprocess.Popen(["cargo", "check", "--offline", "-q", "--lib"], cwd=path,
+                                 env=dict(os.environ, CARGO_TARGET_DIR=target, CARGO_INCREMENTAL="0"),
+                                 stdout=subprocess.DEVNULL, stderr=log)
+        # wait4 gives cargo's usage with that of the children it waited for (rustc) folded in:
+        # the largest resident size among them is rustc's.
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.monotonic() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            log.seek(0)
+            sys.exit(f"cargo check failed in {path}:\n{log.read()}")
+    return wall, usage.ru_maxrss / 1024
+
+
+def slug(name):
+    """A subject's name as a file name."""
+    return re.sub(r"[^a-z0-9]+", "-", name)
+
+
+def interleaved(paths, rounds, measure, work=WORK):
+    """measure(name, path, target) for each subject once a round, the order turning by one each round
+    so that a drift of the machine's load spreads over all of them; a list of results per subject.
+    Each subject has a target of its own below `work`: they are crates of one name, which would share
+    their outputs."""
+    target = {name: os.path.join(work, "target-" + slug(name)) for name in paths}
+    names = list(paths)
+    for name in names:
+        # Dependencies once, outside the timing; the first run of each subject is not counted.
+        measure(name, paths[name], target[name])
+    res = {name: [] for name in names}
+    for r in range(rounds):
+        for name in names[r % len(names):] + names[:r % len(names)]:
+            res[name].append(measure(name, paths[name], target[name]))
+    return res
 
 
 def kelvo_expand():
@@ -162,26 +209,27 @@ def replay_subject(path, n):
 
 
 def bench_expand(n, runs, paths):
-    times = {}
-    for name, path in paths.items():
-        # One target: the dependencies build once (the before checkout's crates apart).
-        target = os.path.join(WORK, "target-before" if name == "before" else "target-subjects")
-        run(["cargo", "build", "--offline", "-q", "--lib"], cwd=path, env={"CARGO_TARGET_DIR": target})
-        times[name] = [expand_crate_ms(path, target) for _ in range(runs)]
-    print(f"\nexpansion inside rustc, {n} functions (expand_crate; microseconds per function;"
-          f" median [min-max] of {runs})")
+    res = interleaved(paths, runs, lambda name, path, target: (
+        expand_crate_ms(path, target, check=True), checked(path, target)[0] * 1000))
+    times = {name: [r[0] for r in v] for name, v in res.items()}
+    checks = {name: [r[1] for r in v] for name, v in res.items()}
+    print(f"\nexpansion inside rustc, {n} functions (microseconds per function; median [min-max] of {runs}"
+          f" interleaved rounds)")
+    print(f"{'':<24}{'expand_crate':>24}{'whole cargo check':>24}")
     label = {"instrument": "#[instrument]", "before": "#[instrument], before", "identity": "identity attribute",
              "peer": "syn peer", "replay": "replay (no macro)"}
     for name in paths:
-        print(f"{label[name]:<22}{summary(times[name], 1000.0 / n):>24}")
+        print(f"{label[name]:<24}{summary(times[name], 1000.0 / n):>24}{summary(checks[name], 1000.0 / n):>24}")
     med = {k: statistics.median(v) for k, v in times.items()}
+    chk = {k: statistics.median(v) for k, v in checks.items()}
     floor = med["identity"] + med["replay"]
-    print(f"{'floor (identity+replay)':<22}{floor * 1000 / n:>12.1f}")
-    print(f"{'ours / floor':<22}{med['instrument'] / floor:>12.2f}x")
-    print(f"{'ours / syn peer':<22}{med['instrument'] / med['peer']:>12.2f}x")
+    print(f"{'floor (identity+replay)':<24}{floor * 1000 / n:>14.1f}")
+    print(f"{'ours / floor':<24}{med['instrument'] / floor:>14.2f}x")
+    print(f"{'ours / syn peer':<24}{med['instrument'] / med['peer']:>14.2f}x{chk['instrument'] / chk['peer']:>23.2f}x")
+    print(f"{'ours / replay':<24}{'':>15}{chk['instrument'] / chk['replay']:>23.2f}x")
     if "before" in med:
-        print(f"{'before / floor':<22}{med['before'] / floor:>12.2f}x")
-        print(f"{'ours / before':<22}{med['instrument'] / med['before']:>12.2f}x")
+        print(f"{'before / floor':<24}{med['before'] / floor:>14.2f}x")
+        print(f"{'ours / before':<24}{med['instrument'] / med['before']:>14.2f}x{chk['instrument'] / chk['before']:>23.2f}x")
 
 
 WRAPPER = """#!/bin/sh
@@ -195,9 +243,10 @@ exec "$@"
 """
 
 
-def under_callgrind(path, target, tag):
-    """The callgrind output of one rustc run over the subject at `path`, its dependencies built first."""
-    run(["cargo", "build", "--offline", "-q", "--lib"], cwd=path, env={"CARGO_TARGET_DIR": target})
+def under_callgrind(path, target, tag, command="build"):
+    """The callgrind output of one rustc run (`cargo COMMAND`) over the subject at `path`, its dependencies
+    built first."""
+    run(["cargo", command, "--offline", "-q", "--lib"], cwd=path, env={"CARGO_TARGET_DIR": target})
     wrapper = os.path.join(WORK, "callgrind-rustc.sh")
     with open(wrapper, "w") as f:
         f.write(WRAPPER)
@@ -207,7 +256,7 @@ def under_callgrind(path, target, tag):
         if old.startswith(prefix):
             os.remove(os.path.join(WORK, old))
     os.utime(os.path.join(path, "src", "lib.rs"))
-    run(["cargo", "build", "--offline", "-q", "--lib"], cwd=path,
+    run(["cargo", command, "--offline", "-q", "--lib"], cwd=path,
         env={"CARGO_TARGET_DIR": target, "RUSTC_WRAPPER": wrapper, "KELVO_CALLGRIND_OUT": os.path.join(WORK, prefix[:-1])})
     outs = [os.path.join(WORK, f) for f in os.listdir(WORK) if f.startswith(prefix)]
     return max(outs, key=os.path.getsize)
@@ -290,6 +339,8 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--functions", type=int, default=2000)
     p.add_argument("--build-runs", type=int, default=3)
+    p.add_argument("--build-jobs", default="1,2,4,all",
+                   help="the job counts of the clean build, comma-separated (all: every core)")
     p.add_argument("--expand-runs", type=int, default=7)
     p.add_argument("--skip-build", action="store_true")
     p.add_argument("--skip-expand", action="store_true")
@@ -304,12 +355,13 @@ def main():
         sys.exit(f"--before {a.before}: no kelvo-instrument/Cargo.toml there")
     print(f"{run(['rustc', '--version'], capture=True).strip()}; {os.cpu_count()} cores")
     if not a.skip_build:
-        bench_build(a.build_runs, before)
+        bench_build(a.build_runs, before, a.build_jobs.split(","))
     if not a.skip_expand:
         bench_expand(a.functions, a.expand_runs, subjects(a.functions, before))
     if a.profile:
         profile(a.profile)
 
 
+# bench/callsites/measure.py loads this file for its helpers.
 if __name__ == "__main__":
     main()

@@ -2,7 +2,7 @@
 # The macro's costs to its users: clean build and expansion inside rustc,
 # against a syn-based peer and the floor (see run.py for what each row is).
 #
-# usage: bash bench/run.sh [--functions N] [--build-runs R] [--expand-runs R]
+# usage: bash bench/run.sh [--functions N] [--build-runs R] [--build-jobs 1,2,4,all] [--expand-runs R]
 #                          [--skip-build] [--skip-expand] [--profile N] [--before DIR]
 set -euo pipefail
 # Paths among the arguments (--before DIR) are the caller's.

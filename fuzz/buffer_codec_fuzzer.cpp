@@ -11,8 +11,8 @@
 
 #include "bridge/buffer_codec.hpp"
 #include "platform/lex/render.hpp"
-#include "tests/echo/cpp/buffer_codec_testing.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/buffer_codec_testing.hpp"
+#include "testing/token_testing.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvo::bridge;

@@ -35,8 +35,8 @@
 #include "platform/lex/render.hpp"
 #include "platform/lex/token.hpp"
 #include "src/lib/instrument.hpp"
-#include "tests/echo/cpp/buffer_codec_testing.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/buffer_codec_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/lex/lexer.hpp"
 #include "platform/syntax/parser.hpp"
 #include "platform/syntax/walker.hpp"
-#include "tests/echo/cpp/syntax_testing.hpp"
+#include "testing/syntax_testing.hpp"
 
 namespace {
 

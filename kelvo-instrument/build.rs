@@ -1,6 +1,5 @@
 //! Compiles the C++ engine with the system's C++ compiler into a static
 //! library and links it, with the C++ runtime, into the crate being built.
-//! Shared by every crate that carries the engine (the shim and its test twin).
 
 use std::env;
 use std::fs;
@@ -24,25 +23,25 @@ const MIN_CLANG: u32 = 13;
 
 fn main() {
     let manifest = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").unwrap_or_default());
-    // The engine ships inside this package; the test twin under tests/ borrows the shim's.
-    let root = [
-        manifest.join("engine"),
-        manifest.join("../../kelvo-instrument/engine"),
-    ]
-    .into_iter()
-    .find(|d| d.join("bridge").join("abi.h").is_file())
-    .unwrap_or_else(|| {
+    build(&manifest.join("engine"), &[]);
+}
+
+/// Builds the engine whose sources are in `root`, and with them every .cpp
+/// below the folders `more` (a crate that carries C++ of its own beside it).
+pub fn build(root: &Path, more: &[PathBuf]) {
+    if !root.join("bridge").join("abi.h").is_file() {
         fail(&format!(
-            "no engine sources (engine/bridge/abi.h) in {}",
-            manifest.display()
-        ))
-    });
+            "no engine sources (bridge/abi.h) in {}",
+            root.display()
+        ));
+    }
     let out = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_default());
-    // A crate's own C++ beside the engine, in its `cpp/` folder: the test twin's
-    // test-only C++, kept out of the engine that the shim links.
-    let own = manifest.join("cpp");
-    let own = own.is_dir().then(|| own);
-    for dir in ENGINE_DIRS.iter().map(|d| root.join(d)).chain(own.clone()) {
+    let dirs: Vec<PathBuf> = ENGINE_DIRS
+        .iter()
+        .map(|d| root.join(d))
+        .chain(more.iter().cloned())
+        .collect();
+    for dir in &dirs {
         println!("cargo:rerun-if-changed={}", dir.display());
     }
     println!("cargo:rerun-if-env-changed=CXX");
@@ -50,8 +49,8 @@ fn main() {
     println!("cargo:rerun-if-env-changed=AR");
 
     let mut sources = Vec::new();
-    for dir in ENGINE_DIRS.iter().map(|d| root.join(d)).chain(own) {
-        collect_sources(&dir, &mut sources);
+    for dir in &dirs {
+        collect_sources(dir, &mut sources);
     }
     sources.sort();
     let cxx = env::var("CXX")
@@ -75,7 +74,8 @@ fn main() {
     if let Err(e) = fs::create_dir_all(&obj_dir) {
         fail(&format!("cannot create {}: {}", obj_dir.display(), e));
     }
-    let objects = compile_all(&cxx, &flags, &key, &root, &sources, &obj_dir);
+    write_vocabulary(root, &out);
+    let objects = compile_all(&cxx, &flags, &key, root, &sources, &obj_dir);
     archive(&cxx, &objects, &out.join("libkelvo_engine.a"));
 
     println!("cargo:rustc-link-search=native={}", out.display());
@@ -227,6 +227,207 @@ fn probe(cxx: &str, user_flags: &[String]) -> Toolchain {
         libcxx: value("_LIBCPP_VERSION").is_some(),
         libstdcxx: value("__GLIBCXX__").is_some(),
     }
+}
+
+// The Rust side of the bridge's vocabulary, from the tables the engine derives
+// its own from: the wire format's magic, version, tags and delimiter codes, the
+// punctuation characters, the keywords without a raw form and what makes a
+// body one the engine reads. bridge.rs includes the file.
+fn write_vocabulary(root: &Path, out: &Path) {
+    let wire = root.join("bridge/buffer_format.def");
+    let tokens = root.join("platform/lex/token_kind.def");
+    let wire_entries = def_entries(&wire);
+    let token_entries = def_entries(&tokens);
+    let of = |entries: &[(String, Vec<String>)], name: &str, arity: usize, table: &Path| {
+        let found: Vec<Vec<String>> = entries
+            .iter()
+            .filter(|e| e.0 == name)
+            .map(|e| e.1.clone())
+            .collect();
+        if found.is_empty() || found.iter().any(|args| args.len() != arity) {
+            fail(&format!(
+                "{}: expected entries {}(...) of {} arguments",
+                table.display(),
+                name,
+                arity
+            ));
+        }
+        found
+    };
+    let mut rust = String::from(
+        "// Written by the build script from engine/bridge/buffer_format.def and\n\
+         // engine/platform/lex/token_kind.def.\n",
+    );
+    for magic in of(&wire_entries, "KELVO_WIRE_MAGIC", 2, &wire) {
+        if magic[1].len() != 4 || !magic[1].is_ascii() {
+            fail(&format!("{}: a magic is four ASCII bytes", wire.display()));
+        }
+        rust += &format!(
+            "const {}_MAGIC: &[u8; 4] = {};\n",
+            magic[0].to_uppercase(),
+            byte_string(&magic[1])
+        );
+    }
+    for version in of(&wire_entries, "KELVO_WIRE_VERSION", 1, &wire) {
+        rust += &format!("const VERSION: u8 = {};\n", version[0]);
+    }
+    for tag in of(&wire_entries, "KELVO_WIRE_TAG", 2, &wire) {
+        rust += &format!("const TAG_{}: u8 = {};\n", screaming(&tag[0]), tag[1]);
+    }
+    let delims = of(&wire_entries, "KELVO_WIRE_DELIM", 3, &wire);
+    rust += "fn delimiter_code(d: Delimiter) -> u8 {\n    match d {\n";
+    for d in &delims {
+        rust += &format!("        Delimiter::{} => {},\n", d[1], d[2]);
+    }
+    rust += "    }\n}\nfn delimiter_of(code: u8) -> Option<Delimiter> {\n    match code {\n";
+    for d in &delims {
+        rust += &format!("        {} => Some(Delimiter::{}),\n", d[2], d[1]);
+    }
+    rust += "        _ => None,\n    }\n}\n";
+    let puncts: String = of(&token_entries, "KELVO_PUNCT", 1, &tokens)
+        .into_iter()
+        .map(|p| p[0].clone())
+        .collect();
+    rust += &format!("const PUNCT_CHARS: &[u8] = {};\n", byte_string(&puncts));
+    // A keyword's entry names it by id; its text is in its KELVO_KEYWORD entry.
+    let keywords = of(&token_entries, "KELVO_KEYWORD", 3, &tokens);
+    let no_raw: Vec<String> = of(&token_entries, "KELVO_NO_RAW", 1, &tokens)
+        .into_iter()
+        .map(|id| {
+            let keyword = keywords.iter().find(|k| k[0] == id[0]);
+            keyword.map_or_else(
+                || fail(&format!("{}: no keyword {}", tokens.display(), id[0])),
+                |k| format!("{:?}", k[1]),
+            )
+        })
+        .collect();
+    rust += &format!(
+        "fn has_no_raw_form(text: &str) -> bool {{\n    matches!(text, {})\n}}\n",
+        no_raw.join(" | ")
+    );
+    let firsts: Vec<String> = of(&wire_entries, "KELVO_UNREAD_BODY_UNLESS_FIRST", 1, &wire)
+        .into_iter()
+        .map(|c| byte_char(&c[0]))
+        .collect();
+    rust += &format!(
+        "fn marks_read_body(first: u8) -> bool {{\n    matches!(first, {})\n}}\n",
+        firsts.join(" | ")
+    );
+    let words = of(&wire_entries, "KELVO_UNREAD_BODY_UNLESS_HOLDS", 1, &wire);
+    for word in &words {
+        // The search looks at one byte in each word's length, and tells from it
+        // where the word would start: its bytes must all differ.
+        let bytes = word[0].as_bytes();
+        let distinct = bytes
+            .iter()
+            .enumerate()
+            .all(|(i, b)| !bytes[..i].contains(b));
+        if bytes.is_empty() || !word[0].is_ascii() || !distinct {
+            fail(&format!(
+                "{}: `{}` is not a word of distinct ASCII characters",
+                wire.display(),
+                word[0]
+            ));
+        }
+    }
+    let words: Vec<String> = words.iter().map(|w| byte_string(&w[0])).collect();
+    rust += &format!(
+        "const READ_BODY_WORDS: [&[u8]; {}] = [{}];\n",
+        words.len(),
+        words.join(", ")
+    );
+    let file = out.join("bridge_vocabulary.rs");
+    if fs::read_to_string(&file).map_or(true, |old| old != rust) {
+        if let Err(e) = fs::write(&file, &rust) {
+            fail(&format!("cannot write {}: {}", file.display(), e));
+        }
+    }
+}
+
+// The entries of an X-macro table: each line that starts with a macro's name
+// and its arguments in parentheses, as the name and the arguments (a char or
+// string literal as its value, anything else as written).
+fn def_entries(table: &Path) -> Vec<(String, Vec<String>)> {
+    let text = fs::read_to_string(table)
+        .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", table.display(), e)));
+    let mut entries = Vec::new();
+    for (n, line) in text.lines().enumerate() {
+        let (name, rest) = match line.split_once('(') {
+            Some((name, rest))
+                if !name.is_empty()
+                    && name.bytes().all(|b| b.is_ascii_alphanumeric() || b == b'_') =>
+            {
+                (name, rest)
+            }
+            _ => continue,
+        };
+        match def_arguments(rest) {
+            Some(args) => entries.push((name.to_string(), args)),
+            None => fail(&format!(
+                "{}:{}: cannot read the entry `{}`",
+                table.display(),
+                n + 1,
+                line
+            )),
+        }
+    }
+    entries
+}
+
+// The arguments of an entry, up to its closing parenthesis; a literal stands
+// for its value (escapes are of one character: `'\''`).
+fn def_arguments(text: &str) -> Option<Vec<String>> {
+    let mut args = Vec::new();
+    let mut arg = String::new();
+    let mut chars = text.chars();
+    loop {
+        match chars.next()? {
+            ')' => {
+                args.push(arg);
+                return Some(args);
+            }
+            ',' => args.push(std::mem::take(&mut arg)),
+            quote @ ('\'' | '"') => loop {
+                match chars.next()? {
+                    '\\' => arg.push(chars.next()?),
+                    c if c == quote => break,
+                    c => arg.push(c),
+                }
+            },
+            c if c.is_whitespace() => {}
+            c => arg.push(c),
+        }
+    }
+}
+
+// `TreeRef` as `TREE_REF`.
+fn screaming(id: &str) -> String {
+    let mut out = String::new();
+    for (i, c) in id.chars().enumerate() {
+        if i > 0 && c.is_ascii_uppercase() {
+            out.push('_');
+        }
+        out.push(c.to_ascii_uppercase());
+    }
+    out
+}
+
+// ASCII text as a Rust byte string literal.
+fn byte_string(text: &str) -> String {
+    format!("b\"{}\"", escaped(text))
+}
+
+// One ASCII character as a Rust byte literal.
+fn byte_char(text: &str) -> String {
+    if text.len() != 1 || !text.is_ascii() {
+        fail(&format!("`{}` is not one ASCII character", text));
+    }
+    format!("b'{}'", escaped(text))
+}
+
+fn escaped(text: &str) -> String {
+    let bytes = text.bytes().flat_map(std::ascii::escape_default);
+    bytes.map(char::from).collect()
 }
 
 fn fail(message: &str) -> ! {

@@ -57,6 +57,8 @@ for fuzzer in build-fuzz/*_fuzzer; do
   rm -rf "$corpus" "$corpus.log"
 done
 
+tools/check-otlp.sh demo 2>&1 | tee -a "$log"  # the OTLP receiver (npm), then the two-process demo
+
 step "Rust workspace tests (the doctests of the documentation among them)"
 cargo test --offline --workspace 2>&1 | tee -a "$log"
 
@@ -75,6 +77,8 @@ if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && [ "$(/usr/bin/rustc --versi
   step "Rust workspace tests with $(/usr/bin/rustc --version)"
   PATH="/usr/bin:$PATH" CARGO_TARGET_DIR=target/debian-rust cargo test --offline --workspace 2>&1 | tee -a "$log"
 fi
+
+tools/check-log-bridge.sh 2>&1 | tee -a "$log"
 
 step "Packages extracted outside the checkout, built with each C++ compiler and on Rust 1.63"
 tools/check-package.sh 2>&1 | tee -a "$log"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bridge/buffer_codec.hpp"
-#include "tests/echo/cpp/buffer_codec_testing.hpp"
+#include "testing/buffer_codec_testing.hpp"
 #include "platform/lex/lexer.hpp"
 
 namespace kelvo::bridge {

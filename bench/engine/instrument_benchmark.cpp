@@ -18,7 +18,7 @@
 
 #include "bridge/abi.h"
 #include "bridge/buffer_codec.hpp"
-#include "tests/echo/cpp/buffer_codec_testing.hpp"
+#include "testing/buffer_codec_testing.hpp"
 #include "platform/lex/input_ref.hpp"
 #include "platform/lex/lexer.hpp"
 #include "platform/syntax/parser.hpp"

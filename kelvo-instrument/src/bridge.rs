@@ -21,35 +21,23 @@ pub type Sink = extern "C" fn(ctx: *mut c_void, out: *const u8, len: usize);
 /// One engine entry point: the input buffer in, the answer to the sink.
 pub type Engine = unsafe extern "C" fn(input: *const u8, len: usize, sink: Sink, ctx: *mut c_void);
 
-const INPUT_MAGIC: &[u8; 4] = b"KLVI";
-const OUTPUT_MAGIC: &[u8; 4] = b"KLVO";
-const VERSION: u8 = 3;
+// The wire format's magic, version, tags and delimiter codes, the punctuation
+// characters, the keywords without a raw form and what marks a body the engine
+// reads: written by the build script from the engine's tables.
+include!(concat!(env!("OUT_DIR"), "/bridge_vocabulary.rs"));
 
-const TAG_IDENT: u8 = 1;
-const TAG_PUNCT: u8 = 2;
-const TAG_LITERAL: u8 = 3;
-const TAG_OPEN: u8 = 4;
-const TAG_CLOSE: u8 = 5;
-const TAG_TREE_REF: u8 = 6;
-const TAG_CONTENTS_REF: u8 = 7;
-const TAG_TEXT: u8 = 8;
-const TAG_SPAN: u8 = 9;
-const TAG_UNLISTED: u8 = 10;
-
-/// How an item's body goes to the engine.
-#[derive(Clone, Copy, PartialEq)]
-pub enum Body {
-    /// Token by token, as every other tree: for engines that read it all
-    /// (the test crate's echo macros; the macro itself never lists one).
-    #[allow(dead_code)]
-    Listed,
-    /// As one Unlisted record when `#[instrument]`'s engine will not read it.
-    UnlistedWhenUnread,
-}
+/// Which function bodies go to the engine as one Unlisted record: `unread_body`
+/// for `#[instrument]`'s engine.
+pub type UnlistedIf = fn(&Group) -> bool;
 
 /// Runs `engine` on one invocation and returns its answer as tokens.
-pub fn call(engine: Engine, args: TokenStream, item: TokenStream, body: Body) -> TokenStream {
-    let input = Input::new(args, item, body);
+pub fn call(
+    engine: Engine,
+    args: TokenStream,
+    item: TokenStream,
+    unlisted: UnlistedIf,
+) -> TokenStream {
+    let input = Input::new(args, item, unlisted);
     let answer = input.run(engine);
     input.tokens_from(&answer)
 }
@@ -92,7 +80,7 @@ pub struct Input {
 }
 
 impl Input {
-    pub fn new(args: TokenStream, item: TokenStream, body: Body) -> Input {
+    pub fn new(args: TokenStream, item: TokenStream, unlisted: UnlistedIf) -> Input {
         let mut input = Input {
             buf: Vec::with_capacity(4096),
             // Room for most items' tokens, so the table seldom grows.
@@ -107,11 +95,7 @@ impl Input {
         // A function's body is its last tree.
         let mut trees: Vec<TokenTree> = item.into_iter().collect();
         let body = match trees.last() {
-            Some(TokenTree::Group(group))
-                if body == Body::UnlistedWhenUnread && unread_body(group) =>
-            {
-                trees.pop()
-            }
+            Some(TokenTree::Group(group)) if unlisted(group) => trees.pop(),
             _ => None,
         };
         input.add(trees.into_iter());
@@ -170,7 +154,7 @@ impl Input {
         let open = self.kept.len();
         let (span, close) = (group.span(), group.span_close());
         self.buf.push(TAG_OPEN);
-        self.buf.push(1);
+        self.buf.push(delimiter_code(Delimiter::Brace));
         self.buf.push(TAG_UNLISTED);
         self.buf.push(TAG_CLOSE);
         self.kept
@@ -215,12 +199,7 @@ impl Input {
         match &tree {
             TokenTree::Group(group) => {
                 self.buf.push(TAG_OPEN);
-                self.buf.push(match group.delimiter() {
-                    Delimiter::Parenthesis => 0,
-                    Delimiter::Brace => 1,
-                    Delimiter::Bracket => 2,
-                    Delimiter::None => 3,
-                });
+                self.buf.push(delimiter_code(group.delimiter()));
                 stack.push((
                     group.stream().into_iter(),
                     group.span_close(),
@@ -529,8 +508,9 @@ fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> 
 // Whether the engine will not read this function body, which it then takes
 // unlisted. It reads a body only to find a future the function builds by hand
 // (an `async` block or function in it) and inner attributes; the compiler's
-// printing of the body costs less than its listing, and any `async` in it, or
-// a `#` or `/` first (an attribute or a doc comment), sends it listed.
+// printing of the body costs less than its listing, and a body that holds one
+// of the words or starts with one of the characters that mark those (an
+// attribute, a doc comment) goes listed.
 pub fn unread_body(body: &Group) -> bool {
     if body.delimiter() != Delimiter::Brace {
         return false;
@@ -544,57 +524,64 @@ pub fn unread_body(body: &Group) -> bool {
         i += 1;
     }
     // An empty body costs nothing to list.
-    i < text.len() && text[i] != b'#' && text[i] != b'/' && !holds_async(text)
+    i < text.len() && !marks_read_body(text[i]) && !holds_read_word(text)
 }
 
-// Whether `text` holds "async". Each occurrence covers one byte at an offset
-// of 4 modulo 5, and the byte there tells where it would start, so one byte in
-// five is looked at: plain loops, where a dev build leaves `str`'s generic
-// searchers unoptimised.
-fn holds_async(text: &[u8]) -> bool {
-    let n = text.len();
-    let mut i = 4;
-    while i < n {
-        let at = match text[i] {
-            b'a' => 0,
-            b's' => 1,
-            b'y' => 2,
-            b'n' => 3,
-            b'c' => 4,
-            _ => 5,
-        };
-        if at < 5 {
-            let s = i - at;
-            if s + 5 <= n
-                && text[s] == b'a'
-                && text[s + 1] == b's'
-                && text[s + 2] == b'y'
-                && text[s + 3] == b'n'
-                && text[s + 4] == b'c'
-            {
-                return true;
-            }
+// For each word that marks a read body, where each byte stands in it (its
+// index and one; 0 for a byte it does not hold).
+const READ_WORD_AT: [[u8; 256]; READ_BODY_WORDS.len()] = read_word_tables();
+
+const fn read_word_tables() -> [[u8; 256]; READ_BODY_WORDS.len()] {
+    let mut tables = [[0; 256]; READ_BODY_WORDS.len()];
+    let mut w = 0;
+    while w < READ_BODY_WORDS.len() {
+        let word = READ_BODY_WORDS[w];
+        let mut i = 0;
+        while i < word.len() {
+            tables[w][word[i] as usize] = i as u8 + 1;
+            i += 1;
         }
-        i += 5;
+        w += 1;
+    }
+    tables
+}
+
+// Whether `text` holds one of those words. An occurrence of a word of k bytes
+// (all different) covers one byte at an offset of k-1 modulo k, and the byte
+// there tells where it would start, so one byte in k is looked at: plain
+// loops, where a dev build leaves `str`'s generic searchers unoptimised.
+fn holds_read_word(text: &[u8]) -> bool {
+    let n = text.len();
+    let mut w = 0;
+    while w < READ_BODY_WORDS.len() {
+        let (word, at) = (READ_BODY_WORDS[w], &READ_WORD_AT[w]);
+        let k = word.len();
+        let mut i = k - 1;
+        while i < n {
+            let p = at[text[i] as usize] as usize;
+            if p > 0 && i + 1 - p + k <= n {
+                let s = i + 1 - p;
+                let mut j = 0;
+                while j < k && text[s + j] == word[j] {
+                    j += 1;
+                }
+                if j == k {
+                    return true;
+                }
+            }
+            i += k;
+        }
+        w += 1;
     }
     false
 }
 
 fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
-    match r.u8() {
-        Some(0) => Ok(Delimiter::Parenthesis),
-        Some(1) => Ok(Delimiter::Brace),
-        Some(2) => Ok(Delimiter::Bracket),
-        Some(3) => Ok(Delimiter::None),
-        Some(_) => Err("bad delimiter".to_string()),
-        None => Err(end()),
-    }
+    let code = r.u8().ok_or_else(end)?;
+    delimiter_of(code).ok_or_else(|| "bad delimiter".to_string())
 }
 
-// The characters `Punct::new` takes (it panics on any other).
-const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
-
-// Whether each byte is one of them: a check in one step, where a loop over
+// Whether each byte is one of the characters `Punct::new` takes (it panics on any other): a check in one step, where a loop over
 // them costs hundreds of instructions a call in a dev build.
 const IS_PUNCT: [bool; 256] = punct_table();
 
@@ -642,7 +629,7 @@ fn make_ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
         )
     };
     if let Some(plain) = ascii_ident(text.as_bytes()) {
-        let never_raw = raw && matches!(text, "_" | "crate" | "self" | "super" | "Self");
+        let never_raw = raw && has_no_raw_form(text);
         if !plain || never_raw {
             return Err(not_ident());
         }

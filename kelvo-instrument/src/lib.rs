@@ -27,10 +27,5 @@ extern "C" {
 /// documented with an example.
 #[proc_macro_attribute]
 pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::call(
-        kelvo_instrument_expand,
-        args,
-        item,
-        bridge::Body::UnlistedWhenUnread,
-    )
+    bridge::call(kelvo_instrument_expand, args, item, bridge::unread_body)
 }

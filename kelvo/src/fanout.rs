@@ -29,6 +29,7 @@ use crate::level::Level;
 use crate::metadata::{Event, Id, Metadata, NewSpan};
 use crate::subscriber::{Dispatch, Subscriber};
 use crate::sync::lock;
+use crate::trace_context::TraceContext;
 
 /// Forwards to every branch that wants it; see the [module](self).
 #[derive(Default)]
@@ -112,7 +113,7 @@ impl Fanout {
     }
 
     /// Calls `f` with each branch that has `span`, and its id there.
-    fn each(&self, span: Id, f: impl Fn(&dyn Subscriber, Id)) {
+    fn each(&self, span: Id, mut f: impl FnMut(&dyn Subscriber, Id)) {
         for (branch, id) in self.branches.iter().zip(self.ids(span)) {
             if let Some(id) = id {
                 f(branch.subscriber(), id);
@@ -209,5 +210,20 @@ impl Subscriber for Fanout {
                 branch.subscriber().close(id);
             }
         }
+    }
+
+    // Every branch that took the span and keeps contexts joins the remote
+    // trace; what is handed on is the first such branch's context.
+    fn trace_context(
+        &self,
+        span: Id,
+        remote_parent: Option<&TraceContext>,
+    ) -> Option<TraceContext> {
+        let mut first = None;
+        self.each(span, |branch, id| {
+            let context = branch.trace_context(id, remote_parent);
+            first = first.take().or(context);
+        });
+        first
     }
 }

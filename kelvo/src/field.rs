@@ -475,6 +475,12 @@ impl FieldList {
             }
         }
         let len = self.first.iter().count() + self.rest.len();
+        // Most spans have one field or none: no array of them is filled.
+        match (&self.first, len) {
+            (None, _) => return f(&[]),
+            (Some(first), 1) => return f(&[field(first)]),
+            _ => {}
+        }
         if len <= INLINE {
             let mut entries = self.entries();
             let fields: [Field<'_>; INLINE] = std::array::from_fn(|_| match entries.next() {

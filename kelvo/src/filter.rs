@@ -52,6 +52,7 @@ use crate::field::Field;
 use crate::level::Level;
 use crate::span::{Id, NewSpan};
 use crate::subscriber::{Metadata, Subscriber};
+use crate::trace_context::TraceContext;
 
 /// The environment variable that [`Filter::from_env`] reads.
 pub const ENV: &str = "KELVO_LOG";
@@ -64,10 +65,10 @@ pub struct Filter {
     // Sorted by target, one entry per target, so that a lookup among many
     // narrows the candidates instead of trying each directive.
     targets: Vec<(String, Option<Level>)>,
-    // The most verbose level kept anywhere, and the least verbose level that
+    // The least severe level kept anywhere, and the most severe level that
     // every target keeps (`None` when some target keeps nothing): both known
     // once the directives are read, not worked out per call.
-    max_level: Option<Level>,
+    min_level: Option<Level>,
     kept_everywhere: Option<Level>,
     // Bit `b` set when some directive starts with byte `b`: a target that
     // starts with none of them gets the default without a look at the list.
@@ -153,7 +154,7 @@ impl Filter {
             same
         });
         let levels = || targets.iter().map(|(_, level)| *level).chain([default]);
-        let max_level = levels().flatten().min();
+        let min_level = levels().flatten().min();
         let kept_everywhere =
             levels().try_fold(Level::TRACE, |most, level| level.map(|l| l.max(most)));
         let mut first_bytes = [0; 4];
@@ -164,7 +165,7 @@ impl Filter {
         let filter = Filter {
             default,
             targets,
-            max_level,
+            min_level,
             kept_everywhere,
             first_bytes,
         };
@@ -205,7 +206,7 @@ impl Filter {
     /// Whether a span or event from `target` at `level` is kept.
     #[inline]
     pub fn enabled(&self, target: &str, level: Level) -> bool {
-        if self.max_level.map_or(true, |max| level < max) {
+        if self.min_level.map_or(true, |min| level < min) {
             return false;
         }
         if self.kept_everywhere.map_or(false, |least| level >= least) {
@@ -214,10 +215,10 @@ impl Filter {
         self.level_for(target).map_or(false, |min| level >= min)
     }
 
-    /// The most verbose level that anything may be kept at; `None` when
-    /// nothing is.
-    pub fn max_level(&self) -> Option<Level> {
-        self.max_level
+    /// The least severe level that anything may be kept at, as a
+    /// subscriber's `with_min_level` sets it; `None` when nothing is kept.
+    pub fn min_level(&self) -> Option<Level> {
+        self.min_level
     }
 
     // The level of the longest directive that is `target` or a module path
@@ -485,7 +486,7 @@ impl<S: Subscriber> WithFilter for S {}
 
 impl<S: Subscriber> Subscriber for Filtered<S> {
     fn level_enabled(&self, level: Level) -> bool {
-        self.filter.max_level().map_or(false, |max| level >= max) && self.inner.level_enabled(level)
+        self.filter.min_level().map_or(false, |min| level >= min) && self.inner.level_enabled(level)
     }
 
     fn enabled(&self, metadata: &Metadata<'_>) -> bool {
@@ -518,6 +519,14 @@ impl<S: Subscriber> Subscriber for Filtered<S> {
 
     fn close(&self, span: Id) {
         self.inner.close(span)
+    }
+
+    fn trace_context(
+        &self,
+        span: Id,
+        remote_parent: Option<&TraceContext>,
+    ) -> Option<TraceContext> {
+        self.inner.trace_context(span, remote_parent)
     }
 }
 
@@ -687,7 +696,7 @@ mod tests {
     }
 
     #[test]
-    fn max_level_is_the_most_verbose_anything_is_kept_at() {
+    fn min_level_is_the_least_severe_anything_is_kept_at() {
         let cases = [
             ("", None),
             ("off,x=off", None),
@@ -696,7 +705,7 @@ mod tests {
             ("off,app=debug", Some(D)),
         ];
         for (text, want) in cases {
-            assert_eq!(Filter::parse(text).unwrap().max_level(), want, "{:?}", text);
+            assert_eq!(Filter::parse(text).unwrap().min_level(), want, "{:?}", text);
         }
     }
 

@@ -13,9 +13,20 @@
 //! | [`fmt::JsonLines`] | writes a JSON object per event and per span close, for programs |
 //! | [`fmt::ChromeTrace`] | writes a trace that trace viewers open |
 //! | [`fmt::FlameGraph`] | draws a flame graph of busy time as SVG |
+//! | [`fmt::otlp::OtlpExporter`] | exports spans to an OpenTelemetry collector over OTLP/HTTP |
 //! | [`collect::Collector`] | keeps everything, for tests |
 //! | [`fanout::Fanout`] | sends everything to several subscribers |
 //! | [`filter::Filtered`] | puts a [`filter::Filter`] (such as `KELVO_LOG`) in front of another |
+//!
+//! A span joins a trace begun in another process, and hands its own on,
+//! through the W3C `traceparent` and `tracestate` headers:
+//! [`trace_context::TraceContext`] reads and writes them,
+//! [`Span::set_remote_parent`] continues a remote trace and
+//! [`Span::trace_context`] is what to send with an outgoing request. A
+//! subscriber that keeps trace contexts, such as the exporter, answers
+//! [`Subscriber::trace_context`]; [`fanout::Fanout`] and [`filter::Filtered`]
+//! pass it through. Events whose target and level are values, for a bridge
+//! from another logging library, are made with [`dynamic::EventSite`].
 //!
 //! The core (levels, fields, spans, events, the dispatch, the span
 //! registry and the output) is at the top of the crate; the output
@@ -93,6 +104,7 @@
 pub use kelvo_instrument::instrument;
 
 // The core, bottom up: each uses only those above it.
+mod clock;
 pub mod event;
 mod exit;
 pub mod field;
@@ -100,14 +112,17 @@ mod instrument;
 mod level;
 mod macros;
 mod metadata;
+mod propagation;
 mod registry;
 pub mod span;
 pub mod subscriber;
 mod sync;
+pub mod trace_context;
 pub mod writer;
 
 // What is built on the core.
 pub mod collect;
+pub mod dynamic;
 pub mod fanout;
 pub mod filter;
 pub mod fmt;

@@ -10,9 +10,11 @@
 use std::cell::{Cell, RefCell};
 use std::collections::{HashMap, HashSet};
 use std::hash::{BuildHasherDefault, Hasher};
-use std::sync::atomic::{AtomicU64, Ordering};
+use std::sync::atomic::{AtomicU64, AtomicUsize, Ordering};
 use std::sync::{Arc, Mutex, MutexGuard};
-use std::time::{Duration, Instant};
+use std::time::Duration;
+
+use crate::clock::Time;
 
 use crate::field::{Field, FieldList};
 use crate::level::Level;
@@ -30,19 +32,22 @@ pub(crate) struct SpanData<X = ()> {
     pub parent: Option<Arc<SpanData<X>>>,
     /// 0 for a root, the parent's depth + 1 else.
     pub depth: usize,
-    pub opened: Instant,
+    pub opened: Time,
     pub extra: X,
     live: Mutex<Live>,
+    // Written only under the registry's lock, while the span is in it: plain
+    // loads and stores then suffice, and entering takes no second lock.
+    // Entries on all threads, since when the span has been entered, and
+    // the busy time of the entries that ended, in nanoseconds.
+    entered: AtomicUsize,
+    entered_since: AtomicU64,
+    busy: AtomicU64,
 }
 
 /// What changes while a span is open.
 pub(crate) struct Live {
     /// As given when it was made, a later record replacing a value of the same name.
     pub fields: FieldList,
-    pub busy: Duration,
-    // Entries on all threads, and since when the span has been entered.
-    entered: usize,
-    entered_since: Option<Instant>,
 }
 
 // A long chain of parents that closed before their children is freed in a
@@ -62,6 +67,12 @@ impl<X> Drop for SpanData<X> {
 impl<X> SpanData<X> {
     pub fn live(&self) -> MutexGuard<'_, Live> {
         lock(&self.live)
+    }
+
+    /// The time the span was entered on some thread, the entries that are
+    /// still on left out.
+    pub fn busy(&self) -> Duration {
+        Duration::from_nanos(self.busy.load(Ordering::Relaxed))
     }
 
     /// Runs `f` with the names of this span and its ancestors, the root first.
@@ -194,7 +205,7 @@ impl<X> Default for Registry<X> {
 impl<X> Registry<X> {
     /// Keeps the new span with `extra`; its id.
     pub fn open(&self, span: &NewSpan<'_>, extra: X) -> Id {
-        let opened = Instant::now();
+        let opened = Time::now();
         let meta = span.metadata;
         // Values are formatted before any lock is taken: a `Debug` may take
         // its own locks, or take long.
@@ -214,12 +225,10 @@ impl<X> Registry<X> {
             parent,
             opened,
             extra,
-            live: Mutex::new(Live {
-                fields,
-                busy: Duration::ZERO,
-                entered: 0,
-                entered_since: None,
-            }),
+            live: Mutex::new(Live { fields }),
+            entered: AtomicUsize::new(0),
+            entered_since: AtomicU64::new(0),
+            busy: AtomicU64::new(0),
         };
         spans.open.insert(id, Arc::new(data));
         id
@@ -238,32 +247,32 @@ impl<X> Registry<X> {
         }
     }
 
-    /// Runs `f` on what changes in the span; the registry stays locked
-    /// for that short while, which saves sharing the span out.
-    fn with_live(&self, id: Id, f: impl FnOnce(&mut Live)) {
-        if let Some(data) = lock(&self.spans).open.get(&id) {
-            f(&mut data.live());
+    pub fn enter(&self, id: Id, now: Time) {
+        let spans = lock(&self.spans);
+        if let Some(data) = spans.open.get(&id) {
+            let entered = data.entered.load(Ordering::Relaxed);
+            if entered == 0 {
+                data.entered_since.store(now.raw(), Ordering::Relaxed);
+            }
+            data.entered.store(entered + 1, Ordering::Relaxed);
         }
     }
 
-    pub fn enter(&self, id: Id, now: Instant) {
-        self.with_live(id, |live| {
-            if live.entered == 0 {
-                live.entered_since = Some(now);
+    pub fn exit(&self, id: Id, now: Time) {
+        let spans = lock(&self.spans);
+        if let Some(data) = spans.open.get(&id) {
+            let entered = data.entered.load(Ordering::Relaxed);
+            if entered == 0 {
+                return;
             }
-            live.entered += 1;
-        });
-    }
-
-    pub fn exit(&self, id: Id, now: Instant) {
-        self.with_live(id, |live| {
-            live.entered = live.entered.saturating_sub(1);
-            if live.entered == 0 {
-                if let Some(since) = live.entered_since.take() {
-                    live.busy += now.saturating_duration_since(since);
-                }
+            data.entered.store(entered - 1, Ordering::Relaxed);
+            if entered == 1 {
+                let since = Time::from_raw(data.entered_since.load(Ordering::Relaxed));
+                let busy = now.saturating_duration_since(since).as_nanos() as u64;
+                let total = data.busy.load(Ordering::Relaxed).saturating_add(busy);
+                data.busy.store(total, Ordering::Relaxed);
             }
-        });
+        }
     }
 
     /// Removes the span: the caller gets its data for the last time.

@@ -1,22 +1,16 @@
 #include "bridge/abi.h"
 
-#include <string>
 #include <utility>
 
 #include "bridge/abi_call.hpp"
 #include "bridge/buffer_codec.hpp"
-#include "platform/lex/compile_error.hpp"
 #include "src/lib/instrument.hpp"
 
 namespace kelvo::bridge {
 
-Bytes internal_error(std::string_view what) noexcept {
-  try {
-    Result<Bytes> out = encode_output(to_compile_error(Error(diagnostic<Diag::InternalError>(what), kCallSite)), Input{});
-    return out ? std::move(out).value() : Bytes();
-  } catch (...) {
-    return {};
-  }
+Bytes internal_error(std::string_view what) {
+  Result<Bytes> out = encode_output(kelvo::internal_error(what), Input{});
+  return out ? std::move(out).value() : Bytes();
 }
 
 }  // namespace kelvo::bridge

@@ -8,9 +8,9 @@
 #include "bridge/buffer_codec.hpp"
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
-#include "tests/echo/cpp/bridge_echo.h"
-#include "tests/echo/cpp/buffer_codec_testing.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/bridge_echo.h"
+#include "testing/buffer_codec_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo::bridge {
 namespace {
@@ -110,6 +110,16 @@ std::string record_text(const OutputRecord& r, SpanId span) {
          std::to_string(static_cast<int>(r.delim)) + " " + std::to_string(static_cast<int>(r.spacing)) +
          (r.raw ? " r# " : " ") + std::string(r.text) + " " + std::to_string(r.index) + "+" +
          std::to_string(r.count) + " @" + std::to_string(span);
+}
+
+// Bodies that the engine reads go listed, as the shim sends them: the marks of buffer_format.def, wherever they are.
+TEST(BridgeAbi, ABodyTheEngineReadsGoesListed) {
+  for (const char* item : {"fn f() -> F { async move { 1 } }", "fn f() { g(async { 1 }); }", "fn f() { \"async\" }",
+                           "fn f() { #![allow(unused)] x }", "/// d\nfn f() { /// d\n x }", "fn f() {}"}) {
+    Result<TokenStream> lexed = lex_tokens(item);
+    ASSERT_TRUE(lexed.ok()) << item;
+    EXPECT_EQ(render_with_spans(as_the_shim_sends(*lexed)), render_with_spans(*lexed)) << item;
+  }
 }
 
 // A function whose body the engine does not read (no `async` in it, no inner attribute) gets the same answer

@@ -8,8 +8,8 @@
 #include "platform/lex/input_ref.hpp"
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
-#include "tests/echo/cpp/buffer_codec_testing.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/buffer_codec_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo::bridge {
 namespace {

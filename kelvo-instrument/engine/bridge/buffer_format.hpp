@@ -21,7 +21,7 @@
 //           tree loses (the compiler reads a rebuilt invisible group as if its
 //           delimiters were not there).
 //
-// Records, each a tag byte and then its fields:
+// Records, each a tag byte and then its fields (the codes in buffer_format.def):
 //   Ident    1  u8 raw (0 | 1), text        the identifier without its r#
 //   Punct    2  u8 char, u8 spacing         spacing 0 alone, 1 joint
 //   Literal  3  text                        the literal's source text
@@ -58,23 +58,25 @@
 
 #include <cstdint>
 
+#include "platform/lex/token.hpp"
+
 namespace kelvo::bridge {
 
-inline constexpr char kInputMagic[4] = {'K', 'L', 'V', 'I'};
-inline constexpr char kOutputMagic[4] = {'K', 'L', 'V', 'O'};
-inline constexpr std::uint8_t kFormatVersion = 3;
+#define KELVO_WIRE_MAGIC(direction, text) \
+  inline constexpr char k##direction##Magic[4] = {text[0], text[1], text[2], text[3]};
+#include "bridge/buffer_format.def"
+inline constexpr std::uint8_t kFormatVersion =
+#define KELVO_WIRE_VERSION(n) n
+#include "bridge/buffer_format.def"
+    ;
 
 enum class Tag : std::uint8_t {
-  Ident = 1,
-  Punct = 2,
-  Literal = 3,
-  Open = 4,
-  Close = 5,
-  TreeRef = 6,
-  ContentsRef = 7,
-  Text = 8,
-  Span = 9,
-  Unlisted = 10,
+#define KELVO_WIRE_TAG(id, code) id = code,
+#include "bridge/buffer_format.def"
 };
+
+// A delimiter's code on the wire is its value in the engine.
+#define KELVO_WIRE_DELIM(id, rust, code) static_assert(static_cast<int>(Delim::id) == code);
+#include "bridge/buffer_format.def"
 
 }  // namespace kelvo::bridge

@@ -28,7 +28,9 @@
 //! ```
 
 use std::sync::Arc;
-use std::time::{Duration, Instant};
+use std::time::Duration;
+
+use crate::clock::Time;
 
 use super::with_buffer;
 use crate::field::Field;
@@ -109,7 +111,7 @@ pub struct Lines<F> {
 
 struct Shared<F> {
     format: F,
-    start: Instant,
+    start: Time,
     spans: Registry,
     out: Output,
 }
@@ -134,7 +136,7 @@ impl<F: Format> Lines<F> {
         Lines {
             shared: Arc::new(Shared {
                 format,
-                start: Instant::now(),
+                start: Time::now(),
                 spans: Registry::default(),
                 out,
             }),
@@ -167,7 +169,7 @@ impl<F: Format> Shared<F> {
     fn emit(
         &self,
         kind: Kind,
-        now: Instant,
+        now: Time,
         level: Level,
         target: &str,
         spans: &[&str],
@@ -212,7 +214,7 @@ impl<F: Format> Subscriber for Lines<F> {
         with_path(parent.as_deref(), |path| {
             shared.emit(
                 Kind::Event,
-                Instant::now(),
+                Time::now(),
                 meta.level,
                 meta.target,
                 path,
@@ -222,22 +224,22 @@ impl<F: Format> Subscriber for Lines<F> {
     }
 
     fn enter(&self, span: Id) {
-        self.shared.spans.enter(span, Instant::now());
+        self.shared.spans.enter(span, Time::now());
     }
 
     fn exit(&self, span: Id) {
-        self.shared.spans.exit(span, Instant::now());
+        self.shared.spans.exit(span, Time::now());
     }
 
     fn close(&self, span: Id) {
         let shared = &*self.shared;
         if let Some(data) = shared.spans.close(span) {
             // One clock read for the close and the record's time.
-            let now = Instant::now();
+            let now = Time::now();
             let live = data.live();
             let kind = Kind::Close {
                 open: now.saturating_duration_since(data.opened),
-                busy: live.busy,
+                busy: data.busy(),
             };
             data.with_path(|path| {
                 live.fields.with_borrowed(|fields| {

@@ -7,12 +7,16 @@
 //! | [`JsonLines`] | a JSON object per event and per span close, for programs |
 //! | [`ChromeTrace`] | a trace in the Trace Event Format, for trace viewers |
 //! | [`FlameGraph`] | a flame graph of busy time, as a standalone SVG |
+//! | [`otlp::OtlpExporter`] | closed spans, in batches, to an OpenTelemetry collector |
 //!
-//! All are built the same way: `stdout()`, `stderr()`, `to_output(Output)`
-//! or `create(path)` (the file formats), then the builders, such as
-//! `with_min_level(level)`. All keep their spans in the same registry and
-//! write through one [`Output`](crate::writer::Output); whatever way they
-//! are installed, what they were given is written by the time the process
+//! The writing ones are built the same way: `stdout()`, `stderr()`,
+//! `to_output(Output)` or `create(path)` (the file formats), then the
+//! builders, such as `with_min_level(level)`. They keep their spans in the
+//! same registry and write through one [`Output`](crate::writer::Output).
+//! The exporter, which sends over the network and keeps each span's trace
+//! context, is configured by the `OTEL_*` variables or its
+//! [`Builder`](otlp::Builder). Whatever way they are installed, what they
+//! were given is written (or sent, within a bound) by the time the process
 //! exits normally (see [`writer`](crate::writer)).
 
 use std::cell::RefCell;
@@ -22,6 +26,7 @@ pub mod flame;
 pub mod json;
 pub mod line;
 pub mod lines;
+pub mod otlp;
 pub(crate) mod text;
 pub mod tree;
 

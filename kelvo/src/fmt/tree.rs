@@ -16,9 +16,9 @@
 //! parents; when the output moves on to another span than the one the lines
 //! above belong to, a line `↳ name{fields}` says which one it is.
 
+use crate::clock::Time;
 use std::fmt::Write as _;
 use std::sync::{Arc, Mutex};
-use std::time::Instant;
 
 use super::text::{push_duration, push_escaped, push_fields};
 use super::with_buffer;
@@ -235,17 +235,17 @@ impl Subscriber for TreePrinter {
     }
 
     fn enter(&self, span: Id) {
-        self.shared.spans.enter(span, Instant::now());
+        self.shared.spans.enter(span, Time::now());
     }
 
     fn exit(&self, span: Id) {
-        self.shared.spans.exit(span, Instant::now());
+        self.shared.spans.exit(span, Time::now());
     }
 
     fn close(&self, span: Id) {
         let shared = &*self.shared;
         if let Some(data) = shared.spans.close(span) {
-            let busy = data.live().busy;
+            let busy = data.busy();
             shared.line(
                 (Some(span), Some(&data)),
                 data.parent_id,

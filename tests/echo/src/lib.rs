@@ -29,7 +29,12 @@ extern "C" {
     );
 }
 
-// The echo modes of cpp/bridge_echo.h.
+// Every body token by token, as the echo entry reads the whole item.
+fn listed(_: &proc_macro::Group) -> bool {
+    false
+}
+
+// The echo modes of the engine's testing/bridge_echo.h.
 macro_rules! echo_in_mode {
     ($attr:ident, $engine:ident, $mode:expr) => {
         unsafe extern "C" fn $engine(
@@ -43,7 +48,7 @@ macro_rules! echo_in_mode {
 
         #[proc_macro_attribute]
         pub fn $attr(args: TokenStream, item: TokenStream) -> TokenStream {
-            bridge::call($engine, args, item, bridge::Body::Listed)
+            bridge::call($engine, args, item, listed)
         }
     };
 }
@@ -62,14 +67,9 @@ pub fn call_site_both(_args: TokenStream, item: TokenStream) -> TokenStream {
         echo_call_site_text,
         TokenStream::new(),
         item.clone(),
-        bridge::Body::Listed,
+        listed,
     );
-    let as_tokens = bridge::call(
-        echo_call_site_tokens,
-        TokenStream::new(),
-        item,
-        bridge::Body::Listed,
-    );
+    let as_tokens = bridge::call(echo_call_site_tokens, TokenStream::new(), item, listed);
     let consts = format!(
         "pub const AS_TEXT: &str = {:?}; pub const AS_TOKENS: &str = {:?};",
         format!("{:?}", as_text),
@@ -98,17 +98,12 @@ pub fn instrument_both_ways(args: TokenStream, item: TokenStream) -> TokenStream
             _ => None,
         })
         .expect("a function");
-    let listed = bridge::call(
-        kelvo_instrument_expand,
-        args.clone(),
-        item.clone(),
-        bridge::Body::Listed,
-    );
+    let listed = bridge::call(kelvo_instrument_expand, args.clone(), item.clone(), listed);
     let sent = bridge::call(
         kelvo_instrument_expand,
         args,
         item.clone(),
-        bridge::Body::UnlistedWhenUnread,
+        bridge::unread_body,
     );
     let ways = format!(
         "pub const {}: (bool, &'static str, &'static str) = ({}, {:?}, {:?});",
@@ -134,6 +129,5 @@ pub fn answer(args: TokenStream, item: TokenStream) -> TokenStream {
         .filter(|b| !b.is_empty())
         .map(|b| b.parse::<u8>().expect("an answer byte"))
         .collect();
-    bridge::Input::new(TokenStream::new(), item, bridge::Body::UnlistedWhenUnread)
-        .tokens_from(&bytes)
+    bridge::Input::new(TokenStream::new(), item, bridge::unread_body).tokens_from(&bytes)
 }

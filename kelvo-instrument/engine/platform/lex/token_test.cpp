@@ -5,7 +5,7 @@
 
 #include "platform/lex/compile_error.hpp"
 #include "platform/lex/render.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/lex/input_ref.hpp"
 #include "platform/syntax/parse_expr_test_support.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo::syntax {
 namespace {

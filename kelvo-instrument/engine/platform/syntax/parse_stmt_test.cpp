@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/syntax/parse_expr_test_support.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo::syntax {
 namespace {

@@ -15,8 +15,8 @@
 #include "platform/lex/render.hpp"
 #include "platform/syntax/parse_internal.hpp"
 #include "platform/syntax/views.hpp"
-#include "tests/echo/cpp/syntax_testing.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/syntax_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo::syntax::test {
 

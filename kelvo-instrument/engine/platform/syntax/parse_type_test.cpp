@@ -1,5 +1,5 @@
 #include "platform/syntax/parse_test_support.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo::syntax {
 namespace {

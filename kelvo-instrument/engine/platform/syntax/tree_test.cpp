@@ -4,7 +4,7 @@
 
 #include "platform/syntax/parse_test_support.hpp"
 #include "platform/syntax/parser.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo::syntax {
 namespace {

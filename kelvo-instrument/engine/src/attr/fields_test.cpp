@@ -5,7 +5,7 @@
 #include "platform/lex/render.hpp"
 #include "src/attr/args_testing.hpp"
 #include "src/attr/leftovers.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo {
 namespace {

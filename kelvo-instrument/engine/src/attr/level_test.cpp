@@ -6,7 +6,7 @@
 #include "src/attr/args_testing.hpp"
 #include "src/attr/instrument_args.hpp"
 #include "src/attr/leftovers.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo {
 namespace {

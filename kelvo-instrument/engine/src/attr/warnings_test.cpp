@@ -3,7 +3,7 @@
 #include "platform/lex/render.hpp"
 #include "src/attr/args_testing.hpp"
 #include "src/attr/instrument_args.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo {
 namespace {

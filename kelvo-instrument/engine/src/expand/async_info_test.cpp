@@ -1,7 +1,7 @@
 #include "src/expand/async_info.hpp"
 
 #include "src/expand/expand_test_support.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo {
 namespace {

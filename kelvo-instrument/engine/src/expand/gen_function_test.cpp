@@ -2,7 +2,7 @@
 
 #include "src/expand/expand_test_support.hpp"
 #include "src/expand/maybe_item_fn.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/lex/render.hpp"
 #include "platform/syntax/parser.hpp"
 #include "src/attr/args_testing.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo {
 namespace {

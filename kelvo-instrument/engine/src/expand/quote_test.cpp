@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/lex/render.hpp"
-#include "tests/echo/cpp/token_testing.hpp"
+#include "testing/token_testing.hpp"
 
 namespace kelvo {
 namespace {

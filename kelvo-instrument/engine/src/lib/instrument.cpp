@@ -1,9 +1,9 @@
 #include "src/lib/instrument.hpp"
 
-#include <exception>
 #include <string>
 
 #include "platform/lex/compile_error.hpp"
+#include "platform/lex/internal_error.hpp"
 #include "platform/lex/raw_form.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/syntax/parser.hpp"
@@ -58,37 +58,23 @@ TokenStream instrument_speculative(InstrumentArgs args, const TokenStream& item)
   return gen_function(fn, std::move(args), name_text(fn.signature), std::nullopt);
 }
 
-TokenStream internal_error(std::string_view what) {
-  return to_compile_error(Error(diagnostic<Diag::InternalError>(what), kCallSite));
-}
-
 }  // namespace
 
 TokenStream instrument(const TokenStream& args, const TokenStream& item) {
-  try {
-    // A raw identifier with no raw form (`r#self`) could reach the answer as a copy (a field's name, a
-    // parameter, a rename), which no token carries: the user's error, which the compiler reports too, is
-    // reported at the user's token in place of the expansion.
-    for (const TokenStream* in : {&args, &item})
-      if (Status s = check_raw_forms(*in); !s) return to_compile_error(s.error());
-    Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
-    if (!parsed) return to_compile_error(parsed.error());
-    Result<TokenStream> precise = instrument_precise(*parsed, item);
-    if (precise) return std::move(precise).value();
-    return instrument_speculative(std::move(*parsed), item);
-  } catch (const std::exception& e) {
-    try {
-      return internal_error(e.what());
-    } catch (...) {
-      return TokenStream();
-    }
-  } catch (...) {
-    try {
-      return internal_error(diagnostic<Diag::UnknownException>());
-    } catch (...) {
-      return TokenStream();
-    }
-  }
+  return guarded(
+      [&] {
+        // A raw identifier with no raw form (`r#self`) could reach the answer as a copy (a field's name, a
+        // parameter, a rename), which no token carries: the user's error, which the compiler reports too, is
+        // reported at the user's token in place of the expansion.
+        for (const TokenStream* in : {&args, &item})
+          if (Status s = check_raw_forms(*in); !s) return to_compile_error(s.error());
+        Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
+        if (!parsed) return to_compile_error(parsed.error());
+        Result<TokenStream> precise = instrument_precise(*parsed, item);
+        if (precise) return std::move(precise).value();
+        return instrument_speculative(std::move(*parsed), item);
+      },
+      internal_error);
 }
 
 }  // namespace kelvo
