@@ -104,7 +104,7 @@ struct Toolchain {
 impl Toolchain {
     fn flags(&self, user: &[String]) -> Vec<String> {
         let mut flags: Vec<String> = CXX_FLAGS.iter().map(|f| f.to_string()).collect();
-        flags.push(optimisation().to_string());
+        flags.push(OPTIMISATION.to_string());
         if self.family == Family::Gcc {
             // Older GCCs report these inside libstdc++'s own string and
             // optional code when optimising (false positives fixed in later releases).
@@ -139,17 +139,9 @@ impl Toolchain {
     }
 }
 
-// Cargo builds a proc macro at opt-level 0 unless asked otherwise (in release
-// builds too), and so the engine at -Og: its expansions take about 15%
-// longer than at -O1 (bench/run.sh), for a quarter less compile time; -O0
-// makes them three times as long, -O2 is no faster than -O1 and -Os slower at
-// both. A build that asks for an optimised macro gets -O1.
-fn optimisation() -> &'static str {
-    match env::var("OPT_LEVEL").as_deref() {
-        Ok("0") | Ok("1") | Err(_) => "-Og",
-        Ok(_) => "-O1",
-    }
-}
+// The engine's one optimisation level, whatever the profile asks of the macro
+// crate (bench/README.md measures why): CXXFLAGS may still override it.
+const OPTIMISATION: &str = "-Og";
 
 fn needs_compiler(found: &str) -> ! {
     fail(&format!(
@@ -509,8 +501,8 @@ fn objects_key(cxx: &str, program: Option<&Path>, version: &str, flags: &[String
 // its sources, since most of a file's compile time is the standard headers
 // and instantiations every part repeats. A part is a run of neighbours in
 // path order: the files of one folder include the same headers and use the
-// same templates, which the part then compiles once (at -Og, 0.4 s less CPU
-// in all than spreading them, at two parts and at six). Parts are balanced by
+// same templates, which the part then compiles once (less CPU in all than
+// spreading them: bench/README.md). Parts are balanced by
 // their statements (see `statements`), weighed by what a statement costs in
 // their folder (`cost_per_statement`), which follow compile time better than
 // size does (the Unicode tables are large but cheap); a part whose list is

@@ -23,12 +23,12 @@ template <class Make>
 void answer(const std::uint8_t* in, std::size_t len, kelvo_sink sink, void* ctx, Make make) noexcept {
   Bytes out = guarded(
       [&] {
-        if (in == nullptr && len != 0) return internal_error("malformed token buffer: no data");
+        if (in == nullptr && len != 0) return internal_error(diagnostic<Diag::MalformedBuffer>("no data"));
         Result<Input> input = decode_input(ByteView(in, len));
         Result<Bytes> made = input ? make(static_cast<const Input&>(*input)) : Result<Bytes>(input.error());
         return made ? std::move(made).value() : internal_error(made.error().message());
       },
-      [](const char* what) { return internal_error(what); });
+      [](std::string_view what) { return internal_error(what); });
   sink(ctx, out.data(), out.size());
 }
 

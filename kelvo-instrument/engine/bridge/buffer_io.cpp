@@ -5,7 +5,7 @@
 namespace kelvo::bridge {
 
 Error malformed(std::string_view what) {
-  return Error("malformed token buffer: " + std::string(what), kCallSite);
+  return Error(diagnostic<Diag::MalformedBuffer>(what), kCallSite);
 }
 
 void write_token(Writer& w, const Token& t) {

@@ -5,9 +5,9 @@
 namespace kelvo {
 namespace {
 
-std::unique_ptr<std::vector<Diagnostic>> one_message(std::string message, SpanId start, SpanId end) {
+std::unique_ptr<std::vector<Diagnostic>> one_message(std::string_view message, SpanId start, SpanId end) {
   auto list = std::make_unique<std::vector<Diagnostic>>();
-  list->push_back({std::move(message), start, end});
+  list->push_back({std::string(message), start, end});
   return list;
 }
 
@@ -15,10 +15,10 @@ std::unique_ptr<std::vector<Diagnostic>> one_message(std::string message, SpanId
 
 void Error::drop(std::vector<Diagnostic>* list) { std::unique_ptr<std::vector<Diagnostic>> owned(list); }
 
-Error::Error(std::string message, SpanId span) : list_(one_message(std::move(message), span, span).release()) {}
+Error::Error(std::string_view message, SpanId span) : list_(one_message(message, span, span).release()) {}
 
-Error::Error(std::string message, SpanId start, SpanId end)
-    : list_(one_message(std::move(message), start, end).release()) {}
+Error::Error(std::string_view message, SpanId start, SpanId end)
+    : list_(one_message(message, start, end).release()) {}
 
 Error::Error(const Error& o) { *this = o; }
 
@@ -34,15 +34,6 @@ Error& Error::operator=(const Error& o) {
 const std::vector<Diagnostic>& Error::messages() const {
   static const std::vector<Diagnostic> kNone;
   return list_ ? *list_ : kNone;
-}
-
-void Error::combine(Error other) {
-  if (!other.list_) return;
-  if (!list_) {
-    list_ = std::exchange(other.list_, nullptr);
-    return;
-  }
-  for (Diagnostic& m : *other.list_) list_->push_back(std::move(m));
 }
 
 }  // namespace kelvo

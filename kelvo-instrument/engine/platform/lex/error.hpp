@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/lex/diagnostics.hpp"
 #include "platform/lex/token.hpp"
 
 namespace kelvo {
@@ -25,8 +27,8 @@ struct Diagnostic {
 class Error {
  public:
   Error() = default;
-  Error(std::string message, SpanId span);
-  Error(std::string message, SpanId start, SpanId end);
+  Error(std::string_view message, SpanId span);
+  Error(std::string_view message, SpanId start, SpanId end);
   Error(const Error& o);
   Error& operator=(const Error& o);
   Error(Error&& o) noexcept : list_(std::exchange(o.list_, nullptr)) {}
@@ -45,7 +47,6 @@ class Error {
   // The first message's text and start span: what a single-message error says.
   const std::string& message() const { return messages().front().message; }
   SpanId span() const { return messages().front().start; }
-  void combine(Error other);
 
  private:
   static void drop(std::vector<Diagnostic>* list);

@@ -37,7 +37,7 @@ Result<TokenStream> resolve_refs(const TokenStream& out, const TokenStream& args
     }
     std::size_t off = 0;
     const TokenStream* s = referenced_tree(t, args, item, off);
-    if (s == nullptr) return Error("a reference to no tree of the input", t.span);
+    if (s == nullptr) return Error(diagnostic<Diag::NoSuchInputTree>(), t.span);
     plain.append_copy(*s, off, s->tree_end(off));
   }
   return plain;

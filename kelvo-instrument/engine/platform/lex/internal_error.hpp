@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "platform/lex/diagnostics.hpp"
 #include "platform/lex/token.hpp"
 
 namespace kelvo {
@@ -18,7 +19,7 @@ namespace detail {
 
 // `on_fault(what)`, or an empty answer when that throws too.
 template <class OnFault>
-auto fault_answer(OnFault& on_fault, const char* what) noexcept -> decltype(on_fault(what)) {
+auto fault_answer(OnFault& on_fault, std::string_view what) noexcept -> decltype(on_fault(what)) {
   try {
     return on_fault(what);
   } catch (...) {
@@ -35,11 +36,11 @@ auto guarded(Work work, OnFault on_fault) noexcept -> decltype(work()) {
   try {
     return work();
   } catch (const std::bad_alloc&) {
-    return detail::fault_answer(on_fault, "out of memory");
+    return detail::fault_answer(on_fault, diagnostic<Diag::OutOfMemory>());
   } catch (const std::exception& e) {
-    return detail::fault_answer(on_fault, e.what());
+    return detail::fault_answer(on_fault, std::string_view(e.what()));
   } catch (...) {
-    return detail::fault_answer(on_fault, "unknown exception");
+    return detail::fault_answer(on_fault, diagnostic<Diag::UnknownException>());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/lex/render.hpp"
 
@@ -31,7 +32,7 @@ TEST(Guarded, WorkThatSucceedsIsTheAnswerAndAFaultyReportIsEmpty) {
   TokenStream made;
   made.ident("done", kCallSite);
   EXPECT_EQ(render(guarded([&] { return made; }, internal_error)), "done");
-  auto faulty = [](const char*) -> TokenStream { throw std::bad_alloc(); };
+  auto faulty = [](std::string_view) -> TokenStream { throw std::bad_alloc(); };
   EXPECT_TRUE(guarded([]() -> TokenStream { throw 1; }, faulty).empty());
 }
 

@@ -78,7 +78,7 @@ class Lexer {
       if (error_ || i >= s_.size()) break;
       i = token(i);
     }
-    if (!error_ && !open_.empty()) fail(s_.size(), "this file contains an unclosed delimiter: " + unclosed());
+    if (!error_ && !open_.empty()) fail(s_.size(), diagnostic<Diag::UnclosedDelimiter>(unclosed()));
     if (error_) return *error_;
     out_.end = pos(s_.size());
     return std::move(out_);
@@ -121,8 +121,8 @@ class Lexer {
   }
 
   // Records the first error; returns false so that callers can `return fail(...)`.
-  bool fail(std::size_t i, std::string message) {
-    if (!error_) error_ = LexError{std::move(message), pos(i)};
+  bool fail(std::size_t i, std::string_view message) {
+    if (!error_) error_ = LexError{std::string(message), pos(i)};
     return false;
   }
 
@@ -262,7 +262,7 @@ class Lexer {
         i = e;
       } else if (c == '/' && at(i + 1) == '*') {
         auto e = block_comment_end(i);
-        if (!e) return fail(i, "unterminated block comment"), i;
+        if (!e) return fail(i, diagnostic<Diag::UnterminatedBlockComment>()), i;
         Doc d = block_doc(i);
         if (d != Doc::None && !doc_comment(i, d, i + 3, *e - 2, "block doc-comment")) return i;
         i = *e;
@@ -276,7 +276,7 @@ class Lexer {
   // `#` [`!`] `[doc = "..."]`, every token at the comment's start; the text is debug-escaped.
   bool doc_comment(std::size_t i, Doc d, std::size_t b, std::size_t e, const char* what) {
     for (std::size_t k = b; k < e; ++k)
-      if (s_[k] == '\r') return fail(k, std::string("bare CR not allowed in ") + what);
+      if (s_[k] == '\r') return fail(k, diagnostic<Diag::BareCrIn>(what));
     std::string lit = "\"";
     for (std::size_t k = b; k < e; ++k) append_debug_escaped(lit, s_[k]);
     lit += '"';
@@ -324,8 +324,8 @@ class Lexer {
     }
     if (is_digit(c)) return number(i);
     if (is_id_start(c)) return word(i);
-    if (unicode::is_emoji(c)) return fail(i, "emoji cannot be used as an identifier: `" + text(i, i + 1) + "`"), i;
-    return fail(i, "unknown start of token: " + debug_escaped(c)), i;
+    if (unicode::is_emoji(c)) return fail(i, diagnostic<Diag::EmojiIdentifier>(text(i, i + 1))), i;
+    return fail(i, diagnostic<Diag::UnknownTokenStart>(debug_escaped(c))), i;
   }
 
   std::size_t open_group(std::size_t i, Delim d) {
@@ -335,14 +335,13 @@ class Lexer {
   }
 
   std::size_t close_group(std::size_t i, Delim d) {
-    if (open_.empty()) return fail(i, std::string("unexpected closing delimiter: `") + close_char(d) + "`"), i;
+    if (open_.empty()) return fail(i, diagnostic<Diag::UnexpectedClosingDelimiter>(std::string(1, close_char(d)))), i;
     const OpenGroup& g = open_.back();
     if (g.delim != d) {
       // As rustc, at the delimiter left open.
       std::string closer = std::string("`") + close_char(d) + "`";
-      return fail(g.at, "mismatched closing delimiter: " + closer + "; the `" + open_char(g.delim) + "` at " +
-                            where(g.at) + " is unclosed, and the " + closer + " at " + where(i) +
-                            " does not match it"),
+      return fail(g.at, diagnostic<Diag::MismatchedClosingDelimiter>(closer, std::string(1, open_char(g.delim)),
+                                                                      where(g.at), closer, where(i))),
              i;
     }
     open_.pop_back();
@@ -360,7 +359,7 @@ class Lexer {
   std::optional<std::size_t> suffix(std::size_t j) {
     if (!is_id_start(at(j))) return j;
     std::size_t e = eat_while_id_continue(j + 1);
-    if (e == j + 1 && s_[j] == '_') return fail(j, "underscore literal suffix is not allowed"), std::nullopt;
+    if (e == j + 1 && s_[j] == '_') return fail(j, diagnostic<Diag::UnderscoreSuffix>()), std::nullopt;
     return e;
   }
 
@@ -377,9 +376,9 @@ class Lexer {
     std::size_t e = eat_while_id_continue(i + 1);
     char32_t after = at(e);
     if (after == '#' || after == '"' || after == '\'')
-      return fail(i, "prefix `" + text(i, e) + "` is unknown (reserved since Rust 2021)"), i;
+      return fail(i, diagnostic<Diag::ReservedPrefix>(text(i, e))), i;
     if (after != kEnd && unicode::is_emoji(after))
-      return fail(i, "identifiers cannot contain emoji: `" + text(i, e + 1) + "`"), i;
+      return fail(i, diagnostic<Diag::EmojiInIdentifier>(text(i, e + 1))), i;
     out_.tokens.ident(ident_text(i, e), span_at(i));
     return e;
   }
@@ -398,20 +397,20 @@ class Lexer {
     bool can_be_lifetime = g != '\'' && (is_id_start(f) || is_digit(f));
     if (!can_be_lifetime) {
       auto e = char_literal_end(i + 1);
-      if (!e) return fail(i, "unterminated character literal"), i;
+      if (!e) return fail(i, diagnostic<Diag::UnterminatedChar>()), i;
       return finish_quoted(i, i + 1, *e, QuoteKind::Char);
     }
     if (f == 'r' && g == '#' && is_id_start(at(i + 3))) {
       std::size_t e = eat_while_id_continue(i + 4);
       std::string_view name = ident_text(i + 3, e);
       if (has_no_raw_form(name)) return fail(i, no_raw_form_message(name, true)), i;
-      if (at(e) == '\'') return fail(i, "character literal may only contain one codepoint"), i;
+      if (at(e) == '\'') return fail(i, diagnostic<Diag::CharOneCodepoint>()), i;
       return lifetime(i, name, true, e);
     }
     std::size_t e = eat_while_id_continue(i + 2);
-    if (at(e) == '\'') return fail(i, "character literal may only contain one codepoint"), i;
-    if (is_digit(f)) return fail(i, "lifetimes cannot start with a number"), i;
-    if (at(e) == '#') return fail(i, "prefix `" + text(i, e) + "` is unknown (reserved since Rust 2021)"), i;
+    if (at(e) == '\'') return fail(i, diagnostic<Diag::CharOneCodepoint>()), i;
+    if (is_digit(f)) return fail(i, diagnostic<Diag::LifetimeStartsWithNumber>()), i;
+    if (at(e) == '#') return fail(i, diagnostic<Diag::ReservedPrefix>(text(i, e))), i;
     return lifetime(i, ident_text(i + 1, e), false, e);
   }
 
@@ -439,7 +438,7 @@ class Lexer {
   std::size_t quoted_literal(std::size_t start, std::size_t q, QuoteKind kind) {
     if (kind == QuoteKind::Byte) {
       auto e = char_literal_end(q + 1);
-      if (!e) return fail(start, "unterminated byte constant"), start;
+      if (!e) return fail(start, diagnostic<Diag::UnterminatedByte>()), start;
       return finish_quoted(start, q + 1, *e, kind);
     }
     std::size_t j = q + 1;
@@ -448,9 +447,9 @@ class Lexer {
       if (c == '"') return finish_quoted(start, q + 1, j + 1, kind);
       j += c == '\\' && (at(j + 1) == '\\' || at(j + 1) == '"') ? 2 : 1;
     }
-    return fail(start, kind == QuoteKind::Str ? "unterminated double quote string"
-                       : kind == QuoteKind::ByteStr ? "unterminated double quote byte string"
-                                                 : "unterminated C string"),
+    return fail(start, kind == QuoteKind::Str ? diagnostic<Diag::UnterminatedString>()
+                       : kind == QuoteKind::ByteStr ? diagnostic<Diag::UnterminatedByteString>()
+                                                 : diagnostic<Diag::UnterminatedCString>()),
            start;
   }
 
@@ -459,8 +458,8 @@ class Lexer {
     auto count = check_quoted(b, e - 1, kind);
     if (!count) return start;
     if (kind == QuoteKind::Char || kind == QuoteKind::Byte) {
-      if (*count == 0) return fail(b, "empty character literal"), start;
-      if (*count > 1) return fail(start, "character literal may only contain one codepoint"), start;
+      if (*count == 0) return fail(b, diagnostic<Diag::EmptyChar>()), start;
+      if (*count > 1) return fail(start, diagnostic<Diag::CharOneCodepoint>()), start;
     }
     auto end = suffix(e);
     if (!end) return start;
@@ -479,11 +478,11 @@ class Lexer {
       char32_t c = s_[i];
       if (c != '\\') {
         if (single && (c == '\t' || c == '\n' || c == '\r' || c == '\''))
-          return fail(i, "character constant must be escaped: `" + debug_escaped(c) + "`"), std::nullopt;
-        if (c == '\r') return fail(i, "bare CR not allowed in string, use `\\r` instead"), std::nullopt;
+          return fail(i, diagnostic<Diag::CharMustBeEscaped>(debug_escaped(c))), std::nullopt;
+        if (c == '\r') return fail(i, diagnostic<Diag::BareCrInString>()), std::nullopt;
         if (bytes && c >= 0x80)
-          return fail(i, kind == QuoteKind::Byte ? "non-ASCII character in byte literal"
-                                              : "non-ASCII character in byte string literal"),
+          return fail(i, kind == QuoteKind::Byte ? diagnostic<Diag::NonAsciiInByte>()
+                                              : diagnostic<Diag::NonAsciiInByteString>()),
                  std::nullopt;
         if (kind == QuoteKind::CStr && c == 0) return null_in_c_string(i), std::nullopt;
         ++i, ++count;
@@ -497,29 +496,29 @@ class Lexer {
           break;
         case 'x': {
           if (i + 3 >= e || !is_hex(s_[i + 2]) || !is_hex(s_[i + 3]))
-            return fail(i, "invalid `\\x` escape: two hexadecimal digits must follow"), std::nullopt;
+            return fail(i, diagnostic<Diag::InvalidHexEscape>()), std::nullopt;
           unsigned v = hex_value(at(i + 2)) * 16 + hex_value(at(i + 3));
           if ((kind == QuoteKind::Char || kind == QuoteKind::Str) && v > 0x7F)
-            return fail(i, "out of range hex escape (at most \\x7f outside byte literals)"), std::nullopt;
+            return fail(i, diagnostic<Diag::HexEscapeOutOfRange>()), std::nullopt;
           if (kind == QuoteKind::CStr && v == 0) return null_in_c_string(i), std::nullopt;
           i += 4, ++count;
           break;
         }
         case 'u': {
-          if (bytes) return fail(i, "unicode escape in a byte literal"), std::nullopt;
+          if (bytes) return fail(i, diagnostic<Diag::UnicodeEscapeInByte>()), std::nullopt;
           auto next = unicode_escape(i, e, kind);
           if (!next) return std::nullopt;
           i = *next, ++count;
           break;
         }
         case '\n':
-          if (single) return fail(i, "unknown character escape: `\\n`"), std::nullopt;
+          if (single) return fail(i, diagnostic<Diag::UnknownEscape>("\\n")), std::nullopt;
           // A line continuation: the line end and the leading whitespace of the next line vanish.
           i += 2;
           while (i < e && (s_[i] == ' ' || s_[i] == '\t' || s_[i] == '\n' || s_[i] == '\r')) ++i;
           break;
         default:
-          return fail(i, "unknown character escape: `" + (n == kEnd ? std::string() : debug_escaped(n)) + "`"),
+          return fail(i, diagnostic<Diag::UnknownEscape>(n == kEnd ? std::string() : debug_escaped(n))),
                  std::nullopt;
       }
     }
@@ -529,25 +528,25 @@ class Lexer {
   // `\u{...}` at `i`: 1 to 6 hex digits (`_` allowed after the first) naming a scalar value.
   std::optional<std::size_t> unicode_escape(std::size_t i, std::size_t e, QuoteKind kind) {
     std::size_t j = i + 2;
-    if (j >= e || s_[j] != '{') return fail(i, "incorrect unicode escape sequence: `\\u{...}` expected"), std::nullopt;
+    if (j >= e || s_[j] != '{') return fail(i, diagnostic<Diag::IncorrectUnicodeEscape>()), std::nullopt;
     ++j;
-    if (j < e && s_[j] == '}') return fail(i, "empty unicode escape"), std::nullopt;
-    if (j < e && s_[j] == '_') return fail(j, "invalid start of unicode escape: `_`"), std::nullopt;
+    if (j < e && s_[j] == '}') return fail(i, diagnostic<Diag::EmptyUnicodeEscape>()), std::nullopt;
+    if (j < e && s_[j] == '_') return fail(j, diagnostic<Diag::UnicodeEscapeStart>()), std::nullopt;
     std::uint32_t v = 0;
     int digits = 0;
     for (; j < e && s_[j] != '}'; ++j) {
       if (s_[j] == '_') continue;
-      if (!is_hex(s_[j])) return fail(j, "invalid character in unicode escape: `" + debug_escaped(s_[j]) + "`"), std::nullopt;
-      if (++digits > 6) return fail(i, "overlong unicode escape"), std::nullopt;
+      if (!is_hex(s_[j])) return fail(j, diagnostic<Diag::UnicodeEscapeChar>(debug_escaped(s_[j]))), std::nullopt;
+      if (++digits > 6) return fail(i, diagnostic<Diag::OverlongUnicodeEscape>()), std::nullopt;
       v = v * 16 + hex_value(s_[j]);
     }
-    if (j >= e) return fail(i, "unterminated unicode escape"), std::nullopt;
-    if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return fail(i, "invalid unicode character escape"), std::nullopt;
+    if (j >= e) return fail(i, diagnostic<Diag::UnterminatedUnicodeEscape>()), std::nullopt;
+    if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return fail(i, diagnostic<Diag::InvalidUnicodeChar>()), std::nullopt;
     if (kind == QuoteKind::CStr && v == 0) return null_in_c_string(i), std::nullopt;
     return j + 1;
   }
 
-  bool null_in_c_string(std::size_t i) { return fail(i, "null characters in C string literals are not supported"); }
+  bool null_in_c_string(std::size_t i) { return fail(i, diagnostic<Diag::NulInCString>()); }
 
   // `r"..."`, `r#"..."#`, with the prefix `r`, `br` or `cr`; `h` is at the first `#` or `"`.
   std::size_t raw_string(std::size_t start, std::size_t h, QuoteKind kind) {
@@ -555,10 +554,10 @@ class Lexer {
     while (at(h + hashes) == '#') ++hashes;
     std::size_t q = h + hashes;
     if (hashes > 255)
-      return fail(start, "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols"), start;
+      return fail(start, diagnostic<Diag::TooManyRawHashes>()), start;
     if (at(q) != '"') {
       std::string found = at(q) == kEnd ? std::string("end of input") : debug_escaped(at(q));
-      return fail(start, "found invalid character; only `#` is allowed in raw string delimitation: " + found), start;
+      return fail(start, diagnostic<Diag::RawDelimiterChar>(found)), start;
     }
     for (std::size_t j = q + 1; j < s_.size(); ++j) {
       if (s_[j] != '"') continue;
@@ -567,8 +566,8 @@ class Lexer {
       if (k < hashes) continue;
       for (std::size_t x = q + 1; x < j; ++x) {
         char32_t c = s_[x];
-        if (c == '\r') return fail(x, "bare CR not allowed in raw string"), start;
-        if (kind == QuoteKind::ByteStr && c >= 0x80) return fail(x, "non-ASCII character in raw byte string literal"), start;
+        if (c == '\r') return fail(x, diagnostic<Diag::BareCrInRawString>()), start;
+        if (kind == QuoteKind::ByteStr && c >= 0x80) return fail(x, diagnostic<Diag::NonAsciiInRawByteString>()), start;
         if (kind == QuoteKind::CStr && c == 0) return null_in_c_string(x), start;
       }
       auto end = suffix(j + 1 + hashes);
@@ -576,7 +575,7 @@ class Lexer {
       out_.tokens.literal(token_text(start, *end), span_at(start));
       return *end;
     }
-    return fail(start, "unterminated raw string"), start;
+    return fail(start, diagnostic<Diag::UnterminatedRawString>()), start;
   }
 
   // Integer and float literals with their base prefix, `_` separators, exponent and suffix.
@@ -591,7 +590,7 @@ class Lexer {
       }
       return any;
     };
-    auto no_digits = [&] { return fail(i, "no valid digits found for number"), i; };
+    auto no_digits = [&] { return fail(i, diagnostic<Diag::NoDigits>()), i; };
     if (s_[i] == '0' && (at(j) == 'b' || at(j) == 'o' || at(j) == 'x')) {
       base = at(j) == 'b' ? 2 : at(j) == 'o' ? 8 : 16;
       ++j;
@@ -620,12 +619,12 @@ class Lexer {
     }
     if (is_float && base != 10) {
       const char* name = base == 2 ? "binary" : base == 8 ? "octal" : "hexadecimal";
-      return fail(i, std::string(name) + " float literal is not supported"), i;
+      return fail(i, diagnostic<Diag::FloatBase>(name)), i;
     }
     if (base == 2 || base == 8) {
       for (std::size_t k = i + 2; k < digits_end; ++k)
         if (s_[k] != '_' && s_[k] - '0' >= base)
-          return fail(k, "invalid digit for a base " + std::to_string(base) + " literal"), i;
+          return fail(k, diagnostic<Diag::DigitForBase>(std::to_string(base))), i;
     }
     auto end = suffix(j);
     if (!end) return i;
@@ -633,7 +632,7 @@ class Lexer {
     return *end;
   }
 
-  std::size_t exponent_error(std::size_t i) { return fail(i, "expected at least one digit in exponent"), i; }
+  std::size_t exponent_error(std::size_t i) { return fail(i, diagnostic<Diag::ExponentDigit>()), i; }
 
   std::string_view source_;
   std::vector<char32_t> s_;

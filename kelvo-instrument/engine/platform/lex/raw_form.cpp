@@ -5,7 +5,7 @@ namespace kelvo {
 bool has_no_raw_form(std::string_view word) { return !has_raw_form(keyword_of(word)); }
 
 std::string no_raw_form_message(std::string_view word, bool lifetime) {
-  return "`" + std::string(word) + "` cannot be a raw " + (lifetime ? "lifetime" : "identifier");
+  return lifetime ? diagnostic<Diag::NoRawLifetime>(word) : diagnostic<Diag::NoRawIdentifier>(word);
 }
 
 Status check_raw_forms(const TokenStream& ts) {

@@ -162,21 +162,20 @@ struct Token KELVO_TOKEN_BASE {
   static constexpr std::uint8_t kDelimMask = 3, kJoint = 4, kRaw = 8, kPlainWord = 16;
   static constexpr std::uint8_t kInArena = 0xff, kInVocab = 0xfe;
 
-  // An identifier's raw flag, or else the keyword its text spells. These three make every text token,
-  // the input's too: inlined, not a call each at -Og.
-  [[gnu::always_inline]] void set_word(std::string_view text, bool raw) {
+  // An identifier's raw flag, or else the keyword its text spells.
+  void set_word(std::string_view text, bool raw) {
     if (raw) flags_ |= kRaw;
     else kw = keyword_of(text);
   }
   // Whether an identifier or literal of `text` (the keyword `kw`, if any) needs no arena.
-  [[gnu::always_inline]] static bool fits(std::string_view text, Kw kw) {
+  static bool fits(std::string_view text, Kw kw) {
     return text.size() <= kInline || kw != Kw::None;
   }
   // Requires fits(text, the keyword it spells unless raw).
   static Token inline_ident(std::string_view text, SpanId span, bool raw);
   // Puts a text that fits in place (or leaves it to the vocabulary). Two copies of a fixed size, which
   // may overlap, in place of a call that copies a variable one.
-  [[gnu::always_inline]] void set_text(std::string_view text) {
+  void set_text(std::string_view text) {
     const std::size_t n = text.size();
     if (n > kInline) {
       assert(kw != Kw::None);

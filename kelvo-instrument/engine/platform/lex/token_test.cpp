@@ -117,11 +117,10 @@ TEST(TokenStream, TellsPlainWords) {
   }
 }
 
-TEST(CompileError, EachMessageGetsItsOwnCallWithStartAndEndSpans) {
-  Error e("first", 3, 4);
-  e.combine(Error("say \"hi\"", 7));
-  EXPECT_EQ(render_with_spans(to_compile_error(e)),
-            ":@3:@3 core@3 :@3:@3 compile_error@3 !@3 {@4 \"first\"@4 } "
+TEST(CompileError, TheCallHasTheStartSpanAndItsTextTheEndSpan) {
+  EXPECT_EQ(render_with_spans(to_compile_error(Error("first", 3, 4))),
+            ":@3:@3 core@3 :@3:@3 compile_error@3 !@3 {@4 \"first\"@4 }");
+  EXPECT_EQ(render_with_spans(to_compile_error(Error("say \"hi\"", 7))),
             ":@7:@7 core@7 :@7:@7 compile_error@7 !@7 {@7 \"say \\\"hi\\\"\"@7 }");
   // The first `:` of each pair is joint, the second alone; `!` is alone.
   TokenStream ts = to_compile_error(Error("m", 1));

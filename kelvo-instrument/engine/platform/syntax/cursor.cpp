@@ -12,14 +12,14 @@ const Token& placeholder() {
   return kNone;
 }
 
-const char* group_name(Delim d) {
+std::string_view group_name(Delim d) {
   switch (d) {
-    case Delim::Paren: return "expected parentheses";
-    case Delim::Brace: return "expected curly braces";
-    case Delim::Bracket: return "expected square brackets";
-    case Delim::None: return "expected invisible group";
+    case Delim::Paren: return diagnostic<Diag::ExpectedParentheses>();
+    case Delim::Brace: return diagnostic<Diag::ExpectedCurlyBraces>();
+    case Delim::Bracket: return diagnostic<Diag::ExpectedSquareBrackets>();
+    case Delim::None: return diagnostic<Diag::ExpectedInvisibleGroup>();
   }
-  return "expected group";
+  return diagnostic<Diag::ExpectedGroup>();
 }
 
 }  // namespace
@@ -88,8 +88,8 @@ bool Cursor::puncts_here(std::string_view chars) const {
 [[gnu::flatten]] bool Cursor::at_puncts(std::string_view chars) const { return puncts_here(chars); }
 
 Error Cursor::error(std::string_view message) const {
-  if (eof()) return Error("unexpected end of input, " + std::string(message), end_span_);
-  return Error(std::string(message), (*ts_)[pos_].span);
+  if (eof()) return Error(diagnostic<Diag::EndOfInputInstead>(message), end_span_);
+  return Error(message, (*ts_)[pos_].span);
 }
 
 const Token& Cursor::bump() {
@@ -126,12 +126,12 @@ void Cursor::bump_puncts(std::string_view chars) {
 
 Status Cursor::expect(Kw k) {
   if (eat(k)) return ok_status();
-  return error("expected `" + std::string(spelling(k)) + "`");
+  return error(diagnostic<Diag::Expected>(spelling(k)));
 }
 
 Status Cursor::expect(Op op) {
   if (eat(op)) return ok_status();
-  return error("expected `" + std::string(spelling(op)) + "`");
+  return error(diagnostic<Diag::Expected>(spelling(op)));
 }
 
 [[gnu::flatten]] bool Cursor::eat_punct(char c) {
@@ -143,7 +143,7 @@ Status Cursor::expect(Op op) {
 
 Status Cursor::expect_punct(char c) {
   if (eat_punct(c)) return ok_status();
-  return error(std::string("expected `") + c + "`");
+  return error(diagnostic<Diag::Expected>(std::string_view(&c, 1)));
 }
 
 Cursor Cursor::enter_group() {
@@ -163,22 +163,15 @@ Result<Cursor> Cursor::expect_group(Delim d) {
 Error Lookahead::error() const {
   const std::vector<std::string_view>& all = cur_.state().tried;
   std::span<const std::string_view> tried(all.data() + begin_, all.size() - begin_);
-  if (tried.empty()) return cur_.eof() ? Error("unexpected end of input", cur_.end_span()) : cur_.error("unexpected token");
-  std::string msg = "expected ";
-  if (tried.size() == 1) {
-    msg += tried[0];
-  } else if (tried.size() == 2) {
-    msg += tried[0];
-    msg += " or ";
-    msg += tried[1];
-  } else {
-    msg = "expected one of: ";
-    for (std::size_t i = 0; i < tried.size(); ++i) {
-      if (i) msg += ", ";
-      msg += tried[i];
-    }
+  if (tried.empty()) return cur_.eof() ? Error(diagnostic<Diag::EndOfInput>(), cur_.end_span()) : cur_.error(diagnostic<Diag::UnexpectedToken>());
+  if (tried.size() == 1) return cur_.error(diagnostic<Diag::ExpectedTried>(tried[0]));
+  if (tried.size() == 2) return cur_.error(diagnostic<Diag::ExpectedTriedTwo>(tried[0], tried[1]));
+  std::string list;
+  for (std::size_t i = 0; i < tried.size(); ++i) {
+    if (i) list += ", ";
+    list += tried[i];
   }
-  return cur_.error(msg);
+  return cur_.error(diagnostic<Diag::ExpectedTriedMany>(list));
 }
 
 }  // namespace kelvo::syntax

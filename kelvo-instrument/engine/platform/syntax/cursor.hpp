@@ -48,7 +48,7 @@ struct ParseState {
   // began: one array for them all, so that trying alternatives allocates once per parse.
   std::vector<std::string_view> tried;
 
-  static Error stuck_error() { return Error("internal error: the parser seems stuck", kCallSite); }
+  static Error stuck_error() { return Error(diagnostic<Diag::ParserStuck>(), kCallSite); }
     // The result of a parse, or the internal error when the parser got stuck on the way.
   template <class T>
   Result<T> finish(Result<T> r) const {
@@ -209,7 +209,7 @@ class DepthGuard {
   }
   // The error to return when !ok(): raised at the current token.
   static Error too_deep(const Cursor& cur) {
-    return cur.state().stuck ? ParseState::stuck_error() : cur.error("nesting too deep");
+    return cur.state().stuck ? ParseState::stuck_error() : cur.error(diagnostic<Diag::NestingTooDeep>());
   }
 
  private:
@@ -234,7 +234,6 @@ class Lookahead {
     return matched;
   }
   bool peek(Kw k, std::string_view display) { return check(cur_.at(k), display); }
-  bool peek_punct(char c, std::string_view display) { return check(cur_.at_punct(c), display); }
   Error error() const;
 
  private:

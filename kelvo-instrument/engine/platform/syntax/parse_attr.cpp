@@ -12,7 +12,7 @@ bool at_inner_attr(const Cursor& cur) {
 }  // namespace
 
 Result<NodeId> parse_token_tree(Cursor& cur) {
-  if (cur.eof() || !cur.at().is_open()) return cur.error("expected one of: parentheses, curly braces, square brackets");
+  if (cur.eof() || !cur.at().is_open()) return cur.error(diagnostic<Diag::ExpectedAnyGroup>());
   Open tt = cur.open(SyntaxKind::TokenTree);
   cur.bump_tree();
   return cur.complete(tt);
@@ -22,7 +22,7 @@ Result<NodeId> parse_attr(Cursor& cur) {
   Open attr = cur.open(SyntaxKind::Attr);
   KELVO_CHECK(cur.expect_punct('#'));
   cur.eat_punct('!');
-  if (!cur.at_group(Delim::Bracket)) return cur.error("expected square brackets");
+  if (!cur.at_group(Delim::Bracket)) return cur.error(diagnostic<Diag::ExpectedSquareBrackets>());
   KELVO_CHECK(parse_token_tree(cur));
   return cur.complete(attr);
 }

@@ -80,8 +80,8 @@ Result<NodeId> parse_cast_type(Cursor& cur) {
     path_tokens.append_copy(probe.stream(), written.first_token, written.token_end);
     std::string name = render(path_tokens);
     bool shift = probe.at(Op::Shl);
-    return probe.error("`" + std::string(shift ? "<<" : "<") + "` is interpreted as a start of generic arguments for `" +
-                       name + "`, not a " + (shift ? "shift" : "comparison"));
+    return probe.error(
+        diagnostic<Diag::GenericArgumentsNotOperator>(shift ? "<<" : "<", name, shift ? "shift" : "comparison"));
   }
   return ty;
 }
@@ -123,14 +123,14 @@ Status parse_range_end(Cursor& cur, Restrictions r, bool inclusive) {
     rhs.allow_let = false;
     KELVO_CHECK(parse_binary(cur, rhs, kRange + 1));
   } else if (inclusive) {
-    return cur.error("inclusive range with no end");
+    return cur.error(diagnostic<Diag::InclusiveRangeNoEnd>());
   }
   return ok_status();
 }
 
 // At `..` or `..=` (the obsolete `...` is refused as rustc does), in `range`.
 Result<NodeId> parse_range_op(Cursor& cur, Restrictions r, Open range) {
-  if (cur.at(Op::DotDotDot)) return cur.error("unexpected token: `...`");
+  if (cur.at(Op::DotDotDot)) return cur.error(diagnostic<Diag::UnexpectedTokenIs>("..."));
   bool inclusive = cur.eat(Op::DotDotEq);
   if (!inclusive) cur.bump(Op::DotDot);
   KELVO_CHECK(parse_range_end(cur, r, inclusive));
@@ -159,7 +159,7 @@ Result<NodeId> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node
     if (!chain.link(t, lhs)) return DepthGuard::too_deep(cur);
     // A `let` stands only in `&&` and `||` chains (`if let A = b = c` is refused, as rustc does).
     if (r.allow_let && op->prec != kAnd && op->prec != kOr)
-      if (auto let = chain_let(t, lhs)) return Error("expected expression, found `let` statement", t.span(*let));
+      if (auto let = chain_let(t, lhs)) return Error(diagnostic<Diag::ExpectedExpressionNotLet>(), t.span(*let));
     if (op->prec == kCast) {
       Open cast = cur.open_before(lhs, SyntaxKind::CastExpr);
       cur.bump();
@@ -167,11 +167,11 @@ Result<NodeId> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node
       if (!chain.operand(t, ty)) return DepthGuard::too_deep(cur);
       lhs = cur.complete(cast);
       if (const char* what = postfix_after_cast(cur))
-        return Error(std::string("cast cannot be followed by ") + what, t.span(lhs));
+        return Error(diagnostic<Diag::CastFollowedBy>(what), t.span(lhs));
       continue;
     }
     if (op->prec == kRange) return parse_range_op(cur, r, cur.open_before(lhs, SyntaxKind::RangeExpr));
-    if (cur.at(Op::LArrow)) return cur.error("unexpected token: `<-`");
+    if (cur.at(Op::LArrow)) return cur.error(diagnostic<Diag::UnexpectedTokenIs>("<-"));
     SpanId op_span = cur.span();
     Open bin = cur.open_before(lhs, SyntaxKind::BinExpr);
     cur.bump_puncts(op->text);
@@ -181,10 +181,10 @@ Result<NodeId> parse_binary_rest(Cursor& cur, Restrictions r, int min_prec, Node
     if (!chain.operand(t, right)) return DepthGuard::too_deep(cur);
     lhs = cur.complete(bin);
     if (op->prec == kOr && r.allow_let && chain_let(t, lhs))
-      return Error("`||` operators are not supported in let chain conditions", op_span);
+      return Error(diagnostic<Diag::OrInLetChain>(), op_span);
     if (op->prec == kCompare) {
       std::optional<BinOp> after = peek_binop(cur);
-      if (after && after->prec == kCompare) return cur.error("comparison operators cannot be chained");
+      if (after && after->prec == kCompare) return cur.error(diagnostic<Diag::ChainedComparison>());
     }
   }
 }
@@ -239,7 +239,7 @@ Result<NodeId> parse_prefix_operand(Cursor& cur, Restrictions r) {
   if (next.is_punct('.') && cur.at(Op::DotDot))
     return parse_range_op(cur, operand, cur.open(SyntaxKind::RangeExpr));  // `&..`, `-..a`
   if (next.is(Kw::Let)) {
-    if (!r.allow_let) return cur.error("expected expression, found `let` statement");
+    if (!r.allow_let) return cur.error(diagnostic<Diag::ExpectedExpressionNotLet>());
     return parse_let(cur);
   }
   KELVO_TRY(NodeId atom, parse_atom(cur, r));

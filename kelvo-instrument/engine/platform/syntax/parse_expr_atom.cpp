@@ -42,7 +42,7 @@ Result<NodeId> parse_record(Cursor& cur, NodeId path) {
       if (!in.eof()) {
         KELVO_CHECK(parse_expr_with(in, {}));
       }
-      if (in.at_punct(',')) return in.error("cannot use a comma after the base struct");
+      if (in.at_punct(',')) return in.error(diagnostic<Diag::CommaAfterBaseStruct>());
       KELVO_CHECK(expect_end(in));
       break;
     }
@@ -61,7 +61,7 @@ Result<NodeId> parse_record(Cursor& cur, NodeId path) {
       KELVO_CHECK(parse_expr_with(in, {}));
     }
     in.complete(field);
-    if (!in.eat_punct(',') && !in.eof()) return in.error("expected `,`");
+    if (!in.eat_punct(',') && !in.eof()) return in.error(diagnostic<Diag::Expected>(","));
   }
   cur.complete(fields);
   return cur.complete(n);
@@ -90,7 +90,7 @@ Result<NodeId> parse_closure_params(Cursor& cur) {
     KELVO_CHECK(parse_pattern_no_top_alt(cur));
     if (cur.eat_punct(':')) KELVO_CHECK(parse_type(cur));
     cur.complete(param);
-    if (!cur.eat_punct(',') && !cur.at_punct('|')) return cur.error("expected `,`");
+    if (!cur.eat_punct(',') && !cur.at_punct('|')) return cur.error(diagnostic<Diag::Expected>(","));
   }
   return cur.complete(params);
 }
@@ -104,7 +104,7 @@ Result<NodeId> parse_closure(Cursor& cur, Restrictions r) {
   if (cur.at(Op::RArrow)) {
     KELVO_CHECK(parse_ret_type(cur, true));  // `|| -> dyn A + B { .. }`: the block ends the type
     // With a declared return type the body is a block.
-    if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
+    if (!cur.at_group(Delim::Brace)) return cur.error(diagnostic<Diag::ExpectedCurlyBraces>());
     KELVO_CHECK(finish_block_expr(cur, cur.open(SyntaxKind::BlockExpr)));
     return cur.complete(c);
   }
@@ -168,14 +168,14 @@ Result<NodeId> parse_word_atom(Cursor& cur, Restrictions r) {
   if (w == Kw::Do && cur.at(Kw::Yeet, 1)) return parse_jump(cur, r, SyntaxKind::YeetExpr);
   if (w == Kw::SelfValue || w == Kw::SelfType || w == Kw::Super || w == Kw::Crate || !is_keyword(w))
     return parse_path_expr(cur, r);
-  return cur.error("expected expression, found keyword `" + std::string(t.text()) + "`");
+  return cur.error(diagnostic<Diag::ExpectedExpressionNotKeyword>(t.text()));
 }
 
 }  // namespace
 
 Result<NodeId> parse_atom(Cursor& cur, Restrictions r) {
   const Token& t = cur.at();
-  if (cur.eof()) return cur.error("expected expression");
+  if (cur.eof()) return cur.error(diagnostic<Diag::ExpectedExpression>());
   if (t.is_literal()) return cur.bump_node(SyntaxKind::LiteralExpr);
   if (t.is_open(Delim::Paren)) return parse_paren(cur);
   if (t.is_open(Delim::Bracket)) return parse_array(cur);
@@ -187,7 +187,7 @@ Result<NodeId> parse_atom(Cursor& cur, Restrictions r) {
   if (t.is_punct('\'') && at_label(cur)) return parse_labeled(cur);
   if (t.is_ident()) return parse_word_atom(cur, r);
   if (t.is_punct('<') || (t.is_punct(':') && cur.at(Op::PathSep))) return parse_path_expr(cur, r);
-  return cur.error("expected expression");
+  return cur.error(diagnostic<Diag::ExpectedExpression>());
 }
 
 bool at_label(const Cursor& cur) {

@@ -22,7 +22,7 @@ Result<NodeId> parse_arm(Cursor& cur) {
   KELVO_CHECK(cur.expect(Op::FatArrow));
   KELVO_TRY(NodeId body, parse_expr_with(cur, Restrictions{.stmt = true}));
   bool block_like = is_block_like(cur.tree(), body);
-  if (!cur.eat_punct(',') && !block_like && !cur.eof()) return cur.error("expected `,`");
+  if (!cur.eat_punct(',') && !block_like && !cur.eof()) return cur.error(diagnostic<Diag::Expected>(","));
   return cur.complete(arm);
 }
 
@@ -66,7 +66,7 @@ Result<NodeId> parse_labeled(Cursor& cur) {
   cur.bump();  // the `:` that at_label saw
   cur.complete(label);
   if (cur.at(Kw::Loop) || cur.at(Kw::While) || cur.at(Kw::For)) return parse_loop_like(cur, e);
-  if (!cur.at_group(Delim::Brace)) return cur.error("expected `while`, `for`, `loop` or `{` after a label");
+  if (!cur.at_group(Delim::Brace)) return cur.error(diagnostic<Diag::ExpectedLoopAfterLabel>());
   return finish_block_expr(cur, e);
 }
 

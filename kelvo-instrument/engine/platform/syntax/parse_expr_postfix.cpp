@@ -47,9 +47,9 @@ Result<NodeId> parse_dot(Cursor& cur, NodeId e, ChainHeight& chain) {
       if (!chain.link(cur.tree(), inner)) return DepthGuard::too_deep(cur);
       return cur.complete(cur.open_before(inner, SyntaxKind::FieldExpr));
     }
-    return cur.error("unexpected token: `" + std::string(lit.text()) + "`");
+    return cur.error(diagnostic<Diag::UnexpectedTokenIs>(lit.text()));
   }
-  if (!next.is_ident()) return cur.error("expected identifier or integer");
+  if (!next.is_ident()) return cur.error(diagnostic<Diag::ExpectedIdentOrInteger>());
   SpanId name_span = cur.span();
   Open name_ref = cur.open(SyntaxKind::NameRef);
   KELVO_CHECK(parse_ident(cur));
@@ -58,7 +58,7 @@ Result<NodeId> parse_dot(Cursor& cur, NodeId e, ChainHeight& chain) {
     cur.bump(Op::PathSep);
     KELVO_TRY(NodeId args, parse_generic_args(cur));
     if (!chain.operand(cur.tree(), args)) return DepthGuard::too_deep(cur);
-    if (!cur.at_group(Delim::Paren)) return Error("field expressions cannot have generic arguments", name_span);
+    if (!cur.at_group(Delim::Paren)) return Error(diagnostic<Diag::FieldGenericArguments>(), name_span);
   }
   if (cur.at_group(Delim::Paren)) {
     n.kind = SyntaxKind::MethodCallExpr;

@@ -55,7 +55,7 @@ Result<NodeId> parse_where_pred(Cursor& cur) {
   } else {
     KELVO_CHECK(parse_type(cur));
   }
-  if (!cur.at_punct(':')) return cur.error("expected `:`");
+  if (!cur.at_punct(':')) return cur.error(diagnostic<Diag::Expected>(":"));
   KELVO_CHECK(parse_opt_colon_bounds(cur));
   return cur.complete(pred);
 }

@@ -76,7 +76,7 @@ Status parse_angle_list(Cursor& cur, F&& entry) {
   while (!cur.at_punct('>')) {
     KELVO_CHECK(entry());
     if (cur.at_punct('>')) break;
-    if (!cur.eat_punct(',')) return cur.error("expected `,` or `>`");
+    if (!cur.eat_punct(',')) return cur.error(diagnostic<Diag::ExpectedCommaOrAngle>());
   }
   cur.bump();
   return ok_status();

@@ -133,7 +133,7 @@ Status parse_fn_body(Cursor& cur) {
     KELVO_CHECK(parse_fn_body(inner));
     return expect_end(inner);
   }
-  if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
+  if (!cur.at_group(Delim::Brace)) return cur.error(diagnostic<Diag::ExpectedCurlyBraces>());
   KELVO_CHECK(parse_block(cur));
   return ok_status();
 }
@@ -255,7 +255,7 @@ Result<NodeId> parse_abi(Cursor& cur) {
 
 Result<NodeId> parse_param_list(Cursor& cur, bool fn_ptr) {
   Open list = cur.open(SyntaxKind::ParamList);
-  if (!cur.at_group(Delim::Paren)) return cur.error("expected parentheses");
+  if (!cur.at_group(Delim::Paren)) return cur.error(diagnostic<Diag::ExpectedParentheses>());
   KELVO_CHECK(parse_group_list(cur, [&](Cursor& inner) { return parse_param(inner, fn_ptr); }));
   return cur.complete(list);
 }
@@ -313,8 +313,8 @@ Result<NodeId> parse_item(Cursor& cur) {
   bool has_vis = v.first_token < v.token_end;
   std::optional<SyntaxKind> kind = item_kind_at(cur, 0);
   if (!kind || *kind == SyntaxKind::MacroRules) {
-    if (has_vis && !kind) return cur.error("expected item after visibility");
-    if (has_vis) return Error("macro_rules! cannot have a visibility", cur.tree().span(vis));
+    if (has_vis && !kind) return cur.error(diagnostic<Diag::ExpectedItemAfterVisibility>());
+    if (has_vis) return Error(diagnostic<Diag::MacroRulesVisibility>(), cur.tree().span(vis));
     cur.dissolve(vis);  // these items have no visibility node
     return kind ? parse_macro_rules(cur, item) : parse_macro_item(cur, item);
   }
@@ -333,7 +333,7 @@ Result<NodeId> parse_item(Cursor& cur) {
     case SyntaxKind::Use: return parse_use(cur, item);
     case SyntaxKind::ExternBlock: return parse_extern_block(cur, item);
     case SyntaxKind::MacroDef: return parse_macro_def(cur, item);
-    default: return cur.error("expected item");
+    default: return cur.error(diagnostic<Diag::ExpectedItem>());
   }
 }
 
@@ -369,7 +369,7 @@ Status parse_fn_with_body(Cursor& cur) {
   KELVO_CHECK(parse_visibility_or_error(cur));
   cur.eat(Kw::Default);
   KELVO_CHECK(parse_signature(cur));
-  if (cur.at_punct(';')) return cur.error("expected curly braces");
+  if (cur.at_punct(';')) return cur.error(diagnostic<Diag::ExpectedCurlyBraces>());
   return parse_fn_body(cur);
 }
 
@@ -408,9 +408,9 @@ Result<SyntaxTree> read_fn_item_loosely(const TokenStream& ts) {
   } else if (cur.at_group(Delim::Brace)) {
     raw_body(cur);
   } else {
-    return cur.error("expected curly braces");
+    return cur.error(diagnostic<Diag::ExpectedCurlyBraces>());
   }
-  if (!cur.eof()) return cur.error("unexpected token");
+  if (!cur.eof()) return cur.error(diagnostic<Diag::UnexpectedToken>());
   cur.complete(fn);
   return std::move(state.tree).finish();
 }

@@ -77,7 +77,7 @@ Result<NodeId> parse_struct(Cursor& cur, Open item) {
     KELVO_CHECK(parse_tuple_fields(cur));
     KELVO_CHECK(parse_opt_where(cur));
   }
-  if (item.kind == SyntaxKind::Union) return cur.error("expected curly braces");
+  if (item.kind == SyntaxKind::Union) return cur.error(diagnostic<Diag::ExpectedCurlyBraces>());
   KELVO_CHECK(cur.expect_punct(';'));
   return cur.complete(item);
 }
@@ -88,7 +88,7 @@ Result<NodeId> parse_enum(Cursor& cur, Open item) {
   KELVO_CHECK(parse_name(cur));
   KELVO_CHECK(parse_opt_generics(cur));
   KELVO_CHECK(parse_opt_where(cur));
-  if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
+  if (!cur.at_group(Delim::Brace)) return cur.error(diagnostic<Diag::ExpectedCurlyBraces>());
   KELVO_CHECK(parse_field_group(cur, SyntaxKind::VariantList, parse_variant));
   return cur.complete(item);
 }

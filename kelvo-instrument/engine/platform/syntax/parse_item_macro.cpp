@@ -32,15 +32,15 @@ Result<NodeId> parse_macro_def(Cursor& cur, Open item) {
   if (cur.at_group(Delim::Paren)) {
     KELVO_CHECK(parse_token_tree(cur));
   }
-  if (!cur.at_group(Delim::Brace)) return cur.error("expected curly braces");
+  if (!cur.at_group(Delim::Brace)) return cur.error(diagnostic<Diag::ExpectedCurlyBraces>());
   KELVO_CHECK(parse_token_tree(cur));
   return cur.complete(item);
 }
 
 Result<NodeId> parse_macro_item(Cursor& cur, Open item) {
-  if (!at_path_start(cur) || cur.at_punct('<')) return cur.error("expected item");
+  if (!at_path_start(cur) || cur.at_punct('<')) return cur.error(diagnostic<Diag::ExpectedItem>());
   KELVO_TRY(NodeId path, parse_path(cur, PathStyle::Mod));
-  if (!cur.at_punct('!')) return cur.error("expected `!`");
+  if (!cur.at_punct('!')) return cur.error(diagnostic<Diag::Expected>("!"));
   KELVO_TRY(NodeId call, parse_macro_call_rest(cur, path));
   bool braced = cur.stream()[cur.pos() - 1].is_close() && cur.stream()[cur.pos() - 1].delim() == Delim::Brace;
   cur.dissolve(call);  // the item is the call, with the item's attributes

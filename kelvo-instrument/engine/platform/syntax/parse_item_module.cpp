@@ -23,7 +23,7 @@ Result<NodeId> parse_use_tree_list(Cursor& cur) {
 // `*` or `{ ... }` at the end of a use tree.
 Status parse_use_tree_tail(Cursor& cur) {
   if (cur.eat_punct('*')) return ok_status();
-  if (!cur.at_group(Delim::Brace)) return cur.error("expected `*` or `{`");
+  if (!cur.at_group(Delim::Brace)) return cur.error(diagnostic<Diag::ExpectedStarOrBrace>());
   KELVO_CHECK(parse_use_tree_list(cur));
   return ok_status();
 }
@@ -58,7 +58,7 @@ Result<NodeId> parse_module(Cursor& cur, Open item) {
   KELVO_CHECK(cur.expect(Kw::Mod));
   KELVO_CHECK(parse_name(cur));
   if (cur.eat_punct(';')) return cur.complete(item);
-  if (!cur.at_group(Delim::Brace)) return cur.error("expected `;` or `{`");
+  if (!cur.at_group(Delim::Brace)) return cur.error(diagnostic<Diag::ExpectedSemiOrBrace>());
   KELVO_CHECK(parse_item_list(cur, SyntaxKind::ItemList));
   return cur.complete(item);
 }

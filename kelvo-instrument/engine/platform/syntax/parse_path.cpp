@@ -13,10 +13,10 @@ bool is_segment_keyword(Kw k) {
 Error ident_error(const Cursor& cur) {
   const Token& t = cur.at();
   if (!cur.eof() && t.is_ident() && !t.raw()) {
-    if (t.text() == "_") return cur.error("expected identifier, found reserved identifier `_`");
-    return cur.error("expected identifier, found keyword `" + std::string(t.text()) + "`");
+    if (t.text() == "_") return cur.error(diagnostic<Diag::ExpectedIdentifierNotUnderscore>());
+    return cur.error(diagnostic<Diag::ExpectedIdentifierNotKeyword>(t.text()));
   }
-  return cur.error("expected identifier");
+  return cur.error(diagnostic<Diag::ExpectedIdentifier>());
 }
 
 // `<` type [`as` PathType] `>`
@@ -166,7 +166,7 @@ Result<const Token*> parse_ident(Cursor& cur) {
 }
 
 Result<const Token*> parse_ident_any(Cursor& cur) {
-  if (!cur.at_ident()) return cur.error("expected ident");
+  if (!cur.at_ident()) return cur.error(diagnostic<Diag::ExpectedIdent>());
   return &cur.bump();
 }
 
@@ -187,7 +187,7 @@ Result<NodeId> parse_name_ref(Cursor& cur) {
 }
 
 Result<NodeId> parse_lifetime(Cursor& cur) {
-  if (!at_lifetime(cur)) return cur.error("expected lifetime");
+  if (!at_lifetime(cur)) return cur.error(diagnostic<Diag::ExpectedLifetime>());
   Open lt = cur.open(SyntaxKind::Lifetime);
   if (cur.at_group(Delim::None)) {
     Cursor inner = cur.enter_group();
@@ -241,13 +241,13 @@ Result<NodeId> parse_const_arg(Cursor& cur) {
     return cur.complete(arg);
   }
   cur.eat_punct('-');
-  if (!cur.at_literal() && !cur.at(Kw::True) && !cur.at(Kw::False)) return cur.error("expected literal");
+  if (!cur.at_literal() && !cur.at(Kw::True) && !cur.at(Kw::False)) return cur.error(diagnostic<Diag::ExpectedLiteral>());
   cur.bump();
   return cur.complete(arg);
 }
 
 Status expect_end(const Cursor& cur) {
-  if (!cur.eof()) return cur.error("unexpected token");
+  if (!cur.eof()) return cur.error(diagnostic<Diag::UnexpectedToken>());
   return ok_status();
 }
 

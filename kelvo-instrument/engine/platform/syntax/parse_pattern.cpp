@@ -27,7 +27,7 @@ bool at_range_bound_start(const Cursor& cur) {
 Result<NodeId> parse_literal_pat(Cursor& cur) {
   Open lit = cur.open(SyntaxKind::LiteralPat);
   cur.eat_punct('-');
-  if (!cur.at_literal() && !cur.at(Kw::True) && !cur.at(Kw::False)) return cur.error("expected literal");
+  if (!cur.at_literal() && !cur.at(Kw::True) && !cur.at(Kw::False)) return cur.error(diagnostic<Diag::ExpectedLiteral>());
   cur.bump();
   return cur.complete(lit);
 }
@@ -138,7 +138,7 @@ bool at_binding(const Cursor& cur) {
 Result<NodeId> parse_pat_single(Cursor& cur) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
-  if (cur.eof()) return cur.error("expected pattern");
+  if (cur.eof()) return cur.error(diagnostic<Diag::ExpectedPattern>());
   const Token& t = cur.at();
   if (t.is_open()) {
     switch (t.delim()) {
@@ -149,7 +149,7 @@ Result<NodeId> parse_pat_single(Cursor& cur) {
         if (at_range_op(cur)) return finish_range_after(cur, g);
         return g;
       }
-      case Delim::Brace: return cur.error("expected pattern");
+      case Delim::Brace: return cur.error(diagnostic<Diag::ExpectedPattern>());
     }
   }
   if (is_underscore(t)) return cur.bump_node(SyntaxKind::WildcardPat);
@@ -188,7 +188,7 @@ Result<NodeId> parse_pat_single(Cursor& cur) {
   }
   if (t.is(Kw::Ref) || t.is(Kw::Mut) || at_binding(cur)) return parse_ident_pat(cur);
   if (at_path_start(cur)) return parse_path_pat(cur);
-  return cur.error("expected pattern");
+  return cur.error(diagnostic<Diag::ExpectedPattern>());
 }
 
 }  // namespace

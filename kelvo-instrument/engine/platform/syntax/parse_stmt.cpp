@@ -12,11 +12,11 @@ Status check_let_else_init(const SyntaxTree& t, NodeId init) {
   const NodeRecord& r = t[init];
   const Token* last = r.token_end > r.first_token ? &t.stream()[r.token_end - 1] : nullptr;
   if (last && last->is_close() && last->delim() == Delim::Brace)
-    return Error("right curly brace `}` before `else` in a `let...else` statement not allowed", last->span);
+    return Error(diagnostic<Diag::BraceBeforeElse>(), last->span);
   if (t.kind(init) == SyntaxKind::BinExpr) {
     std::string_view op = expr::lazy_bool_op(t, init);
     if (!op.empty())
-      return Error("a `" + std::string(op) + "` expression cannot be directly assigned in `let...else`", t.span(init));
+      return Error(diagnostic<Diag::LetElseAssigned>(op), t.span(init));
   }
   return ok_status();
 }
@@ -27,7 +27,7 @@ Result<NodeId> parse_let_stmt(Cursor& cur, Open n) {
   cur.bump();
   KELVO_TRY(NodeId pat, parse_pattern(cur));
   if (cur.tree().kind(pat) == SyntaxKind::OrPat)
-    return Error("`let` bindings require top-level or-patterns in parentheses", cur.tree().span(pat));
+    return Error(diagnostic<Diag::LetOrPatterns>(), cur.tree().span(pat));
   if (cur.eat_punct(':')) KELVO_CHECK(parse_type(cur));
   if (cur.at_punct('=') && !cur.at(Op::EqEq)) {
     cur.bump();
@@ -46,7 +46,7 @@ Result<NodeId> parse_let_stmt(Cursor& cur, Open n) {
 Result<NodeId> finish_expr_stmt(Cursor& cur, NodeId e) {
   bool block_like = expr::is_block_like(cur.tree(), e);
   Open stmt = cur.open_before(e, SyntaxKind::ExprStmt);
-  if (!cur.eat_punct(';') && !cur.eof() && !block_like) return cur.error("expected `;`");
+  if (!cur.eat_punct(';') && !cur.eof() && !block_like) return cur.error(diagnostic<Diag::Expected>(";"));
   return cur.complete(stmt);
 }
 
@@ -85,7 +85,7 @@ Result<NodeId> parse_stmt(Cursor& cur) {
   Cursor::Saved start = cur.save();
   Open stmt = cur.open(SyntaxKind::LetStmt);
   KELVO_TRY(std::size_t attrs, parse_outer_attrs(cur));
-  if (attrs && cur.eof()) return cur.error("expected statement after outer attribute");
+  if (attrs && cur.eof()) return cur.error(diagnostic<Diag::ExpectedStatementAfterAttribute>());
   if (!attrs && cur.at_punct(';')) {
     cur.abandon(stmt);
     return cur.bump_node(SyntaxKind::EmptyStmt);

@@ -80,7 +80,7 @@ Result<NodeId> parse_slice_type(Cursor& cur) {
     n.kind = SyntaxKind::ArrayType;
     KELVO_CHECK(parse_expr(inner));
   }
-  if (!inner.eof()) return inner.error(n.kind == SyntaxKind::ArrayType ? "unexpected token" : "expected `;` or `]`");
+  if (!inner.eof()) return inner.error(n.kind == SyntaxKind::ArrayType ? diagnostic<Diag::UnexpectedToken>() : diagnostic<Diag::ExpectedSemiOrBracket>());
   return cur.complete(n);
 }
 
@@ -89,7 +89,7 @@ Result<NodeId> parse_fn_ptr_type(Cursor& cur, Open n) {
   cur.eat(Kw::Unsafe);
   if (cur.at(Kw::Extern)) KELVO_CHECK(parse_abi(cur));
   KELVO_CHECK(cur.expect(Kw::Fn));
-  if (!cur.at_group(Delim::Paren)) return cur.error("expected parentheses");
+  if (!cur.at_group(Delim::Paren)) return cur.error(diagnostic<Diag::ExpectedParentheses>());
   KELVO_CHECK(parse_param_list(cur, true));
   if (cur.at(Op::RArrow)) KELVO_CHECK(parse_ret_type(cur, false));
   return cur.complete(n);
@@ -133,13 +133,13 @@ Result<NodeId> parse_type_impl(Cursor& cur, bool allow_bounds) {
   DepthGuard guard(cur);
   if (!guard.ok()) return DepthGuard::too_deep(cur);
   const Token& t = cur.at();
-  if (cur.eof()) return cur.error("expected type");
+  if (cur.eof()) return cur.error(diagnostic<Diag::ExpectedType>());
   if (t.is_open()) {
     switch (t.delim()) {
       case Delim::Paren: return parse_paren_type(cur);
       case Delim::Bracket: return parse_slice_type(cur);
       case Delim::None: return parse_invisible_group(cur, SyntaxKind::GroupType, parse_type);
-      case Delim::Brace: return cur.error("expected type");
+      case Delim::Brace: return cur.error(diagnostic<Diag::ExpectedType>());
     }
   }
   if (t.is_punct('&')) {
@@ -153,7 +153,7 @@ Result<NodeId> parse_type_impl(Cursor& cur, bool allow_bounds) {
   if (t.is_punct('*')) {
     Open n = cur.open(SyntaxKind::PtrType);
     cur.bump();
-    if (!cur.eat(Kw::Const) && !cur.eat(Kw::Mut)) return cur.error("expected `mut` or `const`");
+    if (!cur.eat(Kw::Const) && !cur.eat(Kw::Mut)) return cur.error(diagnostic<Diag::ExpectedMutOrConst>());
     KELVO_CHECK(parse_type_impl(cur, false));
     return cur.complete(n);
   }
@@ -177,7 +177,7 @@ Result<NodeId> parse_type_impl(Cursor& cur, bool allow_bounds) {
     return finish_trait_object(cur, start, true);
   }
   if (at_path_start(cur)) return parse_path_like_type(cur, allow_bounds);
-  return cur.error("expected type");
+  return cur.error(diagnostic<Diag::ExpectedType>());
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ KindFamily kind_family(SyntaxKind k);
 // Kind families, for consumers that ask "is this a type", "an expression", ...
 inline bool is_type(SyntaxKind k) { return kind_family(k) == KindFamily::Type; }
 inline bool is_pattern(SyntaxKind k) { return kind_family(k) == KindFamily::Pattern; }
-inline bool is_expr(SyntaxKind k) { return kind_family(k) == KindFamily::Expr; }
 // The kinds that stand as items (also as statements of a block).
 inline bool is_item(SyntaxKind k) { return kind_family(k) == KindFamily::Item; }
 

@@ -168,8 +168,8 @@ class TreeBuilder {
   explicit TreeBuilder(const TokenStream& ts) : tree_(ts) {}
   TreeBuilder() = default;
   // Builds over `ts` from now on, unless already over a stream. A parse makes fewer than two
-  // nodes per token (0.8 over the corpus, 1.8 at most in a file): room for two up front saves
-  // growing the array as it fills, and pages never written cost no memory.
+  // nodes per token (bench/README.md): room for two up front saves growing the array as it
+  // fills, and pages never written cost no memory.
   void attach(const TokenStream& ts) {
     if (tree_.ts_ != nullptr) return;
     tree_.ts_ = &ts;

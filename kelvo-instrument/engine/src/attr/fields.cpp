@@ -15,13 +15,13 @@ using syntax::Cursor;
 // comma, a trailing comma allowed; the entries must use up the group. `each(cursor)` parses one
 // entry, `comma(token)` takes the comma that followed it.
 template <class Each, class Comma>
-Status parse_keyword_list(Cursor& cur, kw::Keyword keyword, Each each, Comma comma) {
-  KELVO_CHECK(kw::parse(cur, keyword));
+Status parse_keyword_list(Cursor& cur, ArgKeyword keyword, Each each, Comma comma) {
+  KELVO_CHECK(arg_keyword::parse(cur, keyword));
   KELVO_TRY(Cursor list, cur.expect_group(Delim::Paren));
   while (!list.eof()) {
     KELVO_CHECK(each(list));
     if (list.eof()) break;
-    if (!list.at_punct(',')) return list.error("expected `,`");
+    if (!list.at_punct(',')) return list.error(diagnostic<Diag::Expected>(","));
     comma(list.bump());
   }
   return ok_status();
@@ -147,7 +147,7 @@ Result<Field> parse_field(Cursor& cur, Leftovers& leftovers) {
 Result<Fields> parse_fields(Cursor& cur, Leftovers& leftovers) {
   Fields fields;
   KELVO_CHECK(parse_keyword_list(
-      cur, kw::Keyword::Fields,
+      cur, ArgKeyword::Fields,
       [&](Cursor& list) -> Status {
         KELVO_TRY(Field f, parse_field(list, leftovers));
         fields.entries.push_back(std::move(f));
@@ -160,7 +160,7 @@ Result<Fields> parse_fields(Cursor& cur, Leftovers& leftovers) {
 Result<Skips> parse_skips(Cursor& cur) {
   std::vector<Token> names;
   KELVO_CHECK(parse_keyword_list(
-      cur, kw::Keyword::Skip,
+      cur, ArgKeyword::Skip,
       [&](Cursor& list) -> Status {
         KELVO_TRY(const Token* name, parse_through_groups(list, syntax::parse_ident_any));
         names.push_back(*name);
@@ -171,7 +171,7 @@ Result<Skips> parse_skips(Cursor& cur) {
   Skips skips;
   for (Token& name : names) {
     SpanId span = name.span;
-    if (!skips.insert(std::move(name))) return Error("tried to skip the same field twice", span);
+    if (!skips.insert(std::move(name))) return Error(diagnostic<Diag::SkipTwice>(), span);
   }
   return skips;
 }

@@ -11,7 +11,6 @@
 namespace kelvo {
 namespace {
 
-using kw::Keyword;
 using syntax::Cursor;
 
 bool at_string_literal(const Cursor& cur) {
@@ -20,33 +19,31 @@ bool at_string_literal(const Cursor& cur) {
 }
 
 // `KEYWORD =`, the start of every `key = value` argument.
-Status parse_key_eq(Cursor& cur, Keyword key) {
-  KELVO_CHECK(kw::parse(cur, key));
+Status parse_key_eq(Cursor& cur, ArgKeyword key) {
+  KELVO_CHECK(arg_keyword::parse(cur, key));
   return cur.expect_punct('=');
 }
 
 // `KEYWORD = "text"` or `KEYWORD = ident`.
-Result<LitStrOrIdent> parse_str_arg(Cursor& cur, Keyword key) {
+Result<LitStrOrIdent> parse_str_arg(Cursor& cur, ArgKeyword key) {
   KELVO_CHECK(parse_key_eq(cur, key));
   return LitStrOrIdent::parse(cur);
 }
 
 // `KEYWORD = expression`.
-Result<TokenStream> parse_expr_arg(Cursor& cur, Keyword key) {
+Result<TokenStream> parse_expr_arg(Cursor& cur, ArgKeyword key) {
   KELVO_CHECK(parse_key_eq(cur, key));
   KELVO_TRY(syntax::NodeId e, syntax::parse_expr(cur));
   return argument_expr(cur.tree(), e);
 }
 
-std::string single(Keyword key) {
-  return "expected only a single " + std::string(kw::display(key)) + " argument";
+std::string single(ArgKeyword key) {
+  return diagnostic<Diag::SingleArgument>(arg_keyword::display(key));
 }
-
-constexpr const char* kSkipOrSkipAll = "expected either `skip` or `skip_all` argument";
 
 // Stores the value of `parse(cur)` into `slot`, refusing a second one with `single(key)`.
 template <class T, class Parse>
-Status parse_once(Cursor& cur, std::optional<T>& slot, Keyword key, Parse parse) {
+Status parse_once(Cursor& cur, std::optional<T>& slot, ArgKeyword key, Parse parse) {
   if (slot) return cur.error(single(key));
   KELVO_TRY(T value, parse(cur));
   slot = std::move(value);
@@ -82,13 +79,14 @@ TokenStream InstrumentArgs::target() const {
 
 namespace {
 
-// What an argument may start with, in the order a warning lists them.
+// What an argument may start with, in the order a warning lists them: a bare string
+// literal names the span, as `name` does.
 void record_argument_starts(syntax::Lookahead& la) {
-  la.check(false, kw::display(Keyword::Name));
-  la.check(false, "string literal");
-  for (Keyword k : {Keyword::Target, Keyword::Parent, Keyword::FollowsFrom, Keyword::Level, Keyword::Skip,
-                    Keyword::SkipAll, Keyword::Fields, Keyword::Err, Keyword::Ret})
-    la.check(false, kw::display(k));
+  for (std::size_t i = 0; i < kArgumentStarts; ++i) {
+    const auto k = static_cast<ArgKeyword>(i);
+    la.check(false, arg_keyword::display(k));
+    if (k == ArgKeyword::Name) la.check(false, "string literal");
+  }
   la.check(false, "`,`");
 }
 
@@ -99,41 +97,41 @@ void record_argument_starts(syntax::Lookahead& la) {
 Status parse_args_into(Cursor& cur, InstrumentArgs& args, Leftovers& leftovers) {
   while (!cur.eof()) {
     syntax::Lookahead la(cur);
-    Keyword next = kw::at(cur);
+    ArgKeyword next = arg_keyword::at(cur);
     Status step = ok_status();
     if (cur.at_group(Delim::None)) {
       step = parse_through_groups(cur, [&](Cursor& c) { return parse_args_into(c, args, leftovers); });
-    } else if (next == Keyword::Name) {
-      step = parse_once(cur, args.name, Keyword::Name, [](Cursor& c) { return parse_str_arg(c, Keyword::Name); });
+    } else if (next == ArgKeyword::Name) {
+      step = parse_once(cur, args.name, ArgKeyword::Name, [](Cursor& c) { return parse_str_arg(c, ArgKeyword::Name); });
     } else if (at_string_literal(cur)) {
-      step = parse_once(cur, args.name, Keyword::Name, LitStrOrIdent::parse);
-    } else if (next == Keyword::Target) {
-      step = parse_once(cur, args.target_arg, Keyword::Target,
-                        [](Cursor& c) { return parse_str_arg(c, Keyword::Target); });
-    } else if (next == Keyword::Parent) {
-      step = parse_once(cur, args.parent, Keyword::Parent,
-                        [](Cursor& c) { return parse_expr_arg(c, Keyword::Parent); });
-    } else if (next == Keyword::FollowsFrom) {
-      step = parse_once(cur, args.follows_from, Keyword::FollowsFrom,
-                        [](Cursor& c) { return parse_expr_arg(c, Keyword::FollowsFrom); });
-    } else if (next == Keyword::Level) {
-      step = parse_once(cur, args.level_arg, Keyword::Level, parse_level);
-    } else if (next == Keyword::Skip) {
+      step = parse_once(cur, args.name, ArgKeyword::Name, LitStrOrIdent::parse);
+    } else if (next == ArgKeyword::Target) {
+      step = parse_once(cur, args.target_arg, ArgKeyword::Target,
+                        [](Cursor& c) { return parse_str_arg(c, ArgKeyword::Target); });
+    } else if (next == ArgKeyword::Parent) {
+      step = parse_once(cur, args.parent, ArgKeyword::Parent,
+                        [](Cursor& c) { return parse_expr_arg(c, ArgKeyword::Parent); });
+    } else if (next == ArgKeyword::FollowsFrom) {
+      step = parse_once(cur, args.follows_from, ArgKeyword::FollowsFrom,
+                        [](Cursor& c) { return parse_expr_arg(c, ArgKeyword::FollowsFrom); });
+    } else if (next == ArgKeyword::Level) {
+      step = parse_once(cur, args.level_arg, ArgKeyword::Level, parse_level);
+    } else if (next == ArgKeyword::Skip) {
       // A `skip()` that named nothing does not count as given.
-      if (!args.skip_names.empty()) return cur.error(single(Keyword::Skip));
-      if (args.skip_all) return cur.error(kSkipOrSkipAll);
+      if (!args.skip_names.empty()) return cur.error(single(ArgKeyword::Skip));
+      if (args.skip_all) return cur.error(diagnostic<Diag::SkipOrSkipAll>());
       KELVO_TRY(Skips skips, parse_skips(cur));
       args.skip_names = std::move(skips);
-    } else if (next == Keyword::SkipAll) {
-      if (args.skip_all) return cur.error(single(Keyword::SkipAll));
-      if (!args.skip_names.empty()) return cur.error(kSkipOrSkipAll);
+    } else if (next == ArgKeyword::SkipAll) {
+      if (args.skip_all) return cur.error(single(ArgKeyword::SkipAll));
+      if (!args.skip_names.empty()) return cur.error(diagnostic<Diag::SkipOrSkipAll>());
       cur.bump();
       args.skip_all = true;
-    } else if (next == Keyword::Fields) {
-      step = parse_once(cur, args.fields, Keyword::Fields,
+    } else if (next == ArgKeyword::Fields) {
+      step = parse_once(cur, args.fields, ArgKeyword::Fields,
                         [&](Cursor& c) { return parse_fields(c, leftovers); });
-    } else if (next == Keyword::Err || next == Keyword::Ret) {
-      bool err = next == Keyword::Err;
+    } else if (next == ArgKeyword::Err || next == ArgKeyword::Ret) {
+      bool err = next == ArgKeyword::Err;
       cur.bump();
       KELVO_TRY(EventArgs event, parse_event_args(cur, leftovers));
       (err ? args.error_event_args : args.return_event_args) = std::move(event);

@@ -14,10 +14,6 @@ namespace {
 
 using syntax::Cursor;
 
-constexpr std::string_view kUnknownLevel =
-    "unknown verbosity level, expected one of \"trace\", \"debug\", \"info\", \"warn\", or \"error\", "
-    "or a number 1-5";
-
 struct FixedLevel {
   Level::Kind kind;
   std::string_view name;      // as written in a string, any ASCII case
@@ -96,13 +92,13 @@ Result<Level> parse_level_value(Cursor& cur) {
     for (const FixedLevel& f : kFixed) {
       if (text && equals_ignoring_ascii_case(*text, f.name)) return Level(f.kind);
     }
-    return Error(std::string(kUnknownLevel), lit.span);
+    return Error(diagnostic<Diag::UnknownLevel>(), lit.span);
   }
   if (la.check(value.is_literal() && syntax::is_integer_literal(value.text()), "integer literal")) {
     Token lit = cur.bump();
     std::optional<std::uint64_t> n = syntax::integer_literal_value(lit.text());
     if (n && *n >= 1 && *n <= kFixed.size()) return Level(kFixed[*n - 1].kind);
-    return Error(std::string(kUnknownLevel), lit.span);
+    return Error(diagnostic<Diag::UnknownLevel>(), lit.span);
   }
   if (la.check(at_plain_ident(cur), "identifier")) {
     KELVO_TRY(syntax::NodeId p, syntax::parse_path(cur, syntax::PathStyle::Type));
@@ -114,7 +110,7 @@ Result<Level> parse_level_value(Cursor& cur) {
 }  // namespace
 
 Result<Level> parse_level(Cursor& cur) {
-  KELVO_CHECK(kw::parse(cur, kw::Keyword::Level));
+  KELVO_CHECK(arg_keyword::parse(cur, ArgKeyword::Level));
   KELVO_CHECK(cur.expect_punct('='));
   return parse_through_groups(cur, parse_level_value);
 }
@@ -124,21 +120,21 @@ namespace {
 // One argument of an `err(...)` / `ret(...)` list. When the next token is
 // neither `level` nor an identifier nothing is consumed; the caller decides.
 Status parse_event_arg_written(Cursor& cur, EventArgs& args) {
-  if (kw::peek(cur, kw::Keyword::Level)) {
-    if (args.level_arg) return cur.error("expected only a single `level` argument");
+  if (arg_keyword::peek(cur, ArgKeyword::Level)) {
+    if (args.level_arg) return cur.error(diagnostic<Diag::SingleArgument>("`level`"));
     KELVO_TRY(Level level, parse_level(cur));
     args.level_arg = std::move(level);
     return ok_status();
   }
-  if (args.format_mode != FormatMode::Default) return cur.error("expected only a single format argument");
+  if (args.format_mode != FormatMode::Default) return cur.error(diagnostic<Diag::SingleArgument>("format"));
   if (!at_plain_ident(cur)) return ok_status();
   Token mode = cur.bump();
-  if (kw::is(mode, kw::Keyword::Debug)) {
+  if (arg_keyword::is(mode, ArgKeyword::Debug)) {
     args.format_mode = FormatMode::Debug;
-  } else if (kw::is(mode, kw::Keyword::Display)) {
+  } else if (arg_keyword::is(mode, ArgKeyword::Display)) {
     args.format_mode = FormatMode::Display;
   } else {
-    return Error("unknown event formatting mode, expected either `Debug` or `Display`", mode.span);
+    return Error(diagnostic<Diag::UnknownFormatMode>(), mode.span);
   }
   return ok_status();
 }
@@ -156,7 +152,7 @@ Result<EventArgs> parse_event_args(Cursor& cur, Leftovers& leftovers) {
   Cursor list = cur.enter_group();
   KELVO_CHECK(parse_event_arg(list, args));
   if (list.eof()) return args;
-  if (!list.at_punct(',')) return list.error("expected `,` or `)`");
+  if (!list.at_punct(',')) return list.error(diagnostic<Diag::ExpectedCommaOrParen>());
   list.bump();
   KELVO_CHECK(parse_event_arg(list, args));
   leftovers.note(list, Delim::Paren);

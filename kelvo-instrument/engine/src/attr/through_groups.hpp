@@ -16,7 +16,7 @@ auto parse_through_groups(syntax::Cursor& cur, Parse parse) -> decltype(parse(cu
   if (!guard.ok()) return syntax::DepthGuard::too_deep(cur);
   syntax::Cursor inner = cur.enter_group();
   auto value = parse_through_groups(inner, parse);
-  if (value.ok() && !inner.eof()) return inner.error("unexpected token");
+  if (value.ok() && !inner.eof()) return inner.error(diagnostic<Diag::UnexpectedToken>());
   return value;
 }
 

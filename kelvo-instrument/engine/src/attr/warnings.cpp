@@ -29,7 +29,7 @@ void warning_block(const Error& warning, TokenStream& out) {
   out.punct(',', Spacing::Alone, s);
   out.ident("note", s);
   out.punct('=', Spacing::Alone, s);
-  out.string_literal("found unrecognized input, " + warning.message(), s);
+  out.string_literal(diagnostic<Diag::UnrecognizedInput>(warning.message()), s);
   out.close(s);
   out.close(s);
 

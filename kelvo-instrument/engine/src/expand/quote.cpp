@@ -3,9 +3,9 @@
 namespace kelvo {
 namespace {
 
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_word_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_'; }
 
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t'; }
 
@@ -60,7 +60,11 @@ Template::Template(std::string_view text) : text_(text) {
     } else if (is_word_char(c)) {
       std::size_t j = i;
       while (j < n && is_word_char(text[j])) ++j;
-      tokens_.ident(text.substr(i, j - i), kCallSite);
+      // A word is an identifier; one that starts with a digit is a number, as `0` or `1u8`.
+      if (is_digit(c))
+        tokens_.literal(text.substr(i, j - i), kCallSite);
+      else
+        tokens_.ident(text.substr(i, j - i), kCallSite);
       token();
       i = j;
     } else if (c == '$') {

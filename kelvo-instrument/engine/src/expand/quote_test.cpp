@@ -25,6 +25,16 @@ TEST(Quote, TokenizesLikeTheCompilerLexer) {
   for (const auto& c : cases) EXPECT_EQ(render(quote(c.tmpl, kCallSite)), c.rendered) << c.tmpl;
 }
 
+TEST(Quote, AWordThatStartsWithADigitIsANumber) {
+  TokenStream ts = quote("x.0 + 1u8", kCallSite);
+  ASSERT_EQ(ts.size(), 5u);
+  EXPECT_TRUE(ts[0].is_ident());
+  EXPECT_TRUE(ts[2].is_literal());
+  EXPECT_EQ(ts[2].text(), "0");
+  EXPECT_TRUE(ts[4].is_literal());
+  EXPECT_EQ(ts[4].text(), "1u8");
+}
+
 TEST(Quote, SpacingOfPunctuationRuns) {
   TokenStream ts = quote("::a =>b", 7);
   ASSERT_EQ(ts.size(), 6u);

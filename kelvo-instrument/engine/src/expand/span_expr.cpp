@@ -72,7 +72,7 @@ TokenStream span_expr(const syntax::MaybeView<syntax::ParamListView>& params, In
     std::string text = render_token(skipped);
     bool found = false;
     for (const auto& p : recorded) found = found || render_token(p.shown) == text;
-    if (!found) return quote("compile_error!(\"attempting to skip non-existent parameter\")", skipped.span);
+    if (!found) return quote("compile_error!(\"" + std::string(diagnostic<Diag::SkipMissingParameter>()) + "\")", skipped.span);
   }
 
   // Room for the fields at once: a parameter's takes at most 16 tokens, and so, usually, does a written one.

@@ -29,7 +29,7 @@ TokenStream const_fn_refusal() {
   out.ident("compile_error", kCallSite);
   out.punct('!', Spacing::Alone, kCallSite);
   out.open(Delim::Paren, kCallSite);
-  out.string_literal("the `#[instrument]` attribute may not be used with `const fn`s", kCallSite);
+  out.string_literal(diagnostic<Diag::ConstFn>(), kCallSite);
   out.close(kCallSite);
   out.punct(';', Spacing::Alone, kCallSite);
   return out;
