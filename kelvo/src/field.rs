@@ -19,7 +19,8 @@ use std::num::{
     NonZeroI128, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI8, NonZeroIsize, NonZeroU128,
     NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU8, NonZeroUsize, Wrapping,
 };
-use std::sync::Arc;
+
+use crate::interned::Text;
 
 /// A value as a subscriber keeps it: what a borrowed [`ValueRef`] becomes
 /// through [`ValueRef::to_owned`]. `Debug` and `Display` values are
@@ -390,7 +391,7 @@ pub struct FieldList {
     rest: Vec<Entry>,
 }
 
-type Entry = (Arc<str>, FieldValue);
+type Entry = (Text, FieldValue);
 
 impl FieldList {
     /// The fields given, kept.
@@ -402,7 +403,7 @@ impl FieldList {
 
     /// Sets each field, replacing the value of one already there.
     pub fn set_all(&mut self, fields: &[Field<'_>]) {
-        self.set_all_named(fields, |name| Arc::from(name));
+        self.set_all_named(fields, |name| Text::from(name));
     }
 
     /// As [`set_all`](FieldList::set_all), a new name kept as `name` makes it:
@@ -410,7 +411,7 @@ impl FieldList {
     pub(crate) fn set_all_named(
         &mut self,
         fields: &[Field<'_>],
-        mut name: impl FnMut(&str) -> Arc<str>,
+        mut name: impl FnMut(&str) -> Text,
     ) {
         for field in fields {
             let value = field.value.to_owned();

@@ -30,9 +30,8 @@
 use std::sync::Arc;
 use std::time::Duration;
 
-use crate::clock::Time;
-
 use super::with_buffer;
+use crate::clock::Time;
 use crate::field::Field;
 use crate::level::Level;
 use crate::metadata::{Event, Id, NewSpan};

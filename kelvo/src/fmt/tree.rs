@@ -16,12 +16,12 @@
 //! parents; when the output moves on to another span than the one the lines
 //! above belong to, a line `↳ name{fields}` says which one it is.
 
-use crate::clock::Time;
 use std::fmt::Write as _;
 use std::sync::{Arc, Mutex};
 
 use super::text::{push_duration, push_escaped, push_fields};
 use super::with_buffer;
+use crate::clock::Time;
 use crate::field::Field;
 use crate::level::Level;
 use crate::metadata::{Event, Id, NewSpan};
