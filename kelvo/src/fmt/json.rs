@@ -16,6 +16,7 @@
 
 use std::fmt::{self, Write as _};
 
+use super::find_special;
 use super::lines::{Format, Kind, Lines, Record};
 use super::text::push_seconds;
 use crate::field::{append, write_int, write_uint, Field, ValueRef};
@@ -91,15 +92,16 @@ impl Lines<Json> {
     }
 }
 
-fn needs_escape(b: u8) -> bool {
-    b < 0x20 || b == b'"' || b == b'\\' || b == 0x7f
+/// Where the first byte that JSON escapes is.
+fn find_escape(bytes: &[u8]) -> Option<usize> {
+    find_special(bytes, b"\"\\\x7f")
 }
 
 /// Appends `s` as the inside of a JSON string: quotes, backslashes and
 /// control characters escaped.
 fn push_escaped(out: &mut String, s: &str) {
     // Most text needs no escape: it goes in one copy.
-    if !s.bytes().any(needs_escape) {
+    if find_escape(s.as_bytes()).is_none() {
         out.push_str(s);
         return;
     }
@@ -132,10 +134,7 @@ pub(crate) fn formatted(out: &mut String, what: fmt::Arguments<'_>) {
     out.push('"');
     let start = out.len();
     append(out, what);
-    if let Some(at) = out.as_bytes()[start..]
-        .iter()
-        .position(|b| needs_escape(*b))
-    {
+    if let Some(at) = find_escape(&out.as_bytes()[start..]) {
         let tail = out.split_off(start + at);
         push_escaped(out, &tail);
     }

@@ -4,23 +4,21 @@
 use std::fmt::Write as _;
 use std::time::Duration;
 
+use super::find_special;
 use crate::field::{append, Field, ValueRef};
 
-/// Whether `b` is the first byte of a control character: bytes below
-/// 0x20, 0x7f, and 0xc2, which starts U+0080..U+009F (and some others,
-/// which the slow path then leaves as they are).
-fn starts_control(b: u8) -> bool {
-    b < 0x20 || b == 0x7f || b == 0xc2
+/// Where the first byte of a control character is: bytes below 0x20,
+/// 0x7f, and 0xc2, which starts U+0080..U+009F (and some others, which the
+/// slow path then leaves as they are).
+fn find_control(bytes: &[u8]) -> Option<usize> {
+    find_special(bytes, &[0x7f, 0xc2])
 }
 
 /// Escapes the control characters of `text[start..]`, which was written
 /// raw: formatting goes straight into the line, and only text that holds a
 /// control character is written again.
 fn escape_from(text: &mut String, start: usize) {
-    if let Some(at) = text.as_bytes()[start..]
-        .iter()
-        .position(|b| starts_control(*b))
-    {
+    if let Some(at) = find_control(&text.as_bytes()[start..]) {
         let tail = text.split_off(start + at);
         push_escaped(text, &tail);
     }
@@ -30,7 +28,7 @@ fn escape_from(text: &mut String, start: usize) {
 pub(crate) fn push_escaped(text: &mut String, s: &str) {
     // Control characters are bytes below 0x20, 0x7f, and U+0080..U+009F,
     // which start with 0xc2: text without those bytes goes as it is.
-    if !s.bytes().any(starts_control) {
+    if find_control(s.as_bytes()).is_none() {
         text.push_str(s);
         return;
     }
