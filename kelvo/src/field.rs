@@ -359,18 +359,19 @@ impl<'a> Field<'a> {
     /// of the name or of a dotted segment of it, is dropped.
     #[inline]
     pub fn new<V: Value + ?Sized>(name: &'a str, value: &'a V) -> Self {
+        // Almost no name holds a `#`: a scan of its few bytes, inline, tells.
+        let name = match name.bytes().any(|b| b == b'#') {
+            true => unraw(name),
+            false => Cow::Borrowed(name),
+        };
         Field {
-            name: unraw(name),
+            name,
             value: value.as_value(),
         }
     }
 }
 
 fn unraw(name: &str) -> Cow<'_, str> {
-    // Almost no name holds a `#`: one byte scan tells.
-    if !name.as_bytes().contains(&b'#') {
-        return Cow::Borrowed(name);
-    }
     let raw = |segment: &str| segment.starts_with("r#");
     if !name.split('.').any(raw) {
         return Cow::Borrowed(name);
