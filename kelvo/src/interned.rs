@@ -13,6 +13,7 @@ use std::collections::HashSet;
 use std::fmt;
 use std::hash::{Hash, Hasher};
 use std::ops::Deref;
+use std::sync::atomic::{AtomicBool, Ordering};
 use std::sync::{Arc, Mutex};
 
 use crate::sync::lock;
@@ -80,9 +81,12 @@ const MAX_KEPT: usize = 4096;
 const MAX_LEN: usize = 256;
 
 static KEPT: Mutex<Option<HashSet<&'static str>>> = Mutex::new(None);
+// Set when KEPT is full: then a text that no thread has kept yet is owned
+// without a look at KEPT, so that threads do not queue for its lock.
+static FULL: AtomicBool = AtomicBool::new(false);
 
 fn keep(text: &str) -> Option<&'static str> {
-    if text.len() > MAX_LEN {
+    if text.len() > MAX_LEN || FULL.load(Ordering::Relaxed) {
         return None;
     }
     let mut kept = lock(&KEPT);
@@ -91,6 +95,7 @@ fn keep(text: &str) -> Option<&'static str> {
         return Some(known);
     }
     if kept.len() >= MAX_KEPT {
+        FULL.store(true, Ordering::Relaxed);
         return None;
     }
     let made: &'static str = Box::leak(Box::from(text));
