@@ -33,8 +33,10 @@ impl Format for Json {
     fn write(&self, record: &Record<'_>, text: &mut String) {
         text.push_str("{\"time\":");
         push_seconds(text, record.time, 0);
-        text.push_str(",\"level\":");
-        string(text, record.level.as_str());
+        // A level's name needs no escape.
+        text.push_str(",\"level\":\"");
+        text.push_str(record.level.as_str());
+        text.push('"');
         text.push_str(",\"thread\":");
         string(text, record.thread);
         text.push_str(",\"target\":");

@@ -95,7 +95,7 @@ pub(crate) fn push_duration(text: &mut String, d: Duration) {
 /// in `width`; integers only, which is what makes it cheap.
 pub(crate) fn push_seconds(text: &mut String, d: Duration, width: usize) {
     // Digits by hand: the formatting machinery costs more than the rest of a line.
-    let mut digits = [b'0'; 26];
+    let mut digits = [b'0'; 27]; // u64::MAX seconds, a point and six decimals
     let mut at = digits.len();
     let mut micros = d.subsec_micros();
     for _ in 0..6 {
@@ -114,11 +114,10 @@ pub(crate) fn push_seconds(text: &mut String, d: Duration, width: usize) {
             break;
         }
     }
-    let number = &digits[at..];
-    for _ in number.len()..width {
-        text.push(' ');
-    }
-    text.extend(number.iter().map(|b| char::from(*b)));
+    // Padded in the array too, so that the text is copied in one piece.
+    let start = at.saturating_sub(width.saturating_sub(digits.len() - at));
+    digits[start..at].fill(b' ');
+    text.push_str(std::str::from_utf8(&digits[start..]).expect("ASCII digits"));
 }
 
 /// `d` in a readable unit, as [`push_duration`].
@@ -141,6 +140,11 @@ mod tests {
             (Duration::from_micros(12_000_345), 11, "  12.000345"),
             (Duration::from_secs(123_456), 11, "123456.000000"),
             (Duration::from_micros(7), 0, "0.000007"),
+            (
+                Duration::new(u64::MAX, 999_999_999),
+                11,
+                "18446744073709551615.999999",
+            ),
         ];
         for (d, width, want) in cases {
             let mut text = String::new();
