@@ -32,7 +32,8 @@ pub(crate) struct SpanData<X = ()> {
     pub parent: Option<Arc<SpanData<X>>>,
     /// 0 for a root, the parent's depth + 1 else.
     pub depth: usize,
-    pub opened: Time,
+    /// When it was made; `None` in a registry that keeps no open times.
+    pub opened: Option<Time>,
     pub extra: X,
     live: Mutex<Live>,
     // Written only under the registry's lock, while the span is in it: plain
@@ -111,6 +112,9 @@ pub(crate) fn with_path<'a, X, T>(
 /// The open spans of one subscriber.
 pub(crate) struct Registry<X = ()> {
     spans: Mutex<Spans<X>>,
+    // Whether spans are told when they were made: a subscriber that draws
+    // time only from entries reads no clock for it.
+    open_times: bool,
 }
 
 struct Spans<X> {
@@ -148,6 +152,17 @@ impl<X> Default for Registry<X> {
                 next_id: 0,
                 open: HashMap::default(),
             }),
+            open_times: true,
+        }
+    }
+}
+
+impl<X> Registry<X> {
+    /// A registry whose spans keep no time of their making.
+    pub fn without_open_times() -> Self {
+        Registry {
+            open_times: false,
+            ..Registry::default()
         }
     }
 }
@@ -155,7 +170,11 @@ impl<X> Default for Registry<X> {
 impl<X> Registry<X> {
     /// Keeps the new span with `extra`; its id.
     pub fn open(&self, span: &NewSpan<'_>, extra: X) -> Id {
-        let opened = Time::now();
+        let opened = if self.open_times {
+            Some(Time::now())
+        } else {
+            None
+        };
         let meta = span.metadata;
         // Values are formatted before any lock is taken: a `Debug` may take
         // its own locks, or take long.

@@ -84,7 +84,7 @@ impl ChromeTrace {
         let shared = Arc::new(Shared {
             epoch: Time::now(),
             pid: std::process::id(),
-            spans: Registry::default(),
+            spans: Registry::without_open_times(),
             threads: Threads::default(),
             file: Mutex::new(File {
                 out,

@@ -121,7 +121,7 @@ impl FlameGraph {
     /// ```
     pub fn to_output(out: Output) -> FlameGraph {
         let shared = Arc::new(Shared {
-            spans: Registry::default(),
+            spans: Registry::without_open_times(),
             threads: Threads::default(),
             graph: Mutex::new(Graph::new(Some(out))),
         });

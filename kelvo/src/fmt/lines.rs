@@ -237,7 +237,9 @@ impl<F: Format> Subscriber for Lines<F> {
             let now = Time::now();
             let live = data.live();
             let kind = Kind::Close {
-                open: now.saturating_duration_since(data.opened),
+                open: data.opened.map_or(Duration::ZERO, |opened| {
+                    now.saturating_duration_since(opened)
+                }),
                 busy: data.busy(),
             };
             data.with_path(|path| {

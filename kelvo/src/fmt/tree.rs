@@ -288,7 +288,7 @@ impl Subscriber for TreePrinter {
                     push_escaped(text, &data.name);
                     if self.durations {
                         text.push(' ');
-                        push_duration(text, data.opened.elapsed());
+                        push_duration(text, data.opened.map(Time::elapsed).unwrap_or_default());
                         text.push_str(" (busy ");
                         push_duration(text, busy);
                         text.push(')');
