@@ -94,7 +94,9 @@ mod tests {
         let also = [b'"', b'\\', 0x7f, 0xc2];
         let naive = |bytes: &[u8]| bytes.iter().position(|b| *b < 0x20 || also.contains(b));
         // Bytes next to the special ones, which a word-wide test could mistake for them.
-        let plain = [b'a', b' ', b'!', b'#', b'[', b']', 0x7e, 0x80, 0xc1, 0xc3, 0xff];
+        let plain = [
+            b'a', b' ', b'!', b'#', b'[', b']', 0x7e, 0x80, 0xc1, 0xc3, 0xff,
+        ];
         let special = [0u8, 0x1f, b'"', b'\\', 0x7f, 0xc2];
         for len in 0..20 {
             for filler in plain {
