@@ -20,6 +20,7 @@ use super::find_special;
 use super::lines::{Format, Kind, Lines, Record};
 use super::text::push_seconds;
 use crate::field::{append, write_int, write_uint, Field, ValueRef};
+use crate::level::Level;
 use crate::writer::Output;
 
 /// The JSON lines format; see the [module](self).
@@ -30,35 +31,38 @@ pub struct Json;
 pub type JsonLines = Lines<Json>;
 
 impl Format for Json {
+    // The constant parts of a record are written in as few pieces as they
+    // can be: each append costs about what a short field does.
     fn write(&self, record: &Record<'_>, text: &mut String) {
         text.push_str("{\"time\":");
         push_seconds(text, record.time, 0);
-        // A level's name needs no escape.
-        text.push_str(",\"level\":\"");
-        text.push_str(record.level.as_str());
-        text.push('"');
-        text.push_str(",\"thread\":");
-        string(text, record.thread);
-        text.push_str(",\"target\":");
-        string(text, record.target);
-        text.push_str(",\"spans\":[");
+        text.push_str(match record.level {
+            Level::ERROR => ",\"level\":\"ERROR\",\"thread\":\"",
+            Level::WARN => ",\"level\":\"WARN\",\"thread\":\"",
+            Level::INFO => ",\"level\":\"INFO\",\"thread\":\"",
+            Level::DEBUG => ",\"level\":\"DEBUG\",\"thread\":\"",
+            _ => ",\"level\":\"TRACE\",\"thread\":\"",
+        });
+        push_escaped(text, record.thread);
+        text.push_str("\",\"target\":\"");
+        push_escaped(text, record.target);
+        text.push_str("\",\"spans\":[");
         for (i, span) in record.spans.iter().enumerate() {
             if i > 0 {
                 text.push(',');
             }
             string(text, span);
         }
-        text.push_str("],\"kind\":");
         match record.kind {
-            Kind::Event => text.push_str("\"event\""),
+            Kind::Event => text.push_str("],\"kind\":\"event\",\"fields\":"),
             Kind::Close { open, busy } => {
-                text.push_str("\"close\",\"open\":");
+                text.push_str("],\"kind\":\"close\",\"open\":");
                 push_seconds(text, open, 0);
                 text.push_str(",\"busy\":");
                 push_seconds(text, busy, 0);
+                text.push_str(",\"fields\":");
             }
         }
-        text.push_str(",\"fields\":");
         fields(text, record.fields);
         text.push_str("}\n");
     }
