@@ -235,7 +235,9 @@ impl<F: Format> Subscriber for Lines<F> {
         if let Some(data) = shared.spans.close(span) {
             // One clock read for the close and the record's time.
             let now = Time::now();
-            let live = data.live();
+            // Out of the registry, the span gets no more records: its
+            // fields are taken, and written with no lock held.
+            let fields = std::mem::take(&mut data.live().fields);
             let kind = Kind::Close {
                 open: data.opened.map_or(Duration::ZERO, |opened| {
                     now.saturating_duration_since(opened)
@@ -243,7 +245,7 @@ impl<F: Format> Subscriber for Lines<F> {
                 busy: data.busy(),
             };
             data.with_path(|path| {
-                live.fields.with_borrowed(|fields| {
+                fields.with_borrowed(|fields| {
                     shared.emit(kind, now, data.level, &data.target, path, fields)
                 })
             });
