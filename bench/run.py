@@ -119,9 +119,11 @@ def bench_build(runs, before):
         print(f"{'before / syn peer':<18}" + "".join(f"{r:>21.2f}x" for r in ratios))
 
 
-def expand_crate_ms(path, target):
+def expand_crate_ms(path, target, check=False):
+    """rustc's expand_crate over the subject at `path`, in a build or (`check`) a check."""
     os.utime(os.path.join(path, "src", "lib.rs"))
-    out = run(["cargo", "rustc", "--offline", "-q", "--lib", "--", "-Z", "time-passes"], cwd=path,
+    mode = ["--profile=check"] if check else []
+    out = run(["cargo", "rustc", "--offline", "-q", "--lib", *mode, "--", "-Z", "time-passes"], cwd=path,
               env={"RUSTC_BOOTSTRAP": "1", "CARGO_TARGET_DIR": target}, capture=True)
     for line in out.splitlines():
         m = re.search(r"time:\s*([0-9.]+);.*\bexpand_crate\b", line)
@@ -195,9 +197,10 @@ exec "$@"
 """
 
 
-def under_callgrind(path, target, tag):
-    """The callgrind output of one rustc run over the subject at `path`, its dependencies built first."""
-    run(["cargo", "build", "--offline", "-q", "--lib"], cwd=path, env={"CARGO_TARGET_DIR": target})
+def under_callgrind(path, target, tag, command="build"):
+    """The callgrind output of one rustc run (`cargo COMMAND`) over the subject at `path`, its dependencies
+    built first."""
+    run(["cargo", command, "--offline", "-q", "--lib"], cwd=path, env={"CARGO_TARGET_DIR": target})
     wrapper = os.path.join(WORK, "callgrind-rustc.sh")
     with open(wrapper, "w") as f:
         f.write(WRAPPER)
@@ -207,7 +210,7 @@ def under_callgrind(path, target, tag):
         if old.startswith(prefix):
             os.remove(os.path.join(WORK, old))
     os.utime(os.path.join(path, "src", "lib.rs"))
-    run(["cargo", "build", "--offline", "-q", "--lib"], cwd=path,
+    run(["cargo", command, "--offline", "-q", "--lib"], cwd=path,
         env={"CARGO_TARGET_DIR": target, "RUSTC_WRAPPER": wrapper, "KELVO_CALLGRIND_OUT": os.path.join(WORK, prefix[:-1])})
     outs = [os.path.join(WORK, f) for f in os.listdir(WORK) if f.startswith(prefix)]
     return max(outs, key=os.path.getsize)
@@ -311,4 +314,6 @@ def main():
         profile(a.profile)
 
 
-main()
+# bench/callsites/measure.py loads this file for its helpers.
+if __name__ == "__main__":
+    main()
