@@ -8,35 +8,54 @@
 /// let span = span!(target: "app::db", Level::DEBUG, "query", table = "orders", %user);
 /// let _entered = span.enter();
 /// ```
-// `#[instrument]` writes `target:`, maybe `parent:`, then the level, the name
-// and `name = value` fields: without a parent that shape is made here in one
-// step, with one in two. Anything else goes through `__kelvo_head`. A
-// `target:` followed by `parent:` never reaches the plainer arm, which would
-// read `parent: ..` as the level (an error on older compilers).
-//
-// The fast arms write out the few lines of `__kelvo_site` instead of calling
-// it: a call is one more expansion, and that costs about as much as the rest
-// of the arm.
+// Each arm matches its shape in one step, and the compiler's cost of a call
+// is mostly in what it writes out: few tokens, no nested macro but one
+// `stringify!` for all the names. `#[instrument]`'s shapes come first, told
+// apart by their literal tokens (`module_path!()` or a literal target, its
+// `::kelvo::Level::` path, plain names as values) before any expression is
+// read. A `target:` followed by `parent:` never reaches an arm that reads a
+// level expression there: older compilers read `parent: ..` as a type
+// ascription, and some as an error.
 #[macro_export]
 macro_rules! span {
-    (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
-        $crate::__kelvo_site!(span, $target, $crate::__private::Parent::explicit($parent), $level, &$name,
-            [$($crate::field::Field::new(&::core::stringify!($field), &$value),)*])
+    (target: $t:tt $(! $ta:tt)?, parent: $parent:expr, ::kelvo::Level::$level:ident, $name:literal
+        $(, $field:ident = $value:expr)* $(,)?) => {
+        match $crate::__private::enabled(&$t $(! $ta)?, $crate::Level::$level, $name) {
+            $crate::__private::Some(s) => s.child($parent, ::core::stringify!($($field)*), [$(&$value),*]),
+            _ => $crate::Span::none(),
+        }
     };
-    (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(span [] target: $target, parent: $($rest)*) };
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal $(,)?) => {
+        $crate::__private::span(&$t $(! $ta)?, $crate::Level::$level, $name, |s| s.span("", []))
+    };
     // Values that are names, or names recorded with `Debug`, as `#[instrument]`
     // writes its parameters: built out of line, so that the instrumented
     // function's frame stays small. Any other value (it may hold `?` or
-    // `.await`) is evaluated in the caller's body, by the general path.
-    (target: $target:expr, $level:expr, $name:expr
+    // `.await`) is evaluated in the caller's body.
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal
         $(, $field:ident = $($value:ident)? $(::kelvo::field::debug(&$debug:ident))?)* $(,)?) => {
-        $crate::__private::Site::span(&$target, $level, &$name, |site| site.new_span($crate::__private::Parent::Current,
-            &[$($crate::field::Field::new(&::core::stringify!($field),
-                &$($value)? $($crate::field::debug(&$debug))?),)*]))
+        $crate::__private::span(&$t $(! $ta)?, $crate::Level::$level, $name, |s| s.span(
+            ::core::stringify!($($field)*), [$(&$($value)? $($crate::field::debug(&$debug))?),*]))
     };
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal $(, $field:ident = $value:expr)* $(,)?) => {
+        match $crate::__private::enabled(&$t $(! $ta)?, $crate::Level::$level, $name) {
+            $crate::__private::Some(s) => s.span(::core::stringify!($($field)*), [$(&$value),*]),
+            _ => $crate::Span::none(),
+        }
+    };
+    // The same shapes with any target, level and name.
+    (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
+        match $crate::__private::enabled(&$target, $level, &$name) {
+            $crate::__private::Some(s) => s.child($parent, ::core::stringify!($($field)*), [$(&$value),*]),
+            _ => $crate::Span::none(),
+        }
+    };
+    (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(span [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
-        $crate::__kelvo_site!(span, $target, $crate::__private::Parent::Current, $level, &$name,
-            [$($crate::field::Field::new(&::core::stringify!($field), &$value),)*])
+        match $crate::__private::enabled(&$target, $level, &$name) {
+            $crate::__private::Some(s) => s.span(::core::stringify!($($field)*), [$(&$value),*]),
+            _ => $crate::Span::none(),
+        }
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(span [] $($args)*) };
 }
@@ -48,89 +67,125 @@ macro_rules! span {
 /// let n = 3;
 /// event!(Level::WARN, retries = n, "giving up after {} tries", n);
 /// ```
-// The result events of `#[instrument]` (`target:`, the level, one `name = ?value`
-// or `name = %value`) are made here in one step; the rest as for `span!`.
+// The result events of `#[instrument]` (`target:`, the level, one `return` or
+// `error` field of a name) are made out of line in one step, as its spans;
+// other result fields through `__kelvo_result`, the rest as for `span!`.
 #[macro_export]
 macro_rules! event {
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, return = ? $value:ident) => {
+        $crate::__private::return_debug_event(&$t $(! $ta)?, $crate::Level::$level, &$value)
+    };
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, error = % $value:ident) => {
+        $crate::__private::error_display_event(&$t $(! $ta)?, $crate::Level::$level, &$value)
+    };
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, return = % $value:ident) => {
+        $crate::__private::return_display_event(&$t $(! $ta)?, $crate::Level::$level, &$value)
+    };
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, error = ? $value:ident) => {
+        $crate::__private::error_debug_event(&$t $(! $ta)?, $crate::Level::$level, &$value)
+    };
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(event [] target: $target, parent: $($rest)*) };
-    (target: $target:expr, $level:expr, $field:ident = ? $value:ident) => {
-        $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
-            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(debug $field $value))]))
-    };
-    (target: $target:expr, $level:expr, $field:ident = % $value:ident) => {
-        $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
-            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(display $field $value))]))
-    };
     (target: $target:expr, $level:expr, $field:ident = ? $value:expr) => {
-        $crate::__kelvo_site!(event, $target, $crate::__private::Parent::Current, $level,
-            [$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(debug $field $value))])
+        if let $crate::__private::Some(s) = $crate::__private::enabled(&$target, $level, "event") {
+            s.event(::core::stringify!($field), [&$crate::__kelvo_result!(debug $field $value)])
+        }
     };
     (target: $target:expr, $level:expr, $field:ident = % $value:expr) => {
-        $crate::__kelvo_site!(event, $target, $crate::__private::Parent::Current, $level,
-            [$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(display $field $value))])
+        if let $crate::__private::Some(s) = $crate::__private::enabled(&$target, $level, "event") {
+            s.event(::core::stringify!($field), [&$crate::__kelvo_result!(display $field $value)])
+        }
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(event [] $($args)*) };
 }
 
-/// An event at `TRACE`: `trace!([target: ..,] [parent: ..,] fields/message)`.
-#[macro_export]
-macro_rules! trace {
-    ($($args:tt)*) => { $crate::__kelvo_head!(event [$crate::Level::TRACE,] $($args)*) };
+// The macros named for a level: a message alone, and fields of a name and a
+// value (`?` or `%` in front) before it, with or without a target, are made
+// in one step; any other form goes through `__kelvo_head`. A field's `?` or
+// `%` is an optional token in front of its value; each binds a repetition
+// that never matches (nothing may follow the sigil but the value), so that
+// the output can test which was given.
+macro_rules! level_macros {
+    ($d:tt $($level:ident $event:ident $span:ident,)*) => {$(
+        #[doc = ::core::concat!("An event at `", ::core::stringify!($level), "`: `", ::core::stringify!($event),
+            "!([target: ..,] [parent: ..,] fields/message)`.")]
+        #[macro_export]
+        macro_rules! $event {
+            ($d format:literal $d($d args:tt)*) => {
+                if let $d crate::__private::Some(s) =
+                    $d crate::__private::enabled(::core::module_path!(), $d crate::Level::$level, "event")
+                {
+                    s.event("", [&::core::format_args!($d format $d($d args)*)])
+                }
+            };
+            (target: $d target:expr, $d format:literal $d($d args:tt)*) => {
+                if let $d crate::__private::Some(s) =
+                    $d crate::__private::enabled(&$d target, $d crate::Level::$level, "event")
+                {
+                    s.event("", [&::core::format_args!($d format $d($d args)*)])
+                }
+            };
+            ($d($d field:ident = $d(? $d(@ $d debug:tt)*)? $d(% $d(@ $d display:tt)*)? $d value:expr),+
+                $d(, $d format:literal $d($d args:tt)*)?) => {
+                if let $d crate::__private::Some(s) =
+                    $d crate::__private::enabled(::core::module_path!(), $d crate::Level::$level, "event")
+                {
+                    s.event(::core::stringify!($d($d field)*), [$d(&$d($d crate::field::debug $d($d debug)*)?
+                        $d($d crate::field::display $d($d display)*)? (&$d value),)+
+                        $d(&::core::format_args!($d format $d($d args)*))?])
+                }
+            };
+            (target: $d target:expr, $d($d field:ident = $d(? $d(@ $d debug:tt)*)? $d(% $d(@ $d display:tt)*)? $d value:expr),+
+                $d(, $d format:literal $d($d args:tt)*)?) => {
+                if let $d crate::__private::Some(s) =
+                    $d crate::__private::enabled(&$d target, $d crate::Level::$level, "event")
+                {
+                    s.event(::core::stringify!($d($d field)*), [$d(&$d($d crate::field::debug $d($d debug)*)?
+                        $d($d crate::field::display $d($d display)*)? (&$d value),)+
+                        $d(&::core::format_args!($d format $d($d args)*))?])
+                }
+            };
+            ($d($d args:tt)*) => { $d crate::__kelvo_head!(event [$d crate::Level::$level,] $d($d args)*) };
+        }
+
+        #[doc = ::core::concat!("A span at `", ::core::stringify!($level), "`: `", ::core::stringify!($span),
+            "!([target: ..,] [parent: ..,] NAME, fields)`.")]
+        #[macro_export]
+        macro_rules! $span {
+            ($d name:literal $d(,)?) => {
+                $d crate::__private::span(::core::module_path!(), $d crate::Level::$level, $d name, |s| s.span("", []))
+            };
+            ($d name:literal, $d($d field:ident = $d(? $d(@ $d debug:tt)*)? $d(% $d(@ $d display:tt)*)? $d value:expr),+ $d(,)?) => {
+                match $d crate::__private::enabled(::core::module_path!(), $d crate::Level::$level, $d name) {
+                    $d crate::__private::Some(s) => s.span(::core::stringify!($d($d field)*),
+                        [$d(&$d($d crate::field::debug $d($d debug)*)? $d($d crate::field::display $d($d display)*)?
+                            (&$d value)),+]),
+                    _ => $d crate::Span::none(),
+                }
+            };
+            (target: $d target:expr, $d name:literal $d(,)?) => {
+                $d crate::__private::span(&$d target, $d crate::Level::$level, $d name, |s| s.span("", []))
+            };
+            (target: $d target:expr, $d name:literal,
+                $d($d field:ident = $d(? $d(@ $d debug:tt)*)? $d(% $d(@ $d display:tt)*)? $d value:expr),+ $d(,)?) => {
+                match $d crate::__private::enabled(&$d target, $d crate::Level::$level, $d name) {
+                    $d crate::__private::Some(s) => s.span(::core::stringify!($d($d field)*),
+                        [$d(&$d($d crate::field::debug $d($d debug)*)? $d($d crate::field::display $d($d display)*)?
+                            (&$d value)),+]),
+                    _ => $d crate::Span::none(),
+                }
+            };
+            ($d($d args:tt)*) => { $d crate::__kelvo_head!(span [$d crate::Level::$level,] $d($d args)*) };
+        }
+    )*};
 }
 
-/// An event at `DEBUG`.
-#[macro_export]
-macro_rules! debug {
-    ($($args:tt)*) => { $crate::__kelvo_head!(event [$crate::Level::DEBUG,] $($args)*) };
-}
-
-/// An event at `INFO`.
-#[macro_export]
-macro_rules! info {
-    ($($args:tt)*) => { $crate::__kelvo_head!(event [$crate::Level::INFO,] $($args)*) };
-}
-
-/// An event at `WARN`.
-#[macro_export]
-macro_rules! warn {
-    ($($args:tt)*) => { $crate::__kelvo_head!(event [$crate::Level::WARN,] $($args)*) };
-}
-
-/// An event at `ERROR`.
-#[macro_export]
-macro_rules! error {
-    ($($args:tt)*) => { $crate::__kelvo_head!(event [$crate::Level::ERROR,] $($args)*) };
-}
-
-/// A span at `TRACE`: `trace_span!([target: ..,] [parent: ..,] NAME, fields)`.
-#[macro_export]
-macro_rules! trace_span {
-    ($($args:tt)*) => { $crate::__kelvo_head!(span [$crate::Level::TRACE,] $($args)*) };
-}
-
-/// A span at `DEBUG`.
-#[macro_export]
-macro_rules! debug_span {
-    ($($args:tt)*) => { $crate::__kelvo_head!(span [$crate::Level::DEBUG,] $($args)*) };
-}
-
-/// A span at `INFO`.
-#[macro_export]
-macro_rules! info_span {
-    ($($args:tt)*) => { $crate::__kelvo_head!(span [$crate::Level::INFO,] $($args)*) };
-}
-
-/// A span at `WARN`.
-#[macro_export]
-macro_rules! warn_span {
-    ($($args:tt)*) => { $crate::__kelvo_head!(span [$crate::Level::WARN,] $($args)*) };
-}
-
-/// A span at `ERROR`.
-#[macro_export]
-macro_rules! error_span {
-    ($($args:tt)*) => { $crate::__kelvo_head!(span [$crate::Level::ERROR,] $($args)*) };
-}
+level_macros!($
+    TRACE trace trace_span,
+    DEBUG debug debug_span,
+    INFO info info_span,
+    WARN warn warn_span,
+    ERROR error error_span,
+);
 
 /// True when the current subscriber may want something at this level.
 ///
@@ -156,21 +211,21 @@ macro_rules! level_enabled {
 /// the `else` branch (or nothing without one), and the level check alone
 /// decides. The level and both branches are still type-checked, so that code
 /// that compiles here compiles the same with a backend.
+// The branches are single token trees: a block fragment is read once more
+// for nothing, and anything but a block is refused by `if` all the same.
 #[macro_export]
 macro_rules! if_log_enabled {
-    ($level:expr, $yes:block else $no:block) => {{
-        let _: $crate::Level = $level;
-        if false $yes else $no
-    }};
-    ($level:expr, $yes:block) => {{
-        let _: $crate::Level = $level;
-        if false $yes else {}
-    }};
-    ($yes:block else $no:block) => {
+    ($level:expr, $yes:tt else $no:tt) => {
+        if $crate::__private::log_enabled($level) $yes else $no
+    };
+    ($level:expr, $yes:tt) => {
+        if $crate::__private::log_enabled($level) $yes
+    };
+    ($yes:tt else $no:tt) => {
         if false $yes else $no
     };
-    ($yes:block) => {
-        if false $yes else {}
+    ($yes:tt) => {
+        if false $yes
     };
 }
 
