@@ -215,31 +215,63 @@ pub fn error_debug<T: ErrorDebug + ?Sized>(value: &T) -> DebugValue<&T> {
     crate::field::debug(value)
 }
 
-// `#[instrument]`'s result events, whole: a call with the value's name is
-// all the caller writes, and the value is wrapped out of line.
+// `#[instrument]` names a level by its path, `::kelvo::Level::INFO`; the
+// macros call the module of that name, whose functions have the level built
+// in: the compiler's cost of a call grows with each token a macro writes.
+macro_rules! at_level {
+    ($($level:ident)*) => {$(
+        #[allow(non_snake_case)]
+        pub mod $level {
+            use super::{ErrorDebug, ErrorDisplay, ReturnDebug, ReturnDisplay, Site};
+            use crate::level::Level;
+            use crate::span::Span;
 
-/// The event of a return value recorded with `Debug` (`ret`).
-#[inline]
-pub fn return_debug_event<T: ReturnDebug + ?Sized>(target: &str, level: Level, value: &T) {
-    event(target, level, |s| s.event("return", [&return_debug(value)]))
-}
+            const LEVEL: Level = Level::$level;
 
-/// The event of a return value recorded with `Display` (`ret(Display)`).
-#[inline]
-pub fn return_display_event<T: ReturnDisplay + ?Sized>(target: &str, level: Level, value: &T) {
-    event(target, level, |s| {
-        s.event("return", [&return_display(value)])
-    })
-}
+            /// `level_enabled!` at this level.
+            #[inline]
+            pub fn enabled() -> bool {
+                super::level_enabled(LEVEL)
+            }
 
-/// The event of an error recorded with `Display` (`err`).
-#[inline]
-pub fn error_display_event<T: ErrorDisplay + ?Sized>(target: &str, level: Level, value: &T) {
-    event(target, level, |s| s.event("error", [&error_display(value)]))
-}
+            /// `if_log_enabled!`'s condition at this level.
+            #[inline(always)]
+            pub const fn log() -> bool {
+                super::log_enabled(LEVEL)
+            }
 
-/// The event of an error recorded with `Debug` (`err(Debug)`).
-#[inline]
-pub fn error_debug_event<T: ErrorDebug + ?Sized>(target: &str, level: Level, value: &T) {
-    event(target, level, |s| s.event("error", [&error_debug(value)]))
+            /// [`super::span`] at this level.
+            #[inline]
+            pub fn span<'a>(target: &'a str, name: &'a str, make: impl FnOnce(Site<'a>) -> Span) -> Span {
+                super::span(target, LEVEL, name, make)
+            }
+
+            // The result events, whole: the value is wrapped out of line.
+
+            /// The event of a return value recorded with `Debug` (`ret`).
+            #[inline]
+            pub fn return_debug<T: ReturnDebug + ?Sized>(target: &str, value: &T) {
+                super::event(target, LEVEL, |s| s.event("return", [&super::return_debug(value)]))
+            }
+
+            /// The event of a return value recorded with `Display` (`ret(Display)`).
+            #[inline]
+            pub fn return_display<T: ReturnDisplay + ?Sized>(target: &str, value: &T) {
+                super::event(target, LEVEL, |s| s.event("return", [&super::return_display(value)]))
+            }
+
+            /// The event of an error recorded with `Display` (`err`).
+            #[inline]
+            pub fn error_display<T: ErrorDisplay + ?Sized>(target: &str, value: &T) {
+                super::event(target, LEVEL, |s| s.event("error", [&super::error_display(value)]))
+            }
+
+            /// The event of an error recorded with `Debug` (`err(Debug)`).
+            #[inline]
+            pub fn error_debug<T: ErrorDebug + ?Sized>(target: &str, value: &T) {
+                super::event(target, LEVEL, |s| s.event("error", [&super::error_debug(value)]))
+            }
+        }
+    )*};
 }
+at_level!(TRACE DEBUG INFO WARN ERROR);

@@ -18,28 +18,29 @@
 // ascription, and some as an error.
 #[macro_export]
 macro_rules! span {
-    (target: $t:tt $(! $ta:tt)?, parent: $parent:expr, ::kelvo::Level::$level:ident, $name:literal
-        $(, $field:ident = $value:expr)* $(,)?) => {
-        match $crate::__private::enabled(&$t $(! $ta)?, $crate::Level::$level, $name) {
-            $crate::__private::Some(s) => s.child($parent, ::core::stringify!($($field)*), [$(&$value),*]),
-            _ => $crate::Span::none(),
-        }
-    };
-    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal $(,)?) => {
-        $crate::__private::span(&$t $(! $ta)?, $crate::Level::$level, $name, |s| s.span("", []))
-    };
     // Values that are names, or names recorded with `Debug`, as `#[instrument]`
     // writes its parameters: built out of line, so that the instrumented
     // function's frame stays small. Any other value (it may hold `?` or
-    // `.await`) is evaluated in the caller's body.
+    // `.await`) is evaluated in the caller's body. Spans with fields, the
+    // most common, meet their arm first.
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal
-        $(, $field:ident = $($value:ident)? $(::kelvo::field::debug(&$debug:ident))?)* $(,)?) => {
-        $crate::__private::span(&$t $(! $ta)?, $crate::Level::$level, $name, |s| s.span(
+        $(, $field:ident = $($value:ident)? $(::kelvo::field::debug(&$debug:ident))?)+ $(,)?) => {
+        $crate::__private::$level::span(&$t $(! $ta)?, $name, |s| s.span(
             ::core::stringify!($($field)*), [$(&$($value)? $($crate::field::debug(&$debug))?),*]))
+    };
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal $(,)?) => {
+        $crate::__private::$level::span(&$t $(! $ta)?, $name, |s| s.span("", []))
     };
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal $(, $field:ident = $value:expr)* $(,)?) => {
         match $crate::__private::enabled(&$t $(! $ta)?, $crate::Level::$level, $name) {
             $crate::__private::Some(s) => s.span(::core::stringify!($($field)*), [$(&$value),*]),
+            _ => $crate::Span::none(),
+        }
+    };
+    (target: $t:tt $(! $ta:tt)?, parent: $parent:expr, ::kelvo::Level::$level:ident, $name:literal
+        $(, $field:ident = $value:expr)* $(,)?) => {
+        match $crate::__private::enabled(&$t $(! $ta)?, $crate::Level::$level, $name) {
+            $crate::__private::Some(s) => s.child($parent, ::core::stringify!($($field)*), [$(&$value),*]),
             _ => $crate::Span::none(),
         }
     };
@@ -73,16 +74,16 @@ macro_rules! span {
 #[macro_export]
 macro_rules! event {
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, return = ? $value:ident) => {
-        $crate::__private::return_debug_event(&$t $(! $ta)?, $crate::Level::$level, &$value)
+        $crate::__private::$level::return_debug(&$t $(! $ta)?, &$value)
     };
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, error = % $value:ident) => {
-        $crate::__private::error_display_event(&$t $(! $ta)?, $crate::Level::$level, &$value)
+        $crate::__private::$level::error_display(&$t $(! $ta)?, &$value)
     };
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, return = % $value:ident) => {
-        $crate::__private::return_display_event(&$t $(! $ta)?, $crate::Level::$level, &$value)
+        $crate::__private::$level::return_display(&$t $(! $ta)?, &$value)
     };
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, error = ? $value:ident) => {
-        $crate::__private::error_debug_event(&$t $(! $ta)?, $crate::Level::$level, &$value)
+        $crate::__private::$level::error_debug(&$t $(! $ta)?, &$value)
     };
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(event [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $field:ident = ? $value:expr) => {
@@ -196,6 +197,9 @@ level_macros!($
 /// ```
 #[macro_export]
 macro_rules! level_enabled {
+    (::kelvo::Level::$level:ident) => {
+        $crate::__private::$level::enabled()
+    };
     ($level:expr $(,)?) => {
         $crate::__private::level_enabled($level)
     };
@@ -215,6 +219,9 @@ macro_rules! level_enabled {
 // for nothing, and anything but a block is refused by `if` all the same.
 #[macro_export]
 macro_rules! if_log_enabled {
+    (::kelvo::Level::$level:ident, $yes:tt else $no:tt) => {
+        if $crate::__private::$level::log() $yes else $no
+    };
     ($level:expr, $yes:tt else $no:tt) => {
         if $crate::__private::log_enabled($level) $yes else $no
     };
