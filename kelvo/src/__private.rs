@@ -215,63 +215,60 @@ pub fn error_debug<T: ErrorDebug + ?Sized>(value: &T) -> DebugValue<&T> {
     crate::field::debug(value)
 }
 
-// `#[instrument]` names a level by its path, `::kelvo::Level::INFO`; the
-// macros call the module of that name, whose functions have the level built
-// in: the compiler's cost of a call grows with each token a macro writes.
-macro_rules! at_level {
-    ($($level:ident)*) => {$(
-        #[allow(non_snake_case)]
-        pub mod $level {
-            use super::{ErrorDebug, ErrorDisplay, ReturnDebug, ReturnDisplay, Site};
-            use crate::level::Level;
-            use crate::span::Span;
+// `#[instrument]` names a level by its path, `::kelvo::Level::INFO`, and the
+// macros call these on it: a method takes fewer tokens than a function with
+// the level for an argument, and the compiler's cost of a call grows with
+// each token a macro writes.
+#[doc(hidden)]
+impl Level {
+    /// `level_enabled!` at this level.
+    #[inline]
+    pub fn __enabled(self) -> bool {
+        level_enabled(self)
+    }
 
-            const LEVEL: Level = Level::$level;
+    /// `if_log_enabled!`'s condition at this level.
+    #[inline(always)]
+    pub const fn __log(self) -> bool {
+        log_enabled(self)
+    }
 
-            /// `level_enabled!` at this level.
-            #[inline]
-            pub fn enabled() -> bool {
-                super::level_enabled(LEVEL)
-            }
+    /// [`span`] at this level.
+    #[inline]
+    pub fn __span<'a>(
+        self,
+        target: &'a str,
+        name: &'a str,
+        make: impl FnOnce(Site<'a>) -> Span,
+    ) -> Span {
+        span(target, self, name, make)
+    }
 
-            /// `if_log_enabled!`'s condition at this level.
-            #[inline(always)]
-            pub const fn log() -> bool {
-                super::log_enabled(LEVEL)
-            }
+    // The result events, whole: the value is wrapped out of line.
 
-            /// [`super::span`] at this level.
-            #[inline]
-            pub fn span<'a>(target: &'a str, name: &'a str, make: impl FnOnce(Site<'a>) -> Span) -> Span {
-                super::span(target, LEVEL, name, make)
-            }
+    /// The event of a return value recorded with `Debug` (`ret`).
+    #[inline]
+    pub fn __return_debug<T: ReturnDebug + ?Sized>(self, target: &str, value: &T) {
+        event(target, self, |s| s.event("return", [&return_debug(value)]))
+    }
 
-            // The result events, whole: the value is wrapped out of line.
+    /// The event of a return value recorded with `Display` (`ret(Display)`).
+    #[inline]
+    pub fn __return_display<T: ReturnDisplay + ?Sized>(self, target: &str, value: &T) {
+        event(target, self, |s| {
+            s.event("return", [&return_display(value)])
+        })
+    }
 
-            /// The event of a return value recorded with `Debug` (`ret`).
-            #[inline]
-            pub fn return_debug<T: ReturnDebug + ?Sized>(target: &str, value: &T) {
-                super::event(target, LEVEL, |s| s.event("return", [&super::return_debug(value)]))
-            }
+    /// The event of an error recorded with `Display` (`err`).
+    #[inline]
+    pub fn __error_display<T: ErrorDisplay + ?Sized>(self, target: &str, value: &T) {
+        event(target, self, |s| s.event("error", [&error_display(value)]))
+    }
 
-            /// The event of a return value recorded with `Display` (`ret(Display)`).
-            #[inline]
-            pub fn return_display<T: ReturnDisplay + ?Sized>(target: &str, value: &T) {
-                super::event(target, LEVEL, |s| s.event("return", [&super::return_display(value)]))
-            }
-
-            /// The event of an error recorded with `Display` (`err`).
-            #[inline]
-            pub fn error_display<T: ErrorDisplay + ?Sized>(target: &str, value: &T) {
-                super::event(target, LEVEL, |s| s.event("error", [&super::error_display(value)]))
-            }
-
-            /// The event of an error recorded with `Debug` (`err(Debug)`).
-            #[inline]
-            pub fn error_debug<T: ErrorDebug + ?Sized>(target: &str, value: &T) {
-                super::event(target, LEVEL, |s| s.event("error", [&super::error_debug(value)]))
-            }
-        }
-    )*};
+    /// The event of an error recorded with `Debug` (`err(Debug)`).
+    #[inline]
+    pub fn __error_debug<T: ErrorDebug + ?Sized>(self, target: &str, value: &T) {
+        event(target, self, |s| s.event("error", [&error_debug(value)]))
+    }
 }
-at_level!(TRACE DEBUG INFO WARN ERROR);

@@ -25,36 +25,36 @@ macro_rules! span {
     // most common, meet their arm first.
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal
         $(, $field:ident = $($value:ident)? $(::kelvo::field::debug(&$debug:ident))?)+ $(,)?) => {
-        $crate::__private::$level::span(&$t $(! $ta)?, $name, |s| s.span(
+        $crate::Level::$level.__span(&$t $(! $ta)?, $name, |s| s.span(
             ::core::stringify!($($field)*), [$(&$($value)? $($crate::field::debug(&$debug))?),*]))
     };
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal $(,)?) => {
-        $crate::__private::$level::span(&$t $(! $ta)?, $name, |s| s.span("", []))
+        $crate::Level::$level.__span(&$t $(! $ta)?, $name, |s| s.span("", []))
     };
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal $(, $field:ident = $value:expr)* $(,)?) => {
         match $crate::__private::enabled(&$t $(! $ta)?, $crate::Level::$level, $name) {
-            $crate::__private::Some(s) => s.span(::core::stringify!($($field)*), [$(&$value),*]),
+            $crate::__private::Some(s) => s.span(::core::stringify!($($field)*), [$(&&$value),*]),
             _ => $crate::Span::none(),
         }
     };
     (target: $t:tt $(! $ta:tt)?, parent: $parent:expr, ::kelvo::Level::$level:ident, $name:literal
         $(, $field:ident = $value:expr)* $(,)?) => {
         match $crate::__private::enabled(&$t $(! $ta)?, $crate::Level::$level, $name) {
-            $crate::__private::Some(s) => s.child($parent, ::core::stringify!($($field)*), [$(&$value),*]),
+            $crate::__private::Some(s) => s.child($parent, ::core::stringify!($($field)*), [$(&&$value),*]),
             _ => $crate::Span::none(),
         }
     };
     // The same shapes with any target, level and name.
     (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
         match $crate::__private::enabled(&$target, $level, &$name) {
-            $crate::__private::Some(s) => s.child($parent, ::core::stringify!($($field)*), [$(&$value),*]),
+            $crate::__private::Some(s) => s.child($parent, ::core::stringify!($($field)*), [$(&&$value),*]),
             _ => $crate::Span::none(),
         }
     };
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(span [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
         match $crate::__private::enabled(&$target, $level, &$name) {
-            $crate::__private::Some(s) => s.span(::core::stringify!($($field)*), [$(&$value),*]),
+            $crate::__private::Some(s) => s.span(::core::stringify!($($field)*), [$(&&$value),*]),
             _ => $crate::Span::none(),
         }
     };
@@ -74,16 +74,16 @@ macro_rules! span {
 #[macro_export]
 macro_rules! event {
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, return = ? $value:ident) => {
-        $crate::__private::$level::return_debug(&$t $(! $ta)?, &$value)
+        $crate::Level::$level.__return_debug(&$t $(! $ta)?, &$value)
     };
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, error = % $value:ident) => {
-        $crate::__private::$level::error_display(&$t $(! $ta)?, &$value)
+        $crate::Level::$level.__error_display(&$t $(! $ta)?, &$value)
     };
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, return = % $value:ident) => {
-        $crate::__private::$level::return_display(&$t $(! $ta)?, &$value)
+        $crate::Level::$level.__return_display(&$t $(! $ta)?, &$value)
     };
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, error = ? $value:ident) => {
-        $crate::__private::$level::error_debug(&$t $(! $ta)?, &$value)
+        $crate::Level::$level.__error_debug(&$t $(! $ta)?, &$value)
     };
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(event [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $field:ident = ? $value:expr) => {
@@ -198,7 +198,7 @@ level_macros!($
 #[macro_export]
 macro_rules! level_enabled {
     (::kelvo::Level::$level:ident) => {
-        $crate::__private::$level::enabled()
+        $crate::Level::$level.__enabled()
     };
     ($level:expr $(,)?) => {
         $crate::__private::level_enabled($level)
@@ -220,7 +220,7 @@ macro_rules! level_enabled {
 #[macro_export]
 macro_rules! if_log_enabled {
     (::kelvo::Level::$level:ident, $yes:tt else $no:tt) => {
-        if $crate::__private::$level::log() $yes else $no
+        if $crate::Level::$level.__log() $yes else $no
     };
     ($level:expr, $yes:tt else $no:tt) => {
         if $crate::__private::log_enabled($level) $yes else $no
@@ -394,32 +394,46 @@ mod tests {
         (r.name, r.target, r.level, r.parent, r.fields.to_string())
     }
 
-    // Each pair: a shape that `span!` makes in one step, or one that only looks
-    // like it, beside the same span written so that the general path reads it.
+    // Each pair: a shape that `span!` makes in one step (`#[instrument]`'s
+    // level path is only matched, never written out, so it serves inside this
+    // crate too), or one that only looks like it, beside the same span
+    // written so that the general path reads it.
     #[test]
     fn generated_span_shapes_record_what_the_general_forms_record() {
         let (c, _guard) = Collector::scoped();
         let outer = span!(Level::INFO, "outer");
         let _entered = outer.enter();
-        let (x, v) = (3u8, vec![1]);
+        let (x, v, w) = (3u8, vec![1], "shown");
         let cases: Vec<(Span, Span)> = vec![
             (
-                span!(target: "t", Level::INFO, "plain", x = x, v = field::debug(&v),),
-                span!(target: "t", Level::INFO, "plain", { "x" } = x, { "v" } = ?v),
+                span!(target: module_path!(), ::kelvo::Level::INFO, "plain", x = x, v = ::kelvo::field::debug(&v),),
+                span!(Level::INFO, "plain", { "x" } = x, { "v" } = ?v),
             ),
             (
-                span!(target: "t", Level::WARN, "none",),
+                span!(target: "t", ::kelvo::Level::WARN, "none",),
                 span!(target: "t", Level::WARN, "none"),
             ),
             (
-                span!(target: "t", parent: None, Level::INFO, "root", r#type = 1, self = x),
-                span!(target: "t", parent: None, Level::INFO, "root", { "type" } = 1, { "self" } = x),
+                span!(target: "t", ::kelvo::Level::DEBUG, "raw", r#type = x, self = w),
+                span!(target: "t", Level::DEBUG, "raw", { "type" } = x, { "self" } = w),
             ),
             (
-                span!(target: "t", parent: &outer, Level::INFO, "child", x = x),
-                span!(target: "t", parent: &outer, Level::INFO, "child", { "x" } = x),
+                span!(target: "t", ::kelvo::Level::INFO, "exprs", n = x * 2, s = *w, e = field::Empty),
+                span!(target: "t", Level::INFO, "exprs", { "n" } = x * 2, { "s" } = *w, { "e" } = field::Empty),
             ),
-            // Near misses that go the general way.
+            (
+                span!(target: "t", parent: None, ::kelvo::Level::INFO, "root", x = x),
+                span!(target: "t", parent: None, Level::INFO, "root", { "x" } = x),
+            ),
+            (
+                span!(target: "t", parent: &outer, ::kelvo::Level::ERROR, "child",),
+                span!(target: "t", parent: &outer, Level::ERROR, "child"),
+            ),
+            // Any level, target or name, and near misses that go the general way.
+            (
+                span!(target: &String::from("t"), Level::INFO, &format!("n{}", 1), x = x, s = *w),
+                span!(target: "t", Level::INFO, "n1", { "x" } = x, { "s" } = *w),
+            ),
             (
                 span!(target: "t", Level::INFO, "mixed", x = x, ?v, a.b = 1),
                 span!(target: "t", Level::INFO, "mixed", { "x" } = x, { "v" } = ?v, { "a.b" } = 1),
@@ -433,7 +447,10 @@ mod tests {
             assert_eq!(made(&c, fast), made(&c, general));
         }
         assert_eq!(made(&c, &cases[0].0).4, "x=3 v=[1]");
-        assert_eq!(made(&c, &cases[3].0).3, outer.id());
+        assert_eq!(made(&c, &cases[0].0).1, module_path!());
+        assert_eq!(made(&c, &cases[2].0).4, "type=3 self=\"shown\"");
+        assert_eq!(made(&c, &cases[4].0).3, None);
+        assert_eq!(made(&c, &cases[5].0).3, outer.id());
     }
 
     #[test]
@@ -441,11 +458,17 @@ mod tests {
         let (c, _guard) = Collector::scoped();
         let parent = span!(Level::INFO, "parent");
         let (x, e) = (Some(4), "bad");
+        event!(target: module_path!(), ::kelvo::Level::DEBUG, return = ?x);
+        event!(Level::DEBUG, { "return" } = ?x);
+        event!(target: "t", ::kelvo::Level::ERROR, error = %e);
+        event!(target: "t", Level::ERROR, { "error" } = %e);
+        event!(target: "t", ::kelvo::Level::WARN, return = %e);
+        event!(target: "t", Level::WARN, { "return" } = %e);
+        event!(target: "t", ::kelvo::Level::TRACE, error = ?e);
+        event!(target: "t", Level::TRACE, { "error" } = ?e);
+        // Near misses: any level, a parent, a second field, a message.
         event!(target: "t", Level::DEBUG, return = ?x);
         event!(target: "t", Level::DEBUG, { "return" } = ?x);
-        event!(target: "t", Level::ERROR, error = %e);
-        event!(target: "t", Level::ERROR, { "error" } = %e);
-        // Near misses: a parent, a second field, a message.
         event!(target: "t", parent: &parent, Level::ERROR, error = %e);
         event!(target: "t", parent: &parent, Level::ERROR, { "error" } = %e);
         event!(target: "t", Level::WARN, error = ?e, x = 1);
@@ -453,12 +476,79 @@ mod tests {
         event!(target: "t", Level::INFO, error = %e, "at {}", 1);
         event!(target: "t", Level::INFO, { "error" } = %e, "at {}", 1);
         let events: Vec<EventRecord> = c.events();
-        assert_eq!(events.len(), 10);
+        assert_eq!(events.len(), 16);
         for pair in events.chunks(2) {
             assert_eq!(pair[0], pair[1]);
         }
         assert_eq!(events[1].fields.to_string(), "return=Some(4)");
-        assert_eq!(events[4].parent, parent.id());
-        assert_eq!(events[8].fields.to_string(), "error=bad message=at 1");
+        assert_eq!(events[0].target, module_path!());
+        assert_eq!(events[6].level, Level::TRACE);
+        assert_eq!(events[10].parent, parent.id());
+        assert_eq!(events[14].fields.to_string(), "error=bad message=at 1");
+    }
+
+    // The level-named macros' one-step shapes beside `event!` and `span!`
+    // written so that the general path reads them.
+    #[test]
+    fn level_macro_shapes_record_what_the_general_forms_record() {
+        let (c, _guard) = Collector::scoped();
+        let (x, v, w) = (7u32, vec![1], "shown");
+        info!("alone");
+        event!(Level::INFO, "alone");
+        warn!("with {} and {:?}", x, v,);
+        event!(Level::WARN, "with {} and {:?}", x, v,);
+        debug!(target: "t", "at {}", x);
+        event!(target: "t", Level::DEBUG, "at {}", x);
+        info!(a = 1, b = ?v, c = %w, "message {}", x);
+        event!(Level::INFO, { "a" } = 1, { "b" } = ?v, { "c" } = %w, "message {}", x);
+        error!(target: "t", flag = true, neg = -1, r#type = x + 1, s = *w, d = ?v.len() * 2);
+        event!(target: "t", Level::ERROR, { "flag" } = true, { "neg" } = -1, { "type" } = x + 1,
+            { "s" } = *w, { "d" } = ?v.len() * 2);
+        trace!(target: "t", only = %x, "then {}", w);
+        event!(target: "t", Level::TRACE, { "only" } = %x, "then {}", w);
+        // Near misses: a trailing comma after fields, a shorthand, a dotted name.
+        info!(a = 1,);
+        event!(Level::INFO, { "a" } = 1);
+        info!(a = 1, ?v, w.len = 2);
+        event!(Level::INFO, { "a" } = 1, { "v" } = ?v, { "w.len" } = 2);
+        let events: Vec<EventRecord> = c.events();
+        assert_eq!(events.len(), 16);
+        for pair in events.chunks(2) {
+            assert_eq!(pair[0], pair[1]);
+        }
+        assert_eq!(events[4].target, "t");
+        assert_eq!(
+            events[6].fields.to_string(),
+            "a=1 b=[1] c=shown message=message 7"
+        );
+        assert_eq!(
+            events[8].fields.to_string(),
+            "flag=true neg=-1 type=8 s=\"shown\" d=2"
+        );
+
+        let cases: Vec<(Span, Span)> = vec![
+            (info_span!("s"), span!(Level::INFO, "s")),
+            (debug_span!("s",), span!(Level::DEBUG, "s")),
+            (
+                warn_span!("s", a = 1, b = ?v, c = %w),
+                span!(Level::WARN, "s", { "a" } = 1, { "b" } = ?v, { "c" } = %w),
+            ),
+            (
+                error_span!(target: "t", "s"),
+                span!(target: "t", Level::ERROR, "s"),
+            ),
+            (
+                trace_span!(target: "t", "s", n = x * 2, s = *w,),
+                span!(target: "t", Level::TRACE, "s", { "n" } = x * 2, { "s" } = *w),
+            ),
+            (
+                info_span!("s", a = 1, %w),
+                span!(Level::INFO, "s", { "a" } = 1, { "w" } = %w),
+            ),
+        ];
+        for (fast, general) in &cases {
+            assert_eq!(made(&c, fast), made(&c, general));
+        }
+        assert_eq!(made(&c, &cases[2].0).4, "a=1 b=[1] c=shown");
     }
 }
