@@ -2,14 +2,7 @@
 //! library, and run as the same functions under the real attribute do. Files
 //! named `error_*` hold compile errors and are left out.
 
-#![allow(
-    dead_code,
-    unused_imports,
-    unused_variables,
-    unused_mut,
-    deprecated,
-    clippy::all
-)]
+#![allow(dead_code, unused_imports, unused_variables, unused_mut, deprecated, clippy::all)]
 
 #[allow(dead_code)]
 #[path = "support/executor.rs"]
@@ -19,26 +12,26 @@ mod record;
 
 use record::record;
 
-#[path = "../../tests/expand/async.expanded.rs"]
-mod async_expanded;
 #[path = "../../tests/expand/async.rs"]
 mod async_macro;
-#[path = "../../tests/expand/fields.expanded.rs"]
-mod fields_expanded;
+#[path = "../../tests/expand/async.expanded.rs"]
+mod async_expanded;
 #[path = "../../tests/expand/fields.rs"]
 mod fields_macro;
-#[path = "../../tests/expand/parents.expanded.rs"]
-mod parents_expanded;
+#[path = "../../tests/expand/fields.expanded.rs"]
+mod fields_expanded;
 #[path = "../../tests/expand/parents.rs"]
 mod parents_macro;
-#[path = "../../tests/expand/sync.expanded.rs"]
-mod sync_expanded;
+#[path = "../../tests/expand/parents.expanded.rs"]
+mod parents_expanded;
 #[path = "../../tests/expand/sync.rs"]
 mod sync_macro;
-#[path = "../../tests/expand/warnings.expanded.rs"]
-mod warnings_expanded;
+#[path = "../../tests/expand/sync.expanded.rs"]
+mod sync_expanded;
 #[path = "../../tests/expand/warnings.rs"]
 mod warnings_macro;
+#[path = "../../tests/expand/warnings.expanded.rs"]
+mod warnings_expanded;
 
 // Each file's name, its `run` under the macro and its `run` as expanded.
 const FILES: &[(&str, fn(), fn())] = &[
@@ -56,12 +49,7 @@ fn expansions_record_what_the_attribute_records() {
         let expanded_name = format!("{}_expanded", name);
         let modules = [macro_name.as_str(), expanded_name.as_str()];
         let want = record(under_macro, &modules);
-        assert!(
-            want.iter().any(|l| l.starts_with("span ")),
-            "{}: {:?}",
-            name,
-            want
-        );
+        assert!(want.iter().any(|l| l.starts_with("span ")), "{}: {:?}", name, want);
         assert_eq!(record(expanded, &modules), want, "{}", name);
     }
 }

@@ -270,9 +270,7 @@ macro_rules! inner_fn_ty {
     ($name:ident, $t:ty) => {
         impl Counter {
             #[instrument(fields(size = ::std::mem::size_of::<Self>()))]
-            pub fn $name(
-                &self,
-            ) -> ::std::pin::Pin<Box<dyn ::std::future::Future<Output = u32> + '_>> {
+            pub fn $name(&self) -> ::std::pin::Pin<Box<dyn ::std::future::Future<Output = u32> + '_>> {
                 async fn inner(_self: &$t) -> u32 {
                     _self.n
                 }
@@ -287,11 +285,7 @@ macro_rules! args_literal {
     ($name:ident, $n:literal, $t:literal, $l:literal, $el:literal) => {
         #[instrument(name = $n, target = $t, level = $l, err(level = $el), fields(k = $l))]
         pub fn $name(fail: bool) -> Result<u8, String> {
-            if fail {
-                Err("no".into())
-            } else {
-                Ok(1)
-            }
+            if fail { Err("no".into()) } else { Ok(1) }
         }
     };
 }
@@ -333,11 +327,7 @@ macro_rules! args_event_meta {
     ($name:ident, $e:meta, $r:meta) => {
         #[instrument(err($e), ret($r))]
         pub fn $name(a: u8) -> Result<u8, u8> {
-            if a > 1 {
-                Err(a)
-            } else {
-                Ok(a)
-            }
+            if a > 1 { Err(a) } else { Ok(a) }
         }
     };
 }

@@ -56,9 +56,7 @@ pub fn boxed_with_attributes() -> Pin<Box<dyn Future<Output = Result<(), String>
     let _guard = 1;
     Box::pin(
         #[allow(unused)]
-        async move {
-            Ok(())
-        },
+        async move { Ok(()) },
     )
 }
 
@@ -124,10 +122,7 @@ impl Store {
 pub fn run() {
     assert_eq!(block_on(with_ret(5)), 11);
     let prev = kelvo::info_span!("prev");
-    assert_eq!(
-        block_on(with_err(std::slice::from_ref(&prev), true)),
-        Err("bad".to_string())
-    );
+    assert_eq!(block_on(with_err(std::slice::from_ref(&prev), true)), Err("bad".to_string()));
     assert_eq!(block_on(with_err(&[], false)), Ok(()));
     assert_eq!(block_on(both(false)), Ok(4));
     assert_eq!(block_on(both(true)), Err("no".to_string()));

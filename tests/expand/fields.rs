@@ -10,26 +10,10 @@ pub struct Point {
 }
 
 #[instrument]
-fn plain_and_debug(
-    a: u8,
-    s: &str,
-    owned: String,
-    nz: NonZeroU8,
-    w: Wrapping<i8>,
-    b: &&bool,
-    v: Vec<u8>,
-    p: &Point,
-) {
-}
+fn plain_and_debug(a: u8, s: &str, owned: String, nz: NonZeroU8, w: Wrapping<i8>, b: &&bool, v: Vec<u8>, p: &Point) {}
 
 #[instrument]
-fn patterns(
-    (a, b): (u8, u8),
-    Point { x, y: mut why }: Point,
-    [first, ..]: [u8; 2],
-    _: u8,
-    ref r: u8,
-) {
+fn patterns((a, b): (u8, u8), Point { x, y: mut why }: Point, [first, ..]: [u8; 2], _: u8, ref r: u8) {
     why += u32::from(a + b + first + *r);
     let _ = (x, why);
 }
@@ -70,16 +54,7 @@ impl Counter {
 
 pub fn run() {
     let p = Point { x: 1, y: 2 };
-    plain_and_debug(
-        1,
-        "s",
-        "o".to_string(),
-        NonZeroU8::new(2).unwrap(),
-        Wrapping(-3),
-        &&true,
-        vec![4],
-        &p,
-    );
+    plain_and_debug(1, "s", "o".to_string(), NonZeroU8::new(2).unwrap(), Wrapping(-3), &&true, vec![4], &p);
     patterns((1, 2), p, [3, 4], 5, 6);
     skips("ann", "secret", (1, 2));
     skip_all_then_a_field("bob", "secret");

@@ -71,7 +71,7 @@ fn both_with_a_target(fail: bool) -> Result<u8, String> {
 
 // The fake return's type: as written, or `_` where it holds `impl Trait` or is `!`.
 #[instrument(skip_all)]
-fn generic<'a, T: Copy, const N: usize>(x: &'a [T; N], extra: u8) -> Option<&'a T>
+fn generic<'a, T: Copy, const N: usize>(x: &'a [T; N], extra: u8,) -> Option<&'a T>
 where
     T: std::fmt::Debug,
 {
@@ -106,7 +106,7 @@ pub(crate) unsafe extern "C" fn qualified() -> u8 {
 // `t.0.1` is one literal after the dot: the body keeps it as written.
 #[instrument(ret)]
 fn nested_index(t: ((u8, u8), u8)) -> u8 {
-    t.0 .1
+    t.0.1
 }
 
 pub fn run() {

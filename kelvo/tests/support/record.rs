@@ -17,11 +17,7 @@ pub fn record(run: impl FnOnce(), modules: &[&str]) -> Vec<String> {
     let mut out = c.timeline();
     for s in c.spans() {
         let fields: Vec<_> = s.fields.iter().collect();
-        let causes: Vec<_> = s
-            .follows_from
-            .iter()
-            .map(|id| c.name_of(Some(*id)))
-            .collect();
+        let causes: Vec<_> = s.follows_from.iter().map(|id| c.name_of(Some(*id))).collect();
         out.push(format!(
             "span {} {:?} {} {:?} parent={:?} follows_from={:?}",
             s.name,
