@@ -36,7 +36,7 @@ for name in before after rustc; do
     "$(awk '{ printf "%.0f\n", $2 / 1024 }' "$work/$name" | summary)"
 done
 
-list=${KELVO_CORPUS_PACKAGES:-$root/../shared/corpus-packages.txt}
+list=${KELVO_CORPUS_PACKAGES:-$root/tests/corpus-packages.txt}
 if [ -f "$list" ]; then
   sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | awk '{ print $1 }' |
     while read -r p; do dpkg -L "$p" 2>/dev/null | grep '\.rs$' || true; done | sort > "$work/corpus"

@@ -12,7 +12,11 @@
 // from Rust's set, made identifiers and literals that lex back as themselves),
 // carry only spans of the input or the call site, and never be the report of
 // an internal fault; with the input marked as the call's, its references must
-// resolve to that same output. Anything else aborts with a message.
+// resolve to that same output. The same input also goes through the C ABI as
+// the shim sends it (a body the engine will not read unlisted), and the answer
+// must be one the shim takes: every record one it can turn into the
+// compiler's tokens, as kelvo-instrument/src/bridge.rs does. Anything else
+// aborts with a message.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +28,14 @@
 #include <string_view>
 #include <variant>
 
+#include "bridge/abi.h"
+#include "bridge/buffer_codec.hpp"
 #include "platform/lex/input_ref.hpp"
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/lex/token.hpp"
 #include "src/lib/instrument.hpp"
+#include "tests/echo/cpp/buffer_codec_testing.hpp"
 #include "tests/echo/cpp/token_testing.hpp"
 
 namespace kelvo {
@@ -95,9 +102,77 @@ void check_output(const TokenStream& in_args, const TokenStream& in_item, const 
   if (!open.empty()) fail("a group is left open", out);
 }
 
+[[noreturn]] void fail_answer(const char* what, std::string_view detail, const TokenStream& args,
+                             const TokenStream& item) {
+  std::fprintf(stderr, "instrument fuzzer: an answer the shim refuses: %s: %.*s\nargs: %s\nitem: %s\n", what,
+               static_cast<int>(detail.size()), detail.data(), render_with_spans(args).c_str(),
+               render_with_spans(item).c_str());
+  std::abort();
+}
+
+// Whether the shim makes an identifier of the record's text: ASCII text by its own test (a word, and
+// none of the words that have no raw form when raw), other text when the compiler lexes it back as
+// that one identifier.
+bool shim_takes_ident(std::string_view text, bool raw) {
+  bool ascii = true;
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+    }
+    return !text.empty() && !(raw && (text == "_" || text == "crate" || text == "self" || text == "super" ||
+                                      text == "Self"));
+  }
+  Result<TokenStream> lexed = lex_tokens(raw ? "r#" + std::string(text) : std::string(text));
+  return lexed && lexed->size() == 1 && (*lexed)[0].is_ident() && (*lexed)[0].text() == text &&
+         (*lexed)[0].raw() == raw;
+}
+
+// Whether the compiler parses the text as one literal: a number may have a `-` glued before it.
+bool shim_takes_literal(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  Result<TokenStream> lexed = lex_tokens(text);
+  return lexed && lexed->size() == 1 && (*lexed)[0].is_literal() && (*lexed)[0].text() == text &&
+         (!negative || (text[0] >= '0' && text[0] <= '9'));
+}
+
+extern "C" void collect_answer(void* ctx, const std::uint8_t* out, std::size_t len) {
+  static_cast<bridge::Bytes*>(ctx)->assign(out, out + len);
+}
+
+// The call as the shim makes it, and its answer read as the shim reads it.
+void run_as_the_shim(const TokenStream& args, const TokenStream& item) {
+  const bridge::Bytes in = bridge::encode_input(args, bridge::as_the_shim_sends(item));
+  bridge::Bytes answer;
+  kelvo_instrument_expand(in.data(), in.size(), collect_answer, &answer);
+  if (answer.empty()) fail_answer("no answer", "", args, item);
+  Result<bridge::Input> input = bridge::decode_input(in);
+  if (!input) fail_answer("the input it sent", input.error().message(), args, item);
+  Result<std::vector<bridge::OutputRecord>> records = bridge::read_output(answer);
+  if (!records) fail_answer("records", records.error().message(), args, item);
+  for (const bridge::OutputRecord& rec : *records) {
+    if (rec.span > input->size()) fail_answer("a span id out of range", std::to_string(rec.span), args, item);
+    if (rec.kind == bridge::OutputRecord::Kind::Text && !lex_tokens(rec.text)) fail_answer("text", rec.text, args, item);
+    if (rec.kind != bridge::OutputRecord::Kind::Token) continue;
+    if (rec.token == TokKind::Ident && !shim_takes_ident(rec.text, rec.raw))
+      fail_answer(rec.raw ? "a raw identifier" : "an identifier", rec.text, args, item);
+    if (rec.token == TokKind::Literal && !shim_takes_literal(rec.text)) fail_answer("a literal", rec.text, args, item);
+  }
+  Result<TokenStream> decoded = bridge::decode_output(answer, *input);
+  if (!decoded) fail_answer("references", decoded.error().message(), args, item);
+  for (const Token& t : decoded->tokens()) {
+    if (t.is_literal() && t.span == kCallSite && t.text().rfind("\"internal error in #[instrument]", 0) == 0)
+      fail_answer("an internal fault", t.text(), args, item);
+  }
+}
+
 // Once with the input marked as the call's, so that the answer refers to it: its references
 // must resolve, to just the answer of the same call without them.
 void run(TokenStream args, TokenStream item) {
+  run_as_the_shim(args, item);
   const TokenStream plain = instrument(args, item);
   check_output(args, item, plain);
   mark_call_input(args, item);

@@ -16,6 +16,8 @@ const ENGINE_DIRS: [&str; 3] = ["platform", "src", "bridge"];
 // 4 were slower (2.0 s); see bench/run.sh.
 const MAX_PARTS: usize = 6;
 const CXX_FLAGS: [&str; 5] = ["-std=c++20", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
+// The engine's C entry, which the shim calls: every build's objects define it.
+const ENTRY: &str = "kelvo_instrument_expand";
 // The oldest releases the engine has been built with.
 const MIN_GCC: u32 = 11;
 const MIN_CLANG: u32 = 13;
@@ -62,17 +64,18 @@ fn main() {
         .map(str::to_string)
         .collect();
     let toolchain = probe(&cxx, &user_flags);
+    let flags = toolchain.flags(&user_flags);
+    let program = program_path(&cxx);
+    // A compiler replaced in place (an upgrade) reruns this script, and the key below rebuilds.
+    if let Some(path) = &program {
+        println!("cargo:rerun-if-changed={}", path.display());
+    }
+    let key = objects_key(&cxx, program.as_deref(), &toolchain.version, &flags);
     let obj_dir = out.join("engine");
     if let Err(e) = fs::create_dir_all(&obj_dir) {
         fail(&format!("cannot create {}: {}", obj_dir.display(), e));
     }
-    let objects = compile_all(
-        &cxx,
-        &toolchain.flags(&user_flags),
-        &root,
-        &sources,
-        &obj_dir,
-    );
+    let objects = compile_all(&cxx, &flags, &key, &root, &sources, &obj_dir);
     archive(&cxx, &objects, &out.join("libkelvo_engine.a"));
 
     println!("cargo:rustc-link-search=native={}", out.display());
@@ -92,6 +95,8 @@ enum Family {
 struct Toolchain {
     family: Family,
     major: u32,
+    // The compiler's own words for its release (`__VERSION__`), part of what objects are keyed by.
+    version: String,
     libcxx: bool,
     libstdcxx: bool,
 }
@@ -205,6 +210,12 @@ fn probe(cxx: &str, user_flags: &[String]) -> Toolchain {
     if major < min {
         needs_compiler(&format!("`{}` is {} {}", cxx, name, major));
     }
+    if value("__cplusplus").is_none() {
+        needs_compiler(&format!(
+            "`{}` defines no __cplusplus when preprocessing C++",
+            cxx
+        ));
+    }
     if let Some(standard) = number("__cplusplus").filter(|&v| v < 202002) {
         let command = [cxx.to_string()]
             .iter()
@@ -220,6 +231,7 @@ fn probe(cxx: &str, user_flags: &[String]) -> Toolchain {
     Toolchain {
         family,
         major,
+        version: value("__VERSION__").unwrap_or_default(),
         libcxx: value("_LIBCPP_VERSION").is_some(),
         libstdcxx: value("__GLIBCXX__").is_some(),
     }
@@ -255,6 +267,40 @@ fn compiler(cxx: &str) -> Command {
     let mut cmd = Command::new(words.next().unwrap_or("c++"));
     cmd.args(words);
     cmd
+}
+
+// The file `$CXX`'s program is, as the system finds it (through PATH when it
+// names no folder), with links resolved.
+fn program_path(cxx: &str) -> Option<PathBuf> {
+    let program = Path::new(cxx.split_whitespace().next()?);
+    if program.components().count() > 1 {
+        return fs::canonicalize(program).ok();
+    }
+    env::split_paths(&env::var_os("PATH")?)
+        .map(|dir| dir.join(program))
+        .find(|p| p.is_file())
+        .and_then(|p| fs::canonicalize(p).ok())
+}
+
+// What the engine's objects are made by, besides the sources: the compiler
+// (the file it is, its arguments in `$CXX`, the version it reports) and the
+// flags. Objects made under another key are not reused. `g++` and
+// `/usr/bin/g++` are one compiler.
+fn objects_key(cxx: &str, program: Option<&Path>, version: &str, flags: &[String]) -> String {
+    let command = match program {
+        Some(path) => [path.display().to_string()]
+            .into_iter()
+            .chain(cxx.split_whitespace().skip(1).map(str::to_string))
+            .collect::<Vec<_>>()
+            .join(" "),
+        None => cxx.to_string(),
+    };
+    format!(
+        "compiler: {}\nversion: {}\nflags: {}\n",
+        command,
+        version,
+        flags.join(" ")
+    )
 }
 
 // The engine is compiled as a unity build: its sources grouped into as many
@@ -372,11 +418,13 @@ fn cost_per_statement(source: &Path) -> usize {
     }
 }
 
-// Compiles the unity parts in parallel, one compiler process per part;
-// returns their object files.
+// Compiles the unity parts in parallel, one compiler process per part, and
+// checks what it made; returns their object files. Objects are reused only
+// under the same `key` (the compiler and the flags).
 fn compile_all(
     cxx: &str,
     flags: &[String],
+    key: &str,
     root: &Path,
     sources: &[PathBuf],
     obj_dir: &Path,
@@ -389,12 +437,10 @@ fn compile_all(
         .max(1);
     let sources = unity_parts(root, sources, jobs, obj_dir);
     let objects: Vec<PathBuf> = sources.iter().map(|s| s.with_extension("o")).collect();
-    // Objects made by another compiler or with other flags are not reused.
     let stamp = obj_dir.join("compiler");
-    let command = format!("{} {}", cxx, flags.join(" "));
-    let reuse = fs::read_to_string(&stamp).map_or(false, |s| s == command);
+    let reuse = fs::read_to_string(&stamp).map_or(false, |s| s == key);
     if !reuse {
-        if let Err(e) = fs::write(&stamp, &command) {
+        if let Err(e) = fs::write(&stamp, key) {
             fail(&format!("cannot write {}: {}", stamp.display(), e));
         }
     }
@@ -406,6 +452,8 @@ fn compile_all(
         if reuse && up_to_date(&objects[i]) {
             continue;
         }
+        // An old object left in place would pass for the output of a compiler that wrote none.
+        let _ = fs::remove_file(&objects[i]);
         let log = objects[i].with_extension("log");
         let stderr = match fs::File::create(&log) {
             Ok(file) => file,
@@ -429,25 +477,252 @@ fn compile_all(
             Err(e) => fail(&format!("cannot run the C++ compiler `{}`: {}", cxx, e)),
         }
     }
-    let mut failed = false;
+    // What went wrong, part by part; all of it makes one error.
+    let mut problems = Vec::new();
     for (i, log, mut child) in running {
         let status = child.wait();
         let stderr = fs::read_to_string(&log).unwrap_or_default();
-        if matches!(status, Ok(s) if s.success()) {
-            for line in stderr.lines() {
-                println!("cargo:warning={}", line);
+        match status {
+            Ok(s) if s.success() => {
+                for line in stderr.lines() {
+                    println!("cargo:warning={}", line);
+                }
+                if !objects[i].is_file() {
+                    problems.push((i, "exited with success but wrote no object".to_string()));
+                }
             }
-        } else {
-            eprintln!("{}", stderr);
-            eprintln!("error: `{}` failed on {}", cxx, sources[i].display());
-            let _ = fs::remove_file(&objects[i]);
-            failed = true;
+            Ok(s) => {
+                eprintln!("{}", stderr);
+                problems.push((i, format!("failed ({})", s)));
+            }
+            Err(e) => problems.push((i, format!("could not be waited for: {}", e))),
         }
     }
-    if failed {
-        std::process::exit(1);
+    if problems.is_empty() {
+        problems = check_objects(root, &sources, &objects);
     }
-    objects
+    if problems.is_empty() {
+        return objects;
+    }
+    // None of them is reused: the next build compiles them again.
+    for (i, _) in &problems {
+        let _ = fs::remove_file(&objects[*i]);
+    }
+    let parts: Vec<String> = problems
+        .iter()
+        .map(|(i, what)| format!("on {}, {}", file_name(&sources[*i]), what))
+        .collect();
+    fail(&format!(
+        "the C++ compiler `{}` did not build the engine: {} (the engine's parts and their logs are in {})",
+        cxx,
+        parts.join("; "),
+        obj_dir.display()
+    ))
+}
+
+fn file_name(path: &Path) -> String {
+    path.file_name()
+        .map_or_else(String::new, |n| n.to_string_lossy().into_owned())
+}
+
+// Whether the objects are what the shim can link: each one an ELF or Mach-O
+// object file, and one of them defining the engine's entry. Returns each
+// part that is not, with why.
+fn check_objects(root: &Path, parts: &[PathBuf], objects: &[PathBuf]) -> Vec<(usize, String)> {
+    let mut problems = Vec::new();
+    let mut entry = false;
+    for (i, object) in objects.iter().enumerate() {
+        let read = fs::read(object).map_err(|e| format!("cannot read it: {}", e));
+        match read.and_then(|bytes| defines(&bytes, ENTRY).map_err(str::to_string)) {
+            Ok(defined) => entry |= defined,
+            Err(why) => problems.push((i, format!("{} is {}", file_name(object), why))),
+        }
+    }
+    if entry || !problems.is_empty() {
+        return problems;
+    }
+    // The part whose sources define the entry is the one that came out wrong.
+    let holder = parts.iter().enumerate().find_map(|(i, part)| {
+        let text = fs::read_to_string(part).unwrap_or_default();
+        text.lines()
+            .filter_map(|l| l.strip_prefix("#include \"")?.strip_suffix('"'))
+            .find(|src| {
+                fs::read_to_string(root.join(src))
+                    .map_or(false, |t| t.contains(&format!("{}(", ENTRY)))
+            })
+            .map(|src| (i, src.to_string()))
+    });
+    let (i, source) = holder.unwrap_or((0, "the engine".to_string()));
+    vec![(
+        i,
+        format!(
+            "{} does not define the engine's entry `{}`, which {} does",
+            file_name(&objects[i]),
+            ENTRY,
+            source
+        ),
+    )]
+}
+
+// Whether an object file defines `symbol` for others to link; an error says
+// what the bytes are instead. Formats: ELF and 64- or 32-bit little-endian
+// Mach-O, those of the platforms the engine builds on.
+fn defines(object: &[u8], symbol: &str) -> Result<bool, &'static str> {
+    match object {
+        [0x7f, b'E', b'L', b'F', ..] => elf_defines(object, symbol).ok_or("a malformed ELF object"),
+        [0xcf, 0xfa, 0xed, 0xfe, ..] => {
+            macho_defines(object, true, symbol).ok_or("a malformed Mach-O object")
+        }
+        [0xce, 0xfa, 0xed, 0xfe, ..] => {
+            macho_defines(object, false, symbol).ok_or("a malformed Mach-O object")
+        }
+        _ => Err("not an object file (no ELF or Mach-O header)"),
+    }
+}
+
+// An object file's bytes, read as integers of either byte order; any read
+// past the end is `None`.
+struct Bytes<'a> {
+    data: &'a [u8],
+    big: bool,
+}
+
+impl Bytes<'_> {
+    // `at`, if it lies inside: a record's fields are then read at small offsets from it without overflow.
+    fn inside(&self, at: u64) -> Option<u64> {
+        (at < self.data.len() as u64).then_some(at)
+    }
+
+    fn slice(&self, at: u64, len: u64) -> Option<&[u8]> {
+        let at = usize::try_from(at).ok()?;
+        self.data
+            .get(at..at.checked_add(usize::try_from(len).ok()?)?)
+    }
+
+    fn uint(&self, at: u64, size: u64) -> Option<u64> {
+        let b = self.slice(at, size)?;
+        let fold = |v: u64, x: &u8| v << 8 | u64::from(*x);
+        Some(if self.big {
+            b.iter().fold(0, fold)
+        } else {
+            b.iter().rev().fold(0, fold)
+        })
+    }
+}
+
+// The NUL-terminated name at `offset` of a string table.
+fn name_at(table: &[u8], offset: u64) -> Option<&[u8]> {
+    let rest = table.get(usize::try_from(offset).ok()?..)?;
+    rest.split(|&b| b == 0).next()
+}
+
+// ELF: a global or weak symbol of that name in a symbol table, defined in a
+// section of the file. A GCC LTO object keeps its symbols elsewhere, so it
+// defines nothing here, as it does nothing a plain link could use.
+fn elf_defines(object: &[u8], symbol: &str) -> Option<bool> {
+    let wide = match object.get(4)? {
+        1 => false,
+        2 => true,
+        _ => return None,
+    };
+    let r = Bytes {
+        data: object,
+        big: *object.get(5)? == 2,
+    };
+    let word = if wide { 8 } else { 4 };
+    // The section headers (e_shoff, e_shentsize, e_shnum), and where a header
+    // keeps its sh_offset, sh_size, sh_link and sh_entsize.
+    let (table, size, count) = if wide {
+        (r.uint(0x28, 8)?, r.uint(0x3a, 2)?, r.uint(0x3c, 2)?)
+    } else {
+        (r.uint(0x20, 4)?, r.uint(0x2e, 2)?, r.uint(0x30, 2)?)
+    };
+    let (offset_at, size_at, link_at, entsize_at) = if wide {
+        (24, 32, 40, 56)
+    } else {
+        (16, 20, 24, 36)
+    };
+    // Records smaller than their fields are malformed (and would not move the reads below on).
+    let (header_size, symbol_size) = if wide { (64, 24) } else { (40, 16) };
+    if size < header_size {
+        return None;
+    }
+    let header = |i: u64| r.inside(table.checked_add(i.checked_mul(size)?)?);
+    // Past 0xff00 sections the count is kept in the first header's sh_size.
+    let count = match count {
+        0 if table != 0 => r.uint(header(0)? + size_at, word)?,
+        n => n,
+    };
+    let (info_at, section_at) = if wide { (4, 6) } else { (12, 14) };
+    for i in 0..count {
+        let h = header(i)?;
+        const SYMTAB: u64 = 2;
+        if r.uint(h + 4, 4)? != SYMTAB {
+            continue;
+        }
+        let strings = header(r.uint(h + link_at, 4)?)?;
+        let names = r.slice(
+            r.uint(strings + offset_at, word)?,
+            r.uint(strings + size_at, word)?,
+        )?;
+        let (start, len, entry) = (
+            r.uint(h + offset_at, word)?,
+            r.uint(h + size_at, word)?,
+            r.uint(h + entsize_at, word)?,
+        );
+        if entry < symbol_size {
+            return None;
+        }
+        for n in 0..len / entry {
+            let e = r.inside(start.checked_add(n * entry)?)?;
+            let bind = r.uint(e + info_at, 1)? >> 4;
+            // Defined (not SHN_UNDEF), global (1) or weak (2).
+            if r.uint(e + section_at, 2)? != 0
+                && (bind == 1 || bind == 2)
+                && name_at(names, r.uint(e, 4)?)? == symbol.as_bytes()
+            {
+                return Some(true);
+            }
+        }
+    }
+    Some(false)
+}
+
+// Mach-O: an external symbol defined in a section (N_EXT, N_SECT, no
+// N_STAB bits) in the LC_SYMTAB table, named with C's leading underscore.
+fn macho_defines(object: &[u8], wide: bool, symbol: &str) -> Option<bool> {
+    let r = Bytes {
+        data: object,
+        big: false,
+    };
+    let commands = r.uint(16, 4)?;
+    let mut at: u64 = if wide { 32 } else { 28 };
+    let entry = if wide { 16 } else { 12 };
+    let wanted = format!("_{}", symbol);
+    for _ in 0..commands {
+        let (command, size) = (r.uint(at, 4)?, r.uint(at + 4, 4)?);
+        const LC_SYMTAB: u64 = 2;
+        if command == LC_SYMTAB {
+            let (start, count) = (r.uint(at + 8, 4)?, r.uint(at + 12, 4)?);
+            let names = r.slice(r.uint(at + 16, 4)?, r.uint(at + 20, 4)?)?;
+            for n in 0..count {
+                let e = r.inside(start + n * entry)?;
+                let kind = r.uint(e + 4, 1)?;
+                if kind & 0xe0 == 0
+                    && kind & 0x0e == 0x0e
+                    && kind & 0x01 == 1
+                    && name_at(names, r.uint(e, 4)?)? == wanted.as_bytes()
+                {
+                    return Some(true);
+                }
+            }
+        }
+        if size < 8 {
+            return None;
+        }
+        at += size;
+    }
+    Some(false)
 }
 
 fn modified(path: &Path) -> Option<SystemTime> {

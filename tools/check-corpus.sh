@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Parses the sources of real crates with `kelvo-expand --parse`: every `.rs` file of the
-# corpus packages that rustc itself parses (with the crate's own edition) must parse, and
-# its readable output (`kelvo-expand FILE`) must lex back to exactly the file's tokens.
-# The packages are installed when missing. rustc's verdicts are cached, keyed by file
-# path, size and modification time.
+# corpus packages (tests/corpus-packages.txt) that rustc itself parses (with the crate's
+# own edition) must parse, and its readable output (`kelvo-expand FILE`) must lex back to
+# exactly the file's tokens. The packages are installed when missing (as root, else the
+# command that installs them is printed). rustc's verdicts are cached, keyed by file path,
+# size and modification time.
 #
 # Usage: tools/check-corpus.sh [BUILD_DIR | KELVO_EXPAND_BINARY]   (default: build)
 #        tools/check-corpus.sh --install   (only install the packages, for the C++ tests' round trip)
@@ -18,20 +19,15 @@ else
   build=$arg
   expand=${KELVO_EXPAND:-$build/kelvo-expand}
 fi
-list=${KELVO_CORPUS_PACKAGES:-$root/../shared/corpus-packages.txt}
+list=${KELVO_CORPUS_PACKAGES:-$root/tests/corpus-packages.txt}
 [ -f "$list" ] || { echo "no package list $list" >&2; exit 2; }
 cache=$build/corpus-rustc-verdicts.txt
 failures=$build/corpus-failures.txt
 
 mapfile -t packages < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | awk '{print $1}')
 
-missing=()
-for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing ${missing[*]}" >&2
-  apt-get install -y "${missing[@]}" >/dev/null 2>&1 ||
-    { apt-get update -qq && apt-get install -y "${missing[@]}" >/dev/null; }
-fi
+# Installs the missing packages as root; else says how and stops.
+"$root/tools/check-prerequisites.sh" --corpus
 [ "$arg" = --install ] && exit 0
 [ -x "$expand" ] || { echo "no $expand: build first" >&2; exit 2; }
 

@@ -4,7 +4,7 @@
 # user's crate (tests/package-sample) against those copies only, with every
 # C++ compiler on the machine (and libc++ where clang has it) and on Rust 1.63,
 # the builds in parallel. Then checks the build script's one error for a
-# compiler that is missing or too old.
+# compiler that is missing, too old or not a C++ compiler.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-package.XXXXXX")
@@ -58,7 +58,7 @@ done
 if [ -x /usr/bin/cargo ] && [ "$(/usr/bin/rustc --version)" != "$(rustc --version)" ]; then
   builds+=("/usr/bin|c++|")
 fi
-jobs=$(( $(nproc 2>/dev/null || echo 2) / ${#builds[@]} ))
+jobs=$(( ${KELVO_JOBS:-$(nproc 2>/dev/null || echo 2)} / ${#builds[@]} ))
 [ "$jobs" -ge 2 ] || jobs=2
 
 pids=()
@@ -90,13 +90,14 @@ done
 snapshot | diff "$work/before" - >&2 || { echo "the build changed the packaged sources" >&2; failed=1; }
 [ "$failed" -eq 0 ] || exit 1
 
-# A missing or too old compiler: one error that says what is needed. The fake
+# A missing, too old or not a C++ compiler: one error that says what is needed. The fake
 # stands for g++ 10, which predefines these when asked for C++20.
 printf '#!/bin/sh\nprintf "#define __GNUC__ 10\\n#define __cplusplus 201709L\\n"\n' > "$work/g++-10"
 chmod +x "$work/g++-10"
 need='kelvo-instrument needs a C++20 compiler: g++ 11 or later or clang++ 13 or later; set CXX to one'
 cases=(
   "kelvo-no-such-compiler||(\`kelvo-no-such-compiler\` was not found)"
+  "true||(\`true\` defines no __cplusplus when preprocessing C++)"
   "$work/g++-10||(\`$work/g++-10\` is g++ 10)"
   "g++|-std=c++17|(\`g++ -std=c++17\` compiles __cplusplus 201703, not C++20's 202002)"
 )

@@ -1,9 +1,8 @@
 #include "tools/cli.hpp"
 
-#include <cstdio>
+#include <algorithm>
 #include <exception>
 #include <iostream>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <variant>
@@ -11,35 +10,11 @@
 #include "platform/lex/lexer.hpp"
 #include "tools/expand_file.hpp"
 #include "tools/json_output.hpp"
+#include "tools/source_input.hpp"
 #include "tools/source_printer.hpp"
 
 namespace kelvo::tools {
 namespace {
-
-std::optional<std::string> read_stream(std::istream& s) {
-  try {
-    std::string text((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
-    if (s.bad()) return std::nullopt;
-    return text;
-  } catch (const std::exception&) {  // a stream set to throw
-    return std::nullopt;
-  }
-}
-
-// With C stdio: reading a directory or a file that vanishes is an error value, not an exception.
-std::optional<std::string> read_file(const std::string& path, std::istream& in) {
-  if (path == "-") return read_stream(in);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::string text;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
-  return text;
-}
 
 std::string display_name(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
@@ -47,14 +22,31 @@ void report(std::ostream& s, const std::string& path, Position at, const std::st
   s << display_name(path) << ':' << at.line << ':' << at.col << ": error: " << message << '\n';
 }
 
+// A parse error, where it stands in the file.
+void report(std::ostream& s, const std::string& path, const Lexed& lexed, const Error& e) {
+  SpanId span = e.span();
+  // A file's call site is its end: where "unexpected end of input" at the top level points.
+  Position at = span != kCallSite && span < lexed.positions.size() ? lexed.positions[span] : lexed.end;
+  report(s, path, at, e.message());
+}
+
+// Output that cannot be written (a full disk, a closed descriptor) fails the run; a closed pipe
+// ends it before, by SIGPIPE.
+int written(std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out.good()) return 0;
+  err << "kelvo-expand: error: cannot write the output\n";
+  return 1;
+}
+
 // Reads and lexes a file; on failure reports on `err` and returns nothing.
 std::optional<Lexed> load(const std::string& path, std::istream& in, std::ostream& err) {
-  auto text = read_file(path, in);
-  if (!text) {
-    err << display_name(path) << ": error: cannot read the file\n";
+  auto text = read_source(path, in);
+  if (auto* e = std::get_if<ReadError>(&text)) {
+    err << display_name(path) << ": error: " << e->message << '\n';
     return std::nullopt;
   }
-  LexResult r = lex(*text);
+  LexResult r = lex(std::get<std::string>(text));
   if (auto* e = std::get_if<LexError>(&r)) {
     report(err, path, e->at, e->message);
     return std::nullopt;
@@ -74,10 +66,7 @@ int parse_files(const std::vector<std::string>& paths, std::istream& in, std::os
     }
     Status parsed = for_each_item(lexed->tokens, [](const syntax::SyntaxTree&, syntax::NodeId) {});
     if (!parsed.ok()) {
-      SpanId s = parsed.error().span();
-      // A file's call site is its end: where "unexpected end of input" at the top level points.
-      Position at = s != kCallSite && s < lexed->positions.size() ? lexed->positions[s] : lexed->end;
-      report(out, path, at, parsed.error().message());
+      report(out, path, *lexed, parsed.error());
       status = 1;
     }
   }
@@ -85,7 +74,7 @@ int parse_files(const std::vector<std::string>& paths, std::istream& in, std::os
 }
 
 constexpr const char* kUsage =
-    "usage: kelvo-expand [--json] FILE\n"
+    "usage: kelvo-expand [--json] [--fn NAME]... FILE\n"
     "       kelvo-expand --parse FILE...\n"
     "       kelvo-expand --help | --version\n";
 
@@ -98,50 +87,87 @@ void help(std::ostream& out) {
   out << "kelvo-expand " KELVO_VERSION ": expands #[instrument] in a Rust source file, as the compiler would.\n\n"
       << kUsage
       << "\n"
-         "  FILE        a Rust source file, or - for standard input\n"
+         "  FILE        a Rust source file, or - for standard input; at most 1 GiB\n"
          "  (default)   print the expanded file as readable Rust source\n"
          "  --json      print every output token with its span (LINE:COL of the input, or call-site)\n"
+         "  --fn NAME   expand and print only the functions named NAME, wherever they are (repeatable);\n"
+         "              FILE must parse, and a NAME that no function has is an error\n"
          "  --parse     only parse each FILE; print FILE:LINE:COL: error: MESSAGE for each that fails\n"
          "  --help      print this text\n"
          "  --version   print the version\n"
          "\n"
-         "Exit status: 0; 1 when a FILE cannot be read or does not lex (with --parse: or does not\n"
-         "parse); 2 for a usage error or when the tool itself fails (e.g. out of memory).\n";
+         "Exit status: 0; 1 when a FILE cannot be read, is larger than 1 GiB or does not lex (with\n"
+         "--parse or --fn: or does not parse), when a NAME is unknown, or when the output cannot be\n"
+         "written; 2 for a usage error or when the tool itself fails (e.g. out of memory). A closed\n"
+         "pipe ends the run as SIGPIPE does.\n";
 }
 
 bool is_option(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-int expand(const std::string& path, bool json, std::istream& in, std::ostream& out, std::ostream& err) {
+struct ExpandOptions {
+  bool json = false;
+  FnNames fns;
+};
+
+int expand(const std::string& path, const ExpandOptions& o, std::istream& in, std::ostream& out, std::ostream& err) {
   auto lexed = load(path, in, err);
   if (!lexed) return 1;
-  if (json) {
+  if (!o.fns.empty()) {
+    Result<FnNames> unknown = unknown_fns(lexed->tokens, o.fns);
+    if (!unknown) {
+      report(err, path, *lexed, unknown.error());
+      return 1;
+    }
+    for (const auto& name : *unknown) err << display_name(path) << ": error: no function named `" << name << "`\n";
+    if (!unknown->empty()) return 1;
+  }
+  if (o.json) {
     JsonWriter writer(out, lexed->positions);
-    expand_file(lexed->tokens, writer);
+    expand_file(lexed->tokens, writer, o.fns);
     writer.finish();
   } else {
     SourcePrinter printer(out);
-    expand_file(lexed->tokens, printer);
+    expand_file(lexed->tokens, printer, o.fns);
     printer.finish();
   }
-  out.flush();
-  return out.good() ? 0 : 1;
+  return written(out, err);
+}
+
+int unknown_option(const std::string& arg, std::ostream& err) {
+  err << "kelvo-expand: error: unknown option `" << arg << "`\n";
+  return usage(err);
 }
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && args[0] == "--help") return help(out), 0;
-  if (args.size() == 1 && args[0] == "--version") return out << "kelvo-expand " KELVO_VERSION "\n", 0;
-  bool parse = !args.empty() && args[0] == "--parse";
-  bool json = !args.empty() && args[0] == "--json";
-  std::vector<std::string> files(args.begin() + (parse || json ? 1 : 0), args.end());
-  for (const auto& f : files) {
-    if (is_option(f)) {
-      err << "kelvo-expand: error: unknown option `" << f << "`\n";
-      return usage(err);
+  if (args.size() == 1 && args[0] == "--help") return help(out), written(out, err);
+  if (args.size() == 1 && args[0] == "--version") return out << "kelvo-expand " KELVO_VERSION "\n", written(out, err);
+  if (!args.empty() && args[0] == "--parse") {
+    std::vector<std::string> files(args.begin() + 1, args.end());
+    for (const auto& f : files)
+      if (is_option(f)) return unknown_option(f, err);
+    if (files.empty()) return usage(err);
+    int status = parse_files(files, in, out);
+    return std::max(status, written(out, err));
+  }
+  ExpandOptions o;
+  std::vector<std::string> files;
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    if (args[k] == "--json") {
+      o.json = true;
+    } else if (args[k] == "--fn") {
+      if (++k == args.size()) {
+        err << "kelvo-expand: error: `--fn` needs a function name\n";
+        return usage(err);
+      }
+      o.fns.push_back(args[k]);
+    } else if (is_option(args[k])) {
+      return unknown_option(args[k], err);
+    } else {
+      files.push_back(args[k]);
     }
   }
-  if (parse) return files.empty() ? usage(err) : parse_files(files, in, out);
   if (files.size() != 1) return usage(err);
-  return expand(files[0], json, in, out, err);
+  return expand(files[0], o, in, out, err);
 }
 
 }  // namespace

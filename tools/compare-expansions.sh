@@ -26,7 +26,7 @@ if [ $# -gt 0 ]; then
   printf '%s\0' "$@" > "$list"
 else
   git -C "$root" ls-files -z '*.rs' | sed -z "s|^|$root/|" > "$list"
-  packages=${KELVO_CORPUS_PACKAGES:-$root/../shared/corpus-packages.txt}
+  packages=${KELVO_CORPUS_PACKAGES:-$root/tests/corpus-packages.txt}
   if [ -f "$packages" ]; then
     sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$packages" | awk '{print $1}' | while read -r p; do
       if dpkg -s "$p" >/dev/null 2>&1; then

@@ -1,5 +1,6 @@
 #include "tools/expand_file.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/lex/compile_error.hpp"
@@ -47,6 +48,26 @@ bool at_outer_attr(const TokenStream& ts, std::size_t i, std::size_t end) {
   return i + 1 < end && ts[i].is_punct('#') && ts[i + 1].is_open(Delim::Bracket);
 }
 
+// The name of the function item `node`, or nothing when it is none.
+std::optional<std::string_view> fn_name(const syntax::SyntaxTree& t, syntax::NodeId node) {
+  if (t.kind(node) != syntax::SyntaxKind::Fn) return std::nullopt;
+  auto sig = t.child(node, syntax::SyntaxKind::Signature);
+  auto name = sig ? t.child(*sig, syntax::SyntaxKind::Name) : std::nullopt;
+  if (!name) return std::nullopt;
+  return t.stream()[t[*name].first_token].text();
+}
+
+// `r#f` names `f`, as in the source.
+bool names(std::string_view given, std::string_view fn) {
+  if (given.substr(0, 2) == "r#") given.remove_prefix(2);
+  return given == fn;
+}
+
+bool selected(const syntax::SyntaxTree& t, syntax::NodeId node, const FnNames& only) {
+  auto name = fn_name(t, node);
+  return name && std::any_of(only.begin(), only.end(), [&](const std::string& n) { return names(n, *name); });
+}
+
 bool mentions_instrument(const TokenStream& ts) {
   for (std::size_t i = 0; i + 1 < ts.size(); ++i)
     if (at_outer_attr(ts, i, ts.size()) && instrument_args(ts, i)) return true;
@@ -68,6 +89,12 @@ class Expander {
     } else {
       scan(ts, 0, ts.size(), true, out, rescans, 0);
     }
+  }
+
+  // Only the named functions, each expanded as in the whole file.
+  void expand_only(const TokenStream& ts, const FnNames& only, TokenSink& out) {
+    Status parsed = for_each_item(ts, [&](const syntax::SyntaxTree& t, syntax::NodeId n) { select(t, n, only, out); });
+    (void)parsed;  // what comes before an error is handed over
   }
 
  private:
@@ -99,6 +126,11 @@ class Expander {
       pos = t[c].token_end;
     }
     for (; pos < t[node].token_end; ++pos) out.put(ts[pos]);
+  }
+
+  void select(const syntax::SyntaxTree& t, syntax::NodeId node, const FnNames& only, TokenSink& out) {
+    if (selected(t, node, only)) return emit(t, node, out, 0);
+    for (syntax::NodeId c : t.children(node)) select(t, c, only, out);
   }
 
   // The fallback for a file that does not parse: a token-level scan. An item is taken to be
@@ -181,24 +213,39 @@ Status for_each_item(const TokenStream& file, const ItemVisitor& each) {
   return ok_status();
 }
 
-void expand_file(const TokenStream& file, const AttributeMacro& macro, TokenSink& out) {
-  Expander(macro).expand(file, 0, out);
+void expand_file(const TokenStream& file, const AttributeMacro& macro, TokenSink& out, const FnNames& only) {
+  if (only.empty()) return Expander(macro).expand(file, 0, out);
+  Expander(macro).expand_only(file, only, out);
 }
 
-void expand_file(const TokenStream& file, TokenSink& out) {
+void expand_file(const TokenStream& file, TokenSink& out, const FnNames& only) {
   // The call as the bridge makes it: the answer refers to the marked input, and is read resolved.
   auto call = [](TokenStream args, TokenStream item) {
     mark_call_input(args, item);
     Result<TokenStream> answer = resolve_refs(instrument(args, item), args, item);
     return answer ? std::move(answer).value() : to_compile_error(answer.error());
   };
-  expand_file(file, call, out);
+  expand_file(file, call, out, only);
 }
 
-TokenStream expand_file(const TokenStream& file, const AttributeMacro& macro) {
+TokenStream expand_file(const TokenStream& file, const AttributeMacro& macro, const FnNames& only) {
   StreamSink out;
-  expand_file(file, macro, out);
+  expand_file(file, macro, out, only);
   return std::move(out.stream);
+}
+
+Result<FnNames> unknown_fns(const TokenStream& file, const FnNames& only) {
+  std::vector<bool> found(only.size(), false);
+  KELVO_CHECK(for_each_item(file, [&](const syntax::SyntaxTree& t, syntax::NodeId n) {
+    for (std::uint32_t i = t.subtree_begin(n); i <= n.index; ++i) {
+      auto name = fn_name(t, syntax::NodeId{i});
+      for (std::size_t k = 0; name && k < only.size(); ++k) found[k] = found[k] || names(only[k], *name);
+    }
+  }));
+  FnNames unknown;
+  for (std::size_t k = 0; k < only.size(); ++k)
+    if (!found[k]) unknown.push_back(only[k]);
+  return unknown;
 }
 
 }  // namespace kelvo::tools

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/lex/error.hpp"
 #include "platform/lex/token.hpp"
@@ -24,9 +26,21 @@ using AttributeMacro = std::function<TokenStream(TokenStream args, TokenStream i
 using ItemVisitor = std::function<void(const syntax::SyntaxTree&, syntax::NodeId)>;
 Status for_each_item(const TokenStream& file, const ItemVisitor& each);
 
+// Names of functions to expand alone: each function item so named (`r#` or not), at the top
+// level or nested in a module, an impl or trait block or a block, is written whole, one after
+// the other in file order; one inside another that is written is not written again. Empty:
+// the whole file.
+using FnNames = std::vector<std::string>;
+
 // Writes the expansion to `out` as it is made; without a macro, with `kelvo::instrument`.
-void expand_file(const TokenStream& file, const AttributeMacro& macro, TokenSink& out);
-void expand_file(const TokenStream& file, TokenSink& out);
-TokenStream expand_file(const TokenStream& file, const AttributeMacro& macro);
+// With names, the file must parse (see unknown_fns); else the functions before its error are
+// the ones found.
+void expand_file(const TokenStream& file, const AttributeMacro& macro, TokenSink& out, const FnNames& only = {});
+void expand_file(const TokenStream& file, TokenSink& out, const FnNames& only = {});
+TokenStream expand_file(const TokenStream& file, const AttributeMacro& macro, const FnNames& only = {});
+
+// The names of `only` that no function of `file` has, in the order given; or the error where
+// the file does not parse.
+Result<FnNames> unknown_fns(const TokenStream& file, const FnNames& only);
 
 }  // namespace kelvo::tools

@@ -95,6 +95,42 @@ TEST(ExpandFile, FallsBackToATokenScanWhenTheFileDoesNotParse) {
             "struct = ; expanded ( ) { fn f ( ) -> u8 { 1 } } impl X { expanded ( a ) { # [ inline ] fn g ( ) ; } }");
 }
 
+TEST(ExpandFile, OnlyTheNamedFunctionsWhereverTheyStand) {
+  struct Case {
+    const char* src;
+    FnNames only;
+    const char* want;
+  } cases[] = {
+      {"fn a() {} #[instrument] fn b() {} fn c() {}", {"b"}, "expanded ( ) { fn b ( ) { } }"},
+      {"fn a() {} fn b() {} fn c() {}", {"c", "a"}, "fn a ( ) { } fn c ( ) { }"},  // in file order
+      {"impl S { const C: u8 = 1; #[instrument] fn m(&self) {} fn n() {} }", {"m"},
+       "expanded ( ) { fn m ( & self ) { } }"},
+      {"trait T { fn m(); fn d() {} }", {"m"}, "fn m ( ) ;"},
+      {"extern \"C\" { fn ext(x: u8); }", {"ext"}, "fn ext ( x : u8 ) ;"},
+      {"mod m { mod n { #[inline] pub fn f() {} } }", {"f"}, "# [ inline ] pub fn f ( ) { }"},
+      {"fn outer() { let x = 1; #[instrument] fn inner() { x } }", {"inner"}, "expanded ( ) { fn inner ( ) { x } }"},
+      // A function of the input inside an expanded one is the input's, not the macro's output.
+      {"#[instrument] fn outer() { fn inner() {} }", {"inner"}, "fn inner ( ) { }"},
+      // One inside another that is written comes with it, once.
+      {"fn outer() { fn inner() {} }", {"inner", "outer"}, "fn outer ( ) { fn inner ( ) { } }"},
+      {"impl A { fn new() {} } impl B { fn new() -> B { B } }", {"new"}, "fn new ( ) { } fn new ( ) -> B { B }"},
+      {"fn r#match() {} fn r#f() {}", {"match", "r#f"}, "fn r#match ( ) { } fn r#f ( ) { }"},
+      {"struct f; const f: u8 = 0; fn g() { f }", {"f"}, ""},  // only functions are looked for
+  };
+  for (const auto& c : cases) EXPECT_EQ(render(expand_file(lexed(c.src), fake, c.only)), c.want) << c.src;
+}
+
+TEST(ExpandFile, UnknownFunctionNames) {
+  auto unknown = unknown_fns(lexed("fn a() {} mod m { impl S { fn b() { fn r#c() {} } } } struct d;"),
+                             {"b", "x", "a", "c", "d", "b"});
+  ASSERT_TRUE(unknown.ok());
+  EXPECT_EQ(*unknown, (FnNames{"x", "d"}));
+  // The functions of a file that does not parse are not known.
+  auto failed = unknown_fns(lexed("fn a() {} struct = ;"), {"a"});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().span(), 8u);  // the `=`, the eighth token
+}
+
 TEST(ExpandFile, AFileWithoutTheAttributeIsUnchanged) {
   TokenStream in = lexed("fn f() { g(|| {}) } struct = ;");
   EXPECT_EQ(render_with_spans(expand_file(in, fake)), render_with_spans(in));

@@ -4,7 +4,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/lex/lexer.hpp"
 #include "platform/lex/render.hpp"
+#include "platform/syntax/parser.hpp"
 
 namespace kelvo::tools {
 namespace {
@@ -52,6 +54,11 @@ bool dot_needs_space(const Token& literal, const Token& dot, const Token* after)
   return dot.spacing() == Spacing::Alone && !(after && after->is_ident());
 }
 
+// The name of a lifetime or label: an identifier after a joint `'`.
+bool lifetime_name(const Token& t, const Token* before) {
+  return t.is_ident() && before && joint(*before) && before->is_punct('\'');
+}
+
 // Whether an operand may start after `before`: nothing that ends one comes first.
 bool prefix_position(const Token* before, Role before_role) {
   if (!before) return true;
@@ -62,11 +69,71 @@ bool prefix_position(const Token* before, Role before_role) {
 }  // namespace
 
 void SourcePrinter::put(const Token& t) {
+  if (held_.empty() && !t.is_punct('#')) return emit(t);
+  held_.push_back(t);
+  for (;;) {
+    Held m = match_held();
+    if (m == Held::Partial) return;
+    if (m == Held::Whole && print_doc_comment()) return held_.clear();
+    emit(held_.front());
+    held_.erase(held_.begin());
+    if (held_.empty()) return;
+  }
+}
+
+void SourcePrinter::emit(const Token& t) {
   if (pending_) print(*pending_, &t);
   pending_ = t;
 }
 
+SourcePrinter::Held SourcePrinter::match_held() const {
+  // After a joint punctuation character a comment would make it alone.
+  if (pending_ && joint(*pending_)) return Held::No;
+  auto alone = [](const Token& t, char c) { return t.is_punct(c) && t.spacing() == Spacing::Alone; };
+  for (std::size_t k = 0; k < held_.size(); ++k) {
+    const Token& t = held_[k];
+    bool fits = false;
+    switch (k) {
+      case 0: fits = alone(t, '#'); break;
+      case 1: fits = alone(t, '!'); break;
+      case 2: fits = t.is_open(Delim::Bracket); break;
+      case 3: fits = t.is_ident() && !t.raw() && t.text() == "doc"; break;
+      case 4: fits = alone(t, '='); break;
+      case 5: fits = t.is_literal(); break;
+      case 6: fits = t.is_close(); break;
+    }
+    if (!fits) return Held::No;
+  }
+  return held_.size() == 7 ? Held::Whole : Held::Partial;
+}
+
+// The comment is printed only when it lexes back to the very literal held.
+bool SourcePrinter::print_doc_comment() {
+  const Token& literal = held_[5];
+  auto text = syntax::string_literal_value(literal.text());
+  if (!text || text->find_first_of("\r\n") != std::string::npos) return false;
+  std::string comment = "//!" + *text;
+  LexResult relexed = lex(comment);
+  const auto* l = std::get_if<Lexed>(&relexed);
+  if (!l || l->tokens.size() != held_.size() || l->tokens[5].text() != literal.text()) return false;
+  if (pending_) print(*pending_, &held_.front());
+  pending_.reset();
+  newline();
+  indent();
+  out_ << comment;
+  line_start_ = false;
+  newline();
+  // What follows reads as after the attribute's `]`.
+  prev2_ = literal;
+  prev_ = held_.back();
+  prev_role_ = Role::Other;
+  raw_hash_ = raw_bang_after_hash_ = false;
+  return true;
+}
+
 void SourcePrinter::finish() {
+  for (const Token& t : held_) emit(t);
+  held_.clear();
   if (pending_) print(*pending_, nullptr);
   pending_.reset();
   newline();
@@ -75,6 +142,11 @@ void SourcePrinter::finish() {
 bool SourcePrinter::in_list() const {
   const Group& g = open_.back();
   return g.delim == Delim::Brace && !g.inline_ && g.angles == 0 && !g.closure;
+}
+
+void SourcePrinter::indent() {
+  std::size_t spaces = 2 * std::min(depth_, kMaxIndent);
+  for (std::size_t k = 0; k < spaces; ++k) out_.put(' ');
 }
 
 void SourcePrinter::newline() {
@@ -86,8 +158,10 @@ Role SourcePrinter::role_of(const Token& t, const Token* next) {
   if (!t.is_punct()) return Role::Other;
   const Token* prev = prev_ ? &*prev_ : nullptr;
   bool after_joint = prev && joint(*prev);
-  if (!after_joint) {
-    run_prefix_ = prefix_position(prev, prev_role_);
+  // A generic `<` ends the run before it: a type starts after it (`Option<&T>`).
+  if (!after_joint || prev_role_ == Role::AngleOpen) {
+    // After a lifetime a type starts: `&'a &'b T`.
+    run_prefix_ = prefix_position(prev, prev_role_) || (prev && lifetime_name(*prev, prev2_ ? &*prev2_ : nullptr));
     run_unary_ = true;
   }
   char c = t.text()[0];
@@ -162,6 +236,7 @@ bool SourcePrinter::space_before(const Token& t, Role role, const Token* next) c
   if (is_punct(a, ':') && a_prev && joint(*a_prev) && a_prev->is_punct(':')) return false;
   if (t.is_punct(':') && t.spacing() == Spacing::Joint) return !(is_name(a) || a.is_close());
   if ((t.is_punct('!') || t.is_punct(':')) && is_name(a)) return false;
+  if ((t.is_open(Delim::Paren) || t.is_open(Delim::Bracket)) && lifetime_name(a, a_prev)) return true;  // `&'a [T]`
   if ((t.is_open(Delim::Paren) || t.is_open(Delim::Bracket)) && (a.is_ident() || a.is_close()))
     return !is_name(a) && !a.is_close();
   // `m!(..)`, and `#![..]` (whose `#` stays apart from the `!`).
@@ -188,8 +263,7 @@ void SourcePrinter::print(const Token& t, const Token* next) {
     if (!(prev_ && prev_->is_open(Delim::Brace))) newline();
   }
   if (line_start_) {
-    std::size_t spaces = 2 * std::min(depth_, kMaxIndent);
-    for (std::size_t k = 0; k < spaces; ++k) out_.put(' ');
+    indent();
   } else if (prev_ && space_before(t, role, next)) {
     out_.put(' ');
   }

@@ -1,9 +1,12 @@
 // A token stream printed as readable Rust source: a line break after `{`,
 // `}` and `;` of item and statement lists, indentation by brace depth (up to
 // kMaxIndent levels), and spaces where rustfmt puts them for common forms
-// (`Vec<u8>`, `f::<T>()`, `a.b()?`, `&x`, `-1`, `|x| x`, `0..=n`), placed so
-// that the text lexes back to the same tokens, spacing of punctuation included
-// (an invisible group prints as its contents).
+// (`Vec<u8>`, `Option<&'a T>`, `f::<T>()`, `a.b()?`, `&x`, `-1`, `|x| x`,
+// `0..=n`, `#[a]`), placed so that the text lexes back to the same tokens,
+// spacing of punctuation included (an invisible group prints as its contents).
+// So an inner doc attribute as the lexer makes it, whose `#` stands alone,
+// prints as the `//!` comment it comes from: `#![doc = ..]` would lex back
+// with a joint `#`.
 #pragma once
 
 #include <iosfwd>
@@ -36,6 +39,12 @@ class SourcePrinter : public TokenSink {
     bool closure = false; // between the `|`s of closure parameters
   };
 
+  // Put without the look for an inner doc comment.
+  void emit(const Token& t);
+  enum class Held { Partial, Whole, No };
+  Held match_held() const;
+  bool print_doc_comment();
+  void indent();
   void print(const Token& t, const Token* next);
   Role role_of(const Token& t, const Token* next);
   bool space_before(const Token& t, Role role, const Token* next) const;
@@ -44,6 +53,10 @@ class SourcePrinter : public TokenSink {
 
   std::ostream& out_;
   std::optional<Token> pending_;
+  // The tokens of what may be an inner doc comment, `#` `!` `[doc = "..."]`, held until it is
+  // whole or cannot be one. Its literal's text lives in the stream it comes from, which is
+  // still being put while the literal waits for its `]`.
+  std::vector<Token> held_;
   std::vector<Group> open_;           // the groups around the current token; the file first
   std::size_t depth_ = 0;             // brace groups printed as blocks
   bool line_start_ = true;

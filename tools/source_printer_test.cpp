@@ -41,11 +41,20 @@ TEST(SourcePrinter, ReadableLayout) {
       {"::kelvo::span!(target: module_path!(), \"n\", a = a,); [0; 3]",
        "::kelvo::span!(target: module_path!(), \"n\", a = a,);\n[0; 3]\n"},
       {"match x { A => {} B => 1, }", "match x {\n  A => {}\n  B => 1,\n}\n"},
-      {"//! d\nfn f<'a>(x: &'a mut T) {}", "# ![doc = \" d\"]\nfn f<'a>(x: &'a mut T) {}\n"},
+      {"//! d\nfn f<'a>(x: &'a mut T) {}", "//! d\nfn f<'a>(x: &'a mut T) {}\n"},
       // Prefix operators glue to their operand; keywords keep their space before paths and `!`.
       {"if ::m::on!(a) || !b.c(&self, *p, -1) { x = a & b - c; } #[a] {} f(v)?",
        "if ::m::on!(a) || !b.c(&self, *p, -1) {\n  x = a & b - c;\n}\n#[a]\n{}\nf(v)?\n"},
       {"S { a: 1, b: 2 }", "S {\n  a: 1,\n  b: 2\n}\n"},
+      // An inner doc attribute as the lexer makes it (`#` alone) prints as the comment it comes
+      // from where a comment says the same; else as tokens that keep the `#` alone.
+      {"mod m { //! a \"quoted\" \\ text\n fn f() {} }", "mod m {\n  //! a \"quoted\" \\ text\n  fn f() {}\n}\n"},
+      {"/*! one line */", "//! one line \n"},
+      {"/*! two\n lines */ x", "# ![doc = \" two\\n lines \"]\nx\n"},
+      {"# ![doc = r\"raw\"]", "# ![doc = r\"raw\"]\n"},
+      {"#![doc = \"joint\"]", "#![doc = \"joint\"]\n"},
+      {"# ![doc = \"a\"] # ![doc(hidden)] # !x", "//!a\n# ![doc(hidden)]\n# !x\n"},
+      {"f(1, //! c\n)", "f(1,\n//! c\n)\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(print_source(lexed(c.src)), c.want) << c.src;
 }
@@ -67,6 +76,11 @@ TEST(SourcePrinter, SpacesCommonFormsAsRustfmt) {
       "'outer: loop {}",
       "break 'outer;",
       "::kelvo::event!(target: module_path!(), Level::DEBUG, return = ?x, %y);",
+      "fn f(x: Option<&Item>, y: Vec<&mut T>, z: Result<&'a T, &&E>) -> Box<&'static str> {}",
+      "let v = Vec::<&T>::new() + f::<&mut U>(&*p);",
+      "fn g<'a, T>(x: &'a [T], y: &'a (u8, u8), z: &'a &'b T, w: PhantomData<*mut &'a ()>) {}",
+      "#![allow(dead_code)]",
+      "#[derive(Debug, Clone)]",
   };
   for (const char* line : lines) EXPECT_EQ(print_source(lexed(line)), std::string(line) + "\n");
 }
@@ -92,6 +106,8 @@ TEST(SourcePrinter, PrintsWhatLexesBackToTheSameTokens) {
       "x = /* c */ 1; y /= / 2;",
       "if ::a::b!(c) || !d { &'a *e - -f } if !x {} return &y; in &z",
       "macro_rules! m { ($($i:ident),*) => { $(f($i);)* }; } m! { $(a),* ;; x }",
+      "x += //! c\n 1; f(//! in parens\n) /*! block\n two */ y #//! after a hash\n",
+      "Option<&'a T> Vec<<T as A>::B> &'a [u8] &'a (u8) <&mut T>::f",
   };
   for (const char* src : sources) {
     TokenStream in = lexed(src);
@@ -107,6 +123,11 @@ TEST(SourcePrinter, PrintsWhatLexesBackToTheSameTokens) {
   built.punct('+', Spacing::Alone, kCallSite);
   built.punct('+', Spacing::Alone, kCallSite);
   EXPECT_EQ(print_source(built), "/ / 'a + +\n");
+  // A comment after a joint character would make it alone.
+  TokenStream joint_before;
+  joint_before.punct('=', Spacing::Joint, kCallSite);
+  joint_before.append(lexed("//! x"));
+  expect_same_tokens(joint_before, lexed(print_source(joint_before)), print_source(joint_before));
   TokenStream invisible;
   invisible.ident("a", kCallSite);
   invisible.group(Delim::None, kCallSite, lexed("b + c"));

@@ -45,18 +45,14 @@ impl<'a> Site<'a> {
 
     #[inline(never)]
     fn ask(target: &'a str, level: Level, name: &'a str) -> Option<Self> {
-        // What a subscriber causes while it works is dropped (see `subscriber::exclusive`).
-        if subscriber::busy() {
-            return None;
-        }
         let metadata = Metadata {
             name,
             target,
             level,
         };
-        let dispatch = subscriber::with_current(|dispatch| {
-            let subscriber = dispatch.subscriber();
-            let wanted = subscriber.level_enabled(level) && subscriber.enabled(&metadata);
+        let dispatch = subscriber::with_current(|dispatch, threshold| {
+            // Its levels were asked when it was installed.
+            let wanted = level.index() >= threshold && dispatch.subscriber().enabled(&metadata);
             if wanted {
                 Some(dispatch.clone())
             } else {
@@ -163,7 +159,7 @@ pub fn level_enabled(level: Level) -> bool {
 #[inline(never)]
 fn current_level_enabled(level: Level) -> bool {
     !subscriber::busy()
-        && subscriber::with_current(|dispatch| Some(dispatch.subscriber().level_enabled(level)))
+        && subscriber::with_current(|_, threshold| Some(level.index() >= threshold))
             .unwrap_or(false)
 }
 

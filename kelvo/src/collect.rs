@@ -210,7 +210,10 @@ impl Subscriber for Collector {
         level >= self.min_level
     }
 
+    // Values are formatted before the lock is taken: a `Debug` may log, or
+    // take locks of its own.
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
+        let fields = FieldList::from_fields(span.fields);
         let mut state = self.state();
         let id = Id::from_u64(state.spans.len() as u64 + 1);
         state.spans.push(SpanRecord {
@@ -219,7 +222,7 @@ impl Subscriber for Collector {
             target: span.metadata.target.to_string(),
             level: span.metadata.level,
             parent: span.parent,
-            fields: FieldList::from_fields(span.fields),
+            fields,
             follows_from: Vec::new(),
             closed: false,
         });
@@ -228,7 +231,8 @@ impl Subscriber for Collector {
     }
 
     fn record(&self, span: Id, fields: &[Field<'_>]) {
-        self.state().span_mut(span).fields.set_all(fields);
+        let recorded = FieldList::from_fields(fields);
+        self.state().span_mut(span).fields.merge(recorded);
     }
 
     fn follows_from(&self, span: Id, cause: Id) {
@@ -236,12 +240,13 @@ impl Subscriber for Collector {
     }
 
     fn event(&self, event: &Event<'_>) {
+        let fields = FieldList::from_fields(event.fields);
         let mut state = self.state();
         state.events.push(EventRecord {
             target: event.metadata.target.to_string(),
             level: event.metadata.level,
             parent: event.parent,
-            fields: FieldList::from_fields(event.fields),
+            fields,
         });
         let index = state.events.len() - 1;
         state.steps.push(Step::Event(index));

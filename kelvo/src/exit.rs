@@ -7,7 +7,7 @@
 //! `std::process::exit`, and after a panic unwinds out of `main`; not on
 //! `abort` or a signal.
 
-use std::sync::{Mutex, Once, Weak};
+use std::sync::{Arc, Mutex, Once, Weak};
 
 use crate::sync::lock;
 
@@ -20,7 +20,9 @@ static PENDING: Mutex<Vec<Weak<dyn Finish>>> = Mutex::new(Vec::new());
 static HOOK: Once = Once::new();
 
 /// Has `item` finished at exit, unless it is gone by then.
-pub(crate) fn finish_at_exit(item: Weak<dyn Finish>) {
+pub(crate) fn finish_at_exit<T: Finish + 'static>(item: &Arc<T>) {
+    let item: Arc<dyn Finish> = item.clone();
+    let item = Arc::downgrade(&item);
     HOOK.call_once(|| {
         extern "C" {
             fn atexit(hook: extern "C" fn()) -> std::os::raw::c_int;

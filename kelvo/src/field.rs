@@ -6,6 +6,12 @@
 //! (`name = ?value`, or [`debug`]) or `Display` (`name = %value`, or
 //! [`display`]) formatting. [`Empty`] declares a field that gets its value
 //! later, through [`Span::record`](crate::Span::record).
+//!
+//! A [`Field`] borrows its value ([`ValueRef`]): nothing is copied or
+//! formatted at the call site, and a subscriber that writes the record
+//! formats the value straight into it. One that keeps it makes a
+//! [`FieldValue`]. A `Debug` or `Display` implementation that fails is
+//! recorded as [`FORMAT_ERROR`], never a panic.
 
 use std::borrow::Cow;
 use std::fmt;
@@ -13,10 +19,11 @@ use std::num::{
     NonZeroI128, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI8, NonZeroIsize, NonZeroU128,
     NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU8, NonZeroUsize, Wrapping,
 };
+use std::sync::Arc;
 
-/// A value kept after it was recorded: what [`FieldValue`]'s borrowed
-/// counterpart [`ValueRef`] becomes when a subscriber stores it. Formatted
-/// values are formatted then, once.
+/// A value as a subscriber keeps it: what a borrowed [`ValueRef`] becomes
+/// through [`ValueRef::to_owned`]. `Debug` and `Display` values are
+/// formatted then, once.
 #[derive(Clone, Debug, PartialEq)]
 pub enum FieldValue {
     /// A boolean.
@@ -133,8 +140,8 @@ impl fmt::Display for ValueRef<'_> {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         match *self {
             ValueRef::Bool(v) => write!(f, "{}", v),
-            ValueRef::Int(v) => write!(f, "{}", v),
-            ValueRef::Uint(v) => write!(f, "{}", v),
+            ValueRef::Int(v) => write_int(f, v),
+            ValueRef::Uint(v) => write_uint(f, v),
             ValueRef::Float(v) => write!(f, "{:?}", v),
             ValueRef::Str(v) => write!(f, "{:?}", v),
             ValueRef::Debug(v) => write!(f, "{:?}", v),
@@ -142,6 +149,22 @@ impl fmt::Display for ValueRef<'_> {
             ValueRef::Formatted(v) => f.write_str(v),
             ValueRef::Empty => f.write_str("<empty>"),
         }
+    }
+}
+
+/// Writes `v`, through 64 bits where it fits, which formats faster.
+pub(crate) fn write_int(out: &mut impl fmt::Write, v: i128) -> fmt::Result {
+    match i64::try_from(v) {
+        Ok(v) => write!(out, "{}", v),
+        Err(_) => write!(out, "{}", v),
+    }
+}
+
+/// Writes `v`, as [`write_int`].
+pub(crate) fn write_uint(out: &mut impl fmt::Write, v: u128) -> fmt::Result {
+    match u64::try_from(v) {
+        Ok(v) => write!(out, "{}", v),
+        Err(_) => write!(out, "{}", v),
     }
 }
 
@@ -361,7 +384,13 @@ fn unraw(name: &str) -> Cow<'_, str> {
 /// Fields as a subscriber keeps them, in the order they were first given;
 /// a value recorded later replaces the one of the same name.
 #[derive(Clone, Debug, Default, PartialEq)]
-pub struct FieldList(Vec<(String, FieldValue)>);
+pub struct FieldList {
+    // The first field is kept inline: a span with one field allocates no list.
+    first: Option<Entry>,
+    rest: Vec<Entry>,
+}
+
+type Entry = (Arc<str>, FieldValue);
 
 impl FieldList {
     /// The fields given, kept.
@@ -373,53 +402,106 @@ impl FieldList {
 
     /// Sets each field, replacing the value of one already there.
     pub fn set_all(&mut self, fields: &[Field<'_>]) {
+        self.set_all_named(fields, |name| Arc::from(name));
+    }
+
+    /// As [`set_all`](FieldList::set_all), a new name kept as `name` makes it:
+    /// a subscriber that has the name already shares it.
+    pub(crate) fn set_all_named(
+        &mut self,
+        fields: &[Field<'_>],
+        mut name: impl FnMut(&str) -> Arc<str>,
+    ) {
         for field in fields {
             let value = field.value.to_owned();
-            match self.0.iter_mut().find(|(name, _)| *name == field.name) {
+            let mut kept = self.first.iter_mut().chain(&mut self.rest);
+            match kept.find(|(kept, _)| **kept == *field.name) {
                 Some((_, kept)) => *kept = value,
-                None => self.0.push((field.name.to_string(), value)),
+                None => self.push((name(&field.name), value)),
             }
         }
     }
 
+    /// Sets the fields of `other`, replacing the values of those already here.
+    pub(crate) fn merge(&mut self, other: FieldList) {
+        for (name, value) in other.first.into_iter().chain(other.rest) {
+            let mut kept = self.first.iter_mut().chain(&mut self.rest);
+            match kept.find(|(kept, _)| *kept == name) {
+                Some((_, kept)) => *kept = value,
+                None => self.push((name, value)),
+            }
+        }
+    }
+
+    fn push(&mut self, entry: Entry) {
+        match self.first {
+            None => self.first = Some(entry),
+            Some(_) => self.rest.push(entry),
+        }
+    }
+
+    fn entries(&self) -> impl Iterator<Item = &Entry> {
+        self.first.iter().chain(&self.rest)
+    }
+
     /// The value of the field `name`.
     pub fn get(&self, name: &str) -> Option<&FieldValue> {
-        self.0.iter().find(|(n, _)| n == name).map(|(_, v)| v)
+        self.entries().find(|(n, _)| **n == *name).map(|(_, v)| v)
     }
 
     /// The names, in order.
     pub fn names(&self) -> Vec<&str> {
-        self.0.iter().map(|(n, _)| n.as_str()).collect()
+        self.entries().map(|(n, _)| &**n).collect()
     }
 
     /// The fields as `(name, value)`, in order.
     pub fn iter(&self) -> impl Iterator<Item = (&str, &FieldValue)> {
-        self.0.iter().map(|(n, v)| (n.as_str(), v))
+        self.entries().map(|(n, v)| (&**n, v))
     }
 
     /// Whether there are none.
     pub fn is_empty(&self) -> bool {
-        self.0.is_empty()
+        self.first.is_none()
     }
 
-    /// The fields, borrowed, for a subscriber's formats.
+    /// The fields, borrowed, for a subscriber's formats. A span's few
+    /// fields need no allocation.
     pub(crate) fn with_borrowed<T>(&self, f: impl FnOnce(&[Field<'_>]) -> T) -> T {
-        let fields: Vec<Field<'_>> = self
-            .0
-            .iter()
-            .map(|(name, value)| Field {
+        const INLINE: usize = 8;
+        fn field((name, value): &Entry) -> Field<'_> {
+            Field {
                 name: Cow::Borrowed(name),
                 value: value.as_ref(),
-            })
-            .collect();
-        f(&fields)
+            }
+        }
+        let len = self.first.iter().count() + self.rest.len();
+        // Most spans have one field or none: no array of them is filled.
+        match (&self.first, len) {
+            (None, _) => return f(&[]),
+            (Some(first), 1) => return f(&[field(first)]),
+            _ => {}
+        }
+        if len <= INLINE {
+            let mut entries = self.entries();
+            let fields: [Field<'_>; INLINE] = std::array::from_fn(|_| match entries.next() {
+                Some(kept) => field(kept),
+                None => Field {
+                    name: Cow::Borrowed(""),
+                    value: ValueRef::Empty,
+                },
+            });
+            f(&fields[..len])
+        } else {
+            let fields: Vec<Field<'_>> = self.entries().map(field).collect();
+            f(&fields)
+        }
     }
 }
 
 impl fmt::Display for FieldList {
     /// `name=value` pairs separated by spaces.
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        for (i, (name, value)) in self.0.iter().enumerate() {
+        for (i, (name, value)) in self.entries().enumerate() {
             let sep = if i == 0 { "" } else { " " };
             write!(f, "{}{}={}", sep, name, value)?;
         }

@@ -93,6 +93,7 @@
 pub use kelvo_instrument::instrument;
 
 // The core, bottom up: each uses only those above it.
+mod clock;
 pub mod event;
 mod exit;
 pub mod field;

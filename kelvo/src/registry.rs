@@ -9,9 +9,12 @@
 
 use std::cell::{Cell, RefCell};
 use std::collections::{HashMap, HashSet};
-use std::sync::atomic::{AtomicU64, Ordering};
+use std::hash::{BuildHasherDefault, Hasher};
+use std::sync::atomic::{AtomicU64, AtomicUsize, Ordering};
 use std::sync::{Arc, Mutex, MutexGuard};
-use std::time::{Duration, Instant};
+use std::time::Duration;
+
+use crate::clock::Time;
 
 use crate::field::{Field, FieldList};
 use crate::level::Level;
@@ -29,19 +32,22 @@ pub(crate) struct SpanData<X = ()> {
     pub parent: Option<Arc<SpanData<X>>>,
     /// 0 for a root, the parent's depth + 1 else.
     pub depth: usize,
-    pub opened: Instant,
+    pub opened: Time,
     pub extra: X,
     live: Mutex<Live>,
+    // Written only under the registry's lock, while the span is in it: plain
+    // loads and stores then suffice, and entering takes no second lock.
+    // Entries on all threads, since when the span has been entered, and
+    // the busy time of the entries that ended, in nanoseconds.
+    entered: AtomicUsize,
+    entered_since: AtomicU64,
+    busy: AtomicU64,
 }
 
 /// What changes while a span is open.
 pub(crate) struct Live {
     /// As given when it was made, a later record replacing a value of the same name.
     pub fields: FieldList,
-    pub busy: Duration,
-    // Entries on all threads, and since when the span has been entered.
-    entered: usize,
-    entered_since: Option<Instant>,
 }
 
 // A long chain of parents that closed before their children is freed in a
@@ -61,6 +67,12 @@ impl<X> Drop for SpanData<X> {
 impl<X> SpanData<X> {
     pub fn live(&self) -> MutexGuard<'_, Live> {
         lock(&self.live)
+    }
+
+    /// The time the span was entered on some thread, the entries that are
+    /// still on left out.
+    pub fn busy(&self) -> Duration {
+        Duration::from_nanos(self.busy.load(Ordering::Relaxed))
     }
 
     /// Runs `f` with the names of this span and its ancestors, the root first.
@@ -103,25 +115,80 @@ pub(crate) struct Registry<X = ()> {
 
 struct Spans<X> {
     next_id: u64,
-    open: HashMap<Id, Arc<SpanData<X>>>,
-    // Names and targets repeat: each is kept once, up to a bound, so that
-    // a span of a known call site copies no text.
-    texts: HashSet<Arc<str>>,
+    open: HashMap<Id, Arc<SpanData<X>>, Fast>,
+}
+
+// The keys are ids this registry counted, one after the other: a multiply
+// spreads them, and no one can choose them to collide.
+type Fast = BuildHasherDefault<Counted>;
+
+#[derive(Default)]
+pub(crate) struct Counted(u64);
+
+impl Hasher for Counted {
+    fn finish(&self) -> u64 {
+        self.0
+    }
+
+    fn write(&mut self, bytes: &[u8]) {
+        for b in bytes {
+            self.write_u64(u64::from(*b));
+        }
+    }
+
+    fn write_u64(&mut self, n: u64) {
+        self.0 = (self.0 ^ n).wrapping_mul(0x9e37_79b9_7f4a_7c15);
+    }
+}
+
+// Names, targets and field names repeat: each thread keeps each once, up
+// to a bound, so that a span of a known call site copies no text, and
+// takes no lock for it.
+thread_local! {
+    static TEXTS: RefCell<Texts> = RefCell::new(Texts::default());
+}
+
+#[derive(Default)]
+struct Texts {
+    all: HashSet<Arc<str>>,
+    // The texts met last, by where they were: a call site's text is found
+    // again by its address and one comparison, without hashing it.
+    recent: [Option<(usize, Arc<str>)>; RECENT],
 }
 
 const MAX_TEXTS: usize = 4096;
+const RECENT: usize = 16;
 
-impl<X> Spans<X> {
-    fn text(&mut self, text: &str) -> Arc<str> {
-        if let Some(kept) = self.texts.get(text) {
-            return Arc::clone(kept);
+impl Texts {
+    fn get(&mut self, text: &str) -> Arc<str> {
+        let address = text.as_ptr() as usize;
+        let slot = (address >> 3 ^ text.len()) % RECENT;
+        if let Some((at, kept)) = &self.recent[slot] {
+            // The same address may hold other text by now: compared too.
+            if *at == address && **kept == *text {
+                return Arc::clone(kept);
+            }
         }
-        let made: Arc<str> = Arc::from(text);
-        if self.texts.len() < MAX_TEXTS {
-            self.texts.insert(Arc::clone(&made));
-        }
-        made
+        let kept = match self.all.get(text) {
+            Some(kept) => Arc::clone(kept),
+            None => {
+                let made: Arc<str> = Arc::from(text);
+                if self.all.len() < MAX_TEXTS {
+                    self.all.insert(Arc::clone(&made));
+                }
+                made
+            }
+        };
+        self.recent[slot] = Some((address, Arc::clone(&kept)));
+        kept
     }
+}
+
+/// `text`, shared with the spans made before with the same text on this thread.
+fn shared_text(text: &str) -> Arc<str> {
+    let kept = TEXTS.try_with(|texts| Some(texts.try_borrow_mut().ok()?.get(text)));
+    // While the thread ends, each text is its own.
+    kept.ok().flatten().unwrap_or_else(|| Arc::from(text))
 }
 
 impl<X> Default for Registry<X> {
@@ -129,8 +196,7 @@ impl<X> Default for Registry<X> {
         Registry {
             spans: Mutex::new(Spans {
                 next_id: 0,
-                open: HashMap::new(),
-                texts: HashSet::new(),
+                open: HashMap::default(),
             }),
         }
     }
@@ -139,61 +205,72 @@ impl<X> Default for Registry<X> {
 impl<X> Registry<X> {
     /// Keeps the new span with `extra`; its id.
     pub fn open(&self, span: &NewSpan<'_>, extra: X) -> Id {
-        let opened = Instant::now();
-        let fields = FieldList::from_fields(span.fields);
+        let opened = Time::now();
         let meta = span.metadata;
+        // Values are formatted before any lock is taken: a `Debug` may take
+        // its own locks, or take long.
+        let mut fields = FieldList::default();
+        fields.set_all_named(span.fields, shared_text);
+        let (name, target) = (shared_text(meta.name), shared_text(meta.target));
         let mut spans = lock(&self.spans);
         spans.next_id += 1;
         let id = Id::from_u64(spans.next_id);
         let parent = span.parent.and_then(|id| spans.open.get(&id).cloned());
         let data = SpanData {
             parent_id: span.parent,
-            name: spans.text(meta.name),
-            target: spans.text(meta.target),
+            name,
+            target,
             level: meta.level,
             depth: parent.as_ref().map_or(0, |p| p.depth + 1),
             parent,
             opened,
             extra,
-            live: Mutex::new(Live {
-                fields,
-                busy: Duration::ZERO,
-                entered: 0,
-                entered_since: None,
-            }),
+            live: Mutex::new(Live { fields }),
+            entered: AtomicUsize::new(0),
+            entered_since: AtomicU64::new(0),
+            busy: AtomicU64::new(0),
         };
         spans.open.insert(id, Arc::new(data));
         id
     }
 
     pub fn get(&self, id: Option<Id>) -> Option<Arc<SpanData<X>>> {
-        lock(&self.spans).open.get(&id?).cloned()
+        let id = id?;
+        lock(&self.spans).open.get(&id).cloned()
     }
 
     pub fn record(&self, id: Id, fields: &[Field<'_>]) {
         if let Some(data) = self.get(Some(id)) {
-            data.live().fields.set_all(fields);
+            let mut recorded = FieldList::default();
+            recorded.set_all_named(fields, shared_text);
+            data.live().fields.merge(recorded);
         }
     }
 
-    pub fn enter(&self, id: Id, now: Instant) {
-        if let Some(data) = self.get(Some(id)) {
-            let mut live = data.live();
-            if live.entered == 0 {
-                live.entered_since = Some(now);
+    pub fn enter(&self, id: Id, now: Time) {
+        let spans = lock(&self.spans);
+        if let Some(data) = spans.open.get(&id) {
+            let entered = data.entered.load(Ordering::Relaxed);
+            if entered == 0 {
+                data.entered_since.store(now.raw(), Ordering::Relaxed);
             }
-            live.entered += 1;
+            data.entered.store(entered + 1, Ordering::Relaxed);
         }
     }
 
-    pub fn exit(&self, id: Id, now: Instant) {
-        if let Some(data) = self.get(Some(id)) {
-            let mut live = data.live();
-            live.entered = live.entered.saturating_sub(1);
-            if live.entered == 0 {
-                if let Some(since) = live.entered_since.take() {
-                    live.busy += now.saturating_duration_since(since);
-                }
+    pub fn exit(&self, id: Id, now: Time) {
+        let spans = lock(&self.spans);
+        if let Some(data) = spans.open.get(&id) {
+            let entered = data.entered.load(Ordering::Relaxed);
+            if entered == 0 {
+                return;
+            }
+            data.entered.store(entered - 1, Ordering::Relaxed);
+            if entered == 1 {
+                let since = Time::from_raw(data.entered_since.load(Ordering::Relaxed));
+                let busy = now.saturating_duration_since(since).as_nanos() as u64;
+                let total = data.busy.load(Ordering::Relaxed).saturating_add(busy);
+                data.busy.store(total, Ordering::Relaxed);
             }
         }
     }

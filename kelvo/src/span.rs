@@ -1,8 +1,11 @@
 //! Spans: periods of time in which a program does one piece of work.
 
 use std::cell::RefCell;
+use std::fmt;
 use std::marker::PhantomData;
-use std::sync::Arc;
+use std::ops::Deref;
+use std::ptr::NonNull;
+use std::sync::atomic::{fence, AtomicUsize, Ordering};
 
 use crate::field::{Field, Value};
 use crate::metadata::Metadata;
@@ -31,7 +34,7 @@ use crate::subscriber::{exclusive, Dispatch};
 /// ```
 #[derive(Clone, Debug)]
 pub struct Span {
-    inner: Option<Arc<Live>>,
+    inner: Option<Handle>,
 }
 
 #[derive(Debug)]
@@ -40,18 +43,100 @@ struct Live {
     dispatch: Dispatch,
 }
 
+/// A counted reference to a span's [`Live`] part: an `Arc` without weak
+/// references, whose last holder frees it without an atomic write. A span
+/// made, entered, exited and dropped on one thread then costs two atomic
+/// writes (the entry's reference), not four.
+struct Handle {
+    counted: NonNull<Counted>,
+}
+
+struct Counted {
+    holders: AtomicUsize,
+    live: Live,
+}
+
+// SAFETY: a handle shares its `Live` as `Arc` does, and `Live` (an id and a
+// dispatch) is `Send + Sync`; the count is atomic.
+unsafe impl Send for Handle {}
+unsafe impl Sync for Handle {}
+
+impl Handle {
+    fn new(live: Live) -> Handle {
+        let counted = Box::new(Counted {
+            holders: AtomicUsize::new(1),
+            live,
+        });
+        Handle {
+            counted: NonNull::from(Box::leak(counted)),
+        }
+    }
+
+    fn counted(&self) -> &Counted {
+        // SAFETY: freed only when the last handle drops, and this one lives.
+        unsafe { self.counted.as_ref() }
+    }
+
+    fn same(&self, other: &Handle) -> bool {
+        self.counted == other.counted
+    }
+}
+
+impl Deref for Handle {
+    type Target = Live;
+
+    fn deref(&self) -> &Live {
+        &self.counted().live
+    }
+}
+
+impl Clone for Handle {
+    fn clone(&self) -> Handle {
+        // As `Arc`: a count that could overflow is a leak of handles.
+        if self.counted().holders.fetch_add(1, Ordering::Relaxed) > isize::MAX as usize {
+            std::process::abort();
+        }
+        Handle {
+            counted: self.counted,
+        }
+    }
+}
+
+impl Drop for Handle {
+    fn drop(&mut self) {
+        let holders = &self.counted().holders;
+        // A count of 1 is this handle alone, and no other can appear: one is
+        // made only by cloning one, and this one is being dropped. The load
+        // sees every other holder's release, as the decrement would.
+        if holders.load(Ordering::Acquire) != 1 {
+            if holders.fetch_sub(1, Ordering::Release) != 1 {
+                return;
+            }
+            fence(Ordering::Acquire);
+        }
+        // SAFETY: the last handle; the box came from `Handle::new`.
+        drop(unsafe { Box::from_raw(self.counted.as_ptr()) });
+    }
+}
+
+impl fmt::Debug for Handle {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        fmt::Debug::fmt(&**self, f)
+    }
+}
+
 // Entering and leaving are out of line: code that enters a disabled span
 // inlines only the test. Both skip what they cannot do symmetrically: a
 // span entered from inside a subscriber, or while the thread ends, is not
 // entered at all, and its exit then finds no entry and tells nobody.
-impl Live {
+impl Handle {
     #[inline(never)]
-    fn enter(self: &Arc<Self>) {
+    fn enter(&self) {
         exclusive(|| {
             let pushed = ENTERED
                 .try_with(|entered| match entered.try_borrow_mut() {
                     Ok(mut entered) => {
-                        entered.push(Arc::clone(self));
+                        entered.push(self.clone());
                         true
                     }
                     Err(_) => false,
@@ -64,14 +149,14 @@ impl Live {
     }
 
     #[inline(never)]
-    fn exit(self: &Arc<Self>) {
+    fn exit(&self) {
         exclusive(|| {
             // Guards normally drop innermost first; one that was kept longer
             // than a later one still removes its own entry, not another's.
             let removed = ENTERED
                 .try_with(|entered| {
                     let mut entered = entered.try_borrow_mut().ok()?;
-                    let at = entered.iter().rposition(|e| Arc::ptr_eq(e, self))?;
+                    let at = entered.iter().rposition(|e| e.same(self))?;
                     Some(entered.remove(at))
                 })
                 .ok()
@@ -93,7 +178,7 @@ impl Drop for Live {
 
 thread_local! {
     // The spans entered on this thread, innermost last.
-    static ENTERED: RefCell<Vec<Arc<Live>>> = const { RefCell::new(Vec::new()) };
+    static ENTERED: RefCell<Vec<Handle>> = const { RefCell::new(Vec::new()) };
 }
 
 /// Where a new span or event hangs in the tree.
@@ -148,7 +233,7 @@ impl Span {
                 parent,
                 fields,
             });
-            Arc::new(Live { id, dispatch })
+            Handle::new(Live { id, dispatch })
         });
         Span { inner }
     }

@@ -250,6 +250,11 @@ static THRESHOLD: AtomicUsize = AtomicUsize::new(OFF);
 // only under this lock, so its last value always reflects all counts.
 static INSTALLED: Mutex<[usize; OFF]> = Mutex::new([0; OFF]);
 
+// How many scoped subscribers are installed on all threads: while there
+// are none, the current subscriber is the global default, which a thread
+// finds without looking at its thread-locals.
+static SCOPED_ANYWHERE: AtomicUsize = AtomicUsize::new(0);
+
 fn count_installed(threshold: usize, added: bool) {
     if threshold == OFF {
         return;
@@ -272,20 +277,26 @@ pub(crate) fn wanted(level: Level) -> bool {
 }
 
 // Set once and never freed, so that reading it needs no lock.
-static GLOBAL: AtomicPtr<Dispatch> = AtomicPtr::new(ptr::null_mut());
+static GLOBAL: AtomicPtr<Installed> = AtomicPtr::new(ptr::null_mut());
+
+/// An installed subscriber, with the threshold its levels gave when it was installed.
+struct Installed {
+    dispatch: Dispatch,
+    threshold: usize,
+}
 
 struct Scoped {
     next_token: u64,
-    // Innermost last; each entry with the token of its guard and its threshold.
-    stack: Vec<(u64, Dispatch, usize)>,
+    // Innermost last; each entry with the token of its guard.
+    stack: Vec<(u64, Installed)>,
 }
 
 // A thread that ends with guards still alive (kept in another thread-local)
 // gives its subscribers up here; the guards then find nothing to remove.
 impl Drop for Scoped {
     fn drop(&mut self) {
-        for (_, _, threshold) in &self.stack {
-            count_installed(*threshold, false);
+        for (_, installed) in &self.stack {
+            scoped_removed(installed.threshold);
         }
     }
 }
@@ -348,12 +359,16 @@ impl std::error::Error for SetGlobalDefaultError {}
 /// here, once per level; what it refuses then is never asked again.
 pub fn set_global_default(subscriber: impl Into<Dispatch>) -> Result<(), SetGlobalDefaultError> {
     let leaked: &'static Dispatch = Box::leak(Box::new(subscriber.into()));
-    let global = Box::into_raw(Box::new(Dispatch {
-        kind: Kind::Global(leaked.subscriber()),
+    let threshold = leaked.threshold();
+    let global = Box::into_raw(Box::new(Installed {
+        dispatch: Dispatch {
+            kind: Kind::Global(leaked.subscriber()),
+        },
+        threshold,
     }));
     match GLOBAL.compare_exchange(ptr::null_mut(), global, Ordering::AcqRel, Ordering::Acquire) {
         Ok(_) => {
-            count_installed(leaked.threshold(), true);
+            count_installed(threshold, true);
             Ok(())
         }
         Err(_) => {
@@ -384,7 +399,14 @@ pub fn set_default(subscriber: impl Into<Dispatch>) -> DefaultGuard {
             let mut scoped = scoped.try_borrow_mut().ok()?;
             let token = scoped.next_token;
             scoped.next_token += 1;
-            scoped.stack.push((token, dispatch, threshold));
+            SCOPED_ANYWHERE.fetch_add(1, Ordering::Relaxed);
+            scoped.stack.push((
+                token,
+                Installed {
+                    dispatch,
+                    threshold,
+                },
+            ));
             Some(token)
         })
         .ok()
@@ -423,46 +445,56 @@ impl Drop for DefaultGuard {
         let removed = SCOPED
             .try_with(|scoped| {
                 let mut scoped = scoped.try_borrow_mut().ok()?;
-                let at = scoped.stack.iter().rposition(|(t, _, _)| *t == token)?;
+                let at = scoped.stack.iter().rposition(|(t, _)| *t == token)?;
                 Some(scoped.stack.remove(at))
             })
             .ok()
             .flatten();
-        if let Some((_, dispatch, threshold)) = removed {
-            count_installed(threshold, false);
+        if let Some((_, installed)) = removed {
+            scoped_removed(installed.threshold);
             // The subscriber may be dropped here; it must not see the stack borrowed.
-            drop(dispatch);
+            drop(installed);
         }
     }
 }
 
-/// Runs `f` on the current subscriber of this thread, borrowed; `None`
-/// without one. `f` must not change this thread's scoped subscribers.
-/// While the thread's scoped subscribers cannot be read (the thread is
-/// ending, or one is being installed), the global default serves.
+fn scoped_removed(threshold: usize) {
+    SCOPED_ANYWHERE.fetch_sub(1, Ordering::Relaxed);
+    count_installed(threshold, false);
+}
+
+/// Runs `f` on the current subscriber of this thread, borrowed, and the
+/// [`Level`] index below which it wants nothing; `None` without one. `f`
+/// must not change this thread's scoped subscribers. While the thread's
+/// scoped subscribers cannot be read (the thread is ending, or one is being
+/// installed), the global default serves.
 #[inline]
-pub(crate) fn with_current<T>(f: impl FnOnce(&Dispatch) -> Option<T>) -> Option<T> {
+pub(crate) fn with_current<T>(f: impl FnOnce(&Dispatch, usize) -> Option<T>) -> Option<T> {
     let mut f = Some(f);
-    let scoped = SCOPED
-        .try_with(|scoped| {
-            let scoped = scoped.try_borrow().ok()?;
-            let (_, dispatch, _) = scoped.stack.last()?;
-            f.take().and_then(|f| f(dispatch))
-        })
-        .ok()
-        .flatten();
-    match f {
-        None => scoped,
-        Some(f) => {
-            let global = GLOBAL.load(Ordering::Acquire);
-            // SAFETY: a non-null pointer was leaked by `set_global_default`
-            // and is never freed or changed again.
-            unsafe { global.as_ref() }.and_then(f)
+    // This thread's own scoped subscribers are counted before they are
+    // current, so a count of 0 means that it has none.
+    if SCOPED_ANYWHERE.load(Ordering::Relaxed) > 0 {
+        let scoped = SCOPED
+            .try_with(|scoped| {
+                let scoped = scoped.try_borrow().ok()?;
+                let (_, current) = scoped.stack.last()?;
+                f.take()
+                    .and_then(|f| f(&current.dispatch, current.threshold))
+            })
+            .ok()
+            .flatten();
+        if f.is_none() {
+            return scoped;
         }
     }
+    let global = GLOBAL.load(Ordering::Acquire);
+    // SAFETY: a non-null pointer was leaked by `set_global_default` and is
+    // never freed or changed again.
+    let global = unsafe { global.as_ref() }?;
+    f.and_then(|f| f(&global.dispatch, global.threshold))
 }
 
 /// The subscriber that spans and events made now on this thread go to.
 pub fn current() -> Option<Dispatch> {
-    with_current(|dispatch| Some(dispatch.clone()))
+    with_current(|dispatch, _| Some(dispatch.clone()))
 }

@@ -117,8 +117,7 @@ impl Output {
     pub fn buffered(self) -> (Output, FlushGuard) {
         if !self.sink.terminal {
             lock(&self.sink.dest).buffer = Some(Vec::with_capacity(BUFFER));
-            let sink: Arc<dyn Finish> = self.sink.clone();
-            exit::finish_at_exit(Arc::downgrade(&sink));
+            exit::finish_at_exit(&self.sink);
         }
         let guard = FlushGuard {
             output: self.clone(),

@@ -62,6 +62,17 @@ impl Write for Logging {
     }
 }
 
+/// Logs while it is formatted, which a subscriber does while it writes.
+struct LogsWhenShown;
+
+impl std::fmt::Debug for LogsWhenShown {
+    fn fmt(&self, f: &mut std::fmt::Formatter<'_>) -> std::fmt::Result {
+        let _span = info_span!("while shown").entered();
+        info!("from a Debug");
+        f.write_str("shown")
+    }
+}
+
 /// Logs when the thread that touched it ends.
 struct LogsOnDrop;
 
@@ -149,6 +160,11 @@ fn child(case: &str, file: Option<&str>) {
         "jsonwriter" => {
             global(JsonLines::to_output(Output::new(Logging)));
             info!("outer");
+        }
+        "debuglogs" => {
+            global(TreePrinter::to_output(Output::stdout()));
+            info_span!("outer", value = ?LogsWhenShown)
+                .in_scope(|| info!(value = ?LogsWhenShown, "inner"));
         }
         "allocator" => {
             global(JsonLines::stdout());
@@ -383,6 +399,14 @@ fn what_a_subscriber_causes_itself_neither_hangs_nor_loses_the_record() -> Check
     expect(run.stdout.contains("\"message\":\"outer\""), || {
         run.stdout.clone()
     })?;
+
+    let run = run_child("debuglogs", None)?;
+    expect_status(&run, 0)?;
+    let want = "┌ INFO endings: outer{value=shown}\n│ • INFO endings: inner value=shown\n";
+    expect(
+        run.stdout.starts_with(want) && !run.stdout.contains("from a Debug"),
+        || run.stdout.clone(),
+    )?;
 
     let run = run_child("allocator", None)?;
     expect_status(&run, 0)?;

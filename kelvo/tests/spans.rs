@@ -51,6 +51,32 @@ fn a_span_closes_when_its_last_handle_goes() {
 }
 
 #[test]
+fn handles_dropped_on_many_threads_at_once_close_the_span_once() {
+    let (c, _guard) = Collector::scoped();
+    for round in 0..20 {
+        let span = info_span!("shared", round = round);
+        let barrier = std::sync::Barrier::new(8);
+        std::thread::scope(|s| {
+            for _ in 0..8 {
+                let (copy, barrier) = (span.clone(), &barrier);
+                s.spawn(move || {
+                    barrier.wait();
+                    drop(copy.enter());
+                    drop(copy);
+                });
+            }
+        });
+        assert!(!c.spans().last().unwrap().closed);
+        drop(span);
+        assert!(c.spans().last().unwrap().closed);
+    }
+    let timeline = c.timeline();
+    let count = |what: &str| timeline.iter().filter(|t| *t == what).count();
+    assert_eq!(count("close shared"), 20);
+    assert_eq!(count("enter shared"), 160);
+}
+
+#[test]
 fn records_fill_declared_fields_and_add_new_ones() {
     let (c, _guard) = Collector::scoped();
     let span = info_span!("job", total = field::Empty, kept = 1);

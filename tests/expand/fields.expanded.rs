@@ -139,6 +139,31 @@ fn field_forms(id: u32, kind: &str, cfg: Option<u8>) {
     }
   }
 }
+fn under_cfg(#[cfg(any())] gone: u8, #[cfg(all())] kept: u8, #[cfg_attr(all(), allow(unused))] flagged: u8, n: u8) {
+  {}
+  #[allow(clippy::suspicious_else_formatting)]
+  {
+    let __kelvo_attr_span;
+    let __kelvo_attr_guard;
+    if ::kelvo::level_enabled!(::kelvo::Level::INFO) || ::kelvo::if_log_enabled!(::kelvo::Level::INFO, {
+      true
+    } else {
+      false
+    }) {
+      __kelvo_attr_span = ::kelvo::span!(target: module_path!(), ::kelvo::Level::INFO, "under_cfg", n = n,);
+      __kelvo_attr_guard = __kelvo_attr_span.enter();
+    }
+    #[warn(clippy::suspicious_else_formatting)]
+    {
+      #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
+      if false {
+        let __kelvo_attr_fake_return: () = loop {};
+        return __kelvo_attr_fake_return;
+      }
+      {}
+    }
+  }
+}
 #[derive(Debug)]
 pub struct Counter {
   n: u32,
@@ -235,6 +260,7 @@ pub fn run() {
   skips("ann", "secret", (1, 2));
   skip_all_then_a_field("bob", "secret");
   field_forms(7, "kind", Some(1));
+  under_cfg(1, 2, 3);
   let mut c = Counter {
     n: 1
   };

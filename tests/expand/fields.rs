@@ -30,6 +30,11 @@ fn field_forms(id: u32, kind: &str, cfg: Option<u8>) {
     let _ = cfg;
 }
 
+// A parameter under `cfg` or `cfg_attr` may be gone once the compiler has read them: it is recorded
+// in neither case, but `skip` may name it.
+#[instrument(skip(gone))]
+fn under_cfg(#[cfg(any())] gone: u8, #[cfg(all())] kept: u8, #[cfg_attr(all(), allow(unused))] flagged: u8, n: u8) {}
+
 #[derive(Debug)]
 pub struct Counter {
     n: u32,
@@ -59,6 +64,7 @@ pub fn run() {
     skips("ann", "secret", (1, 2));
     skip_all_then_a_field("bob", "secret");
     field_forms(7, "kind", Some(1));
+    under_cfg(1, 2, 3);
     let mut c = Counter { n: 1 };
     c.by_ref();
     c.skip_self(2);

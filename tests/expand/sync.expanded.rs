@@ -371,7 +371,7 @@ fn both_with_a_target(fail: bool) -> Result<u8, String> {
     }
   }
 }
-fn generic<'a, T: Copy, const N: usize>(x: &'a[T; N], extra: u8,) -> Option<& 'a T> where T: std::fmt::Debug, {
+fn generic<'a, T: Copy, const N: usize>(x: &'a [T; N], extra: u8,) -> Option<&'a T> where T: std::fmt::Debug, {
   {}
   #[allow(clippy::suspicious_else_formatting)]
   {
@@ -389,7 +389,7 @@ fn generic<'a, T: Copy, const N: usize>(x: &'a[T; N], extra: u8,) -> Option<& 'a
     {
       #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
       if false {
-        let __kelvo_attr_fake_return: Option<& 'a T> = loop {};
+        let __kelvo_attr_fake_return: Option<&'a T> = loop {};
         return __kelvo_attr_fake_return;
       }
       {

@@ -24,11 +24,11 @@
 //! assert!(text.contains("\"ph\":\"X\"") && text.trim_end().ends_with(']'));
 //! ```
 
+use crate::clock::Time;
 use std::fmt::Write as _;
 use std::io;
 use std::path::Path;
 use std::sync::{Arc, Mutex};
-use std::time::Instant;
 
 use super::json;
 use super::with_buffer;
@@ -49,11 +49,11 @@ pub struct ChromeTrace {
 }
 
 struct Shared {
-    epoch: Instant,
+    epoch: Time,
     pid: u32,
     spans: Registry,
     // When each entered span was entered, per thread.
-    threads: Threads<Instant>,
+    threads: Threads<Time>,
     file: Mutex<File>,
 }
 
@@ -82,7 +82,7 @@ impl ChromeTrace {
     pub fn to_output(out: Output) -> ChromeTrace {
         out.write_str("[");
         let shared = Arc::new(Shared {
-            epoch: Instant::now(),
+            epoch: Time::now(),
             pid: std::process::id(),
             spans: Registry::default(),
             threads: Threads::default(),
@@ -92,8 +92,7 @@ impl ChromeTrace {
                 finished: false,
             }),
         });
-        let finish: Arc<dyn Finish> = shared.clone();
-        exit::finish_at_exit(Arc::downgrade(&finish));
+        exit::finish_at_exit(&shared);
         ChromeTrace {
             shared,
             min_level: Level::TRACE,
@@ -132,7 +131,7 @@ impl ChromeTrace {
 }
 
 impl Shared {
-    fn micros(&self, at: Instant) -> f64 {
+    fn micros(&self, at: Time) -> f64 {
         at.saturating_duration_since(self.epoch).as_secs_f64() * 1e6
     }
 
@@ -208,7 +207,7 @@ impl Subscriber for ChromeTrace {
     }
 
     fn event(&self, event: &Event<'_>) {
-        let now = Instant::now();
+        let now = Time::now();
         let shared = &*self.shared;
         let meta = event.metadata;
         let message = event.fields.iter().find(|f| f.name == "message");
@@ -237,7 +236,7 @@ impl Subscriber for ChromeTrace {
     }
 
     fn enter(&self, span: Id) {
-        let now = Instant::now();
+        let now = Time::now();
         let shared = &*self.shared;
         shared.thread();
         shared
@@ -246,7 +245,7 @@ impl Subscriber for ChromeTrace {
     }
 
     fn exit(&self, span: Id) {
-        let now = Instant::now();
+        let now = Time::now();
         let shared = &*self.shared;
         let tid = shared.thread();
         let since = match shared.threads.with_current(|stack, _| stack.exit(span)) {

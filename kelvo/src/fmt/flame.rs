@@ -31,7 +31,9 @@ use std::fmt::Write as _;
 use std::io;
 use std::path::Path;
 use std::sync::{Arc, Mutex};
-use std::time::{Duration, Instant};
+use std::time::Duration;
+
+use crate::clock::Time;
 
 use super::text::duration;
 use crate::exit::{self, Finish};
@@ -53,7 +55,7 @@ pub struct FlameGraph {
 struct Shared {
     spans: Registry,
     // Per thread, each entered span with when it was entered and its frame.
-    threads: Threads<(Instant, usize)>,
+    threads: Threads<(Time, usize)>,
     graph: Mutex<Graph>,
 }
 
@@ -126,8 +128,7 @@ impl FlameGraph {
             threads: Threads::default(),
             graph: Mutex::new(Graph::new(Some(out))),
         });
-        let finish: Arc<dyn Finish> = shared.clone();
-        exit::finish_at_exit(Arc::downgrade(&finish));
+        exit::finish_at_exit(&shared);
         FlameGraph {
             shared,
             min_level: Level::TRACE,
@@ -195,7 +196,7 @@ impl Subscriber for FlameGraph {
     fn record(&self, _span: Id, _fields: &[Field<'_>]) {}
 
     fn enter(&self, span: Id) {
-        let now = Instant::now();
+        let now = Time::now();
         let shared = &*self.shared;
         let name = match shared.spans.get(Some(span)) {
             Some(data) => Arc::clone(&data.name),
@@ -209,7 +210,7 @@ impl Subscriber for FlameGraph {
     }
 
     fn exit(&self, span: Id) {
-        let now = Instant::now();
+        let now = Time::now();
         let shared = &*self.shared;
         if let Some((since, frame)) = shared.threads.with_current(|stack, _| stack.exit(span)) {
             lock(&shared.graph).frames[frame].time += now.saturating_duration_since(since);

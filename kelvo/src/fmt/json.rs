@@ -17,7 +17,8 @@
 use std::fmt::{self, Write as _};
 
 use super::lines::{Format, Kind, Lines, Record};
-use crate::field::{Field, ValueRef, FORMAT_ERROR};
+use super::text::push_seconds;
+use crate::field::{append, write_int, write_uint, Field, ValueRef};
 use crate::writer::Output;
 
 /// The JSON lines format; see the [module](self).
@@ -29,11 +30,9 @@ pub type JsonLines = Lines<Json>;
 
 impl Format for Json {
     fn write(&self, record: &Record<'_>, text: &mut String) {
-        let _ = write!(
-            text,
-            "{{\"time\":{:.6},\"level\":",
-            record.time.as_secs_f64()
-        );
+        text.push_str("{\"time\":");
+        push_seconds(text, record.time, 0);
+        text.push_str(",\"level\":");
         string(text, record.level.as_str());
         text.push_str(",\"thread\":");
         string(text, record.thread);
@@ -50,12 +49,10 @@ impl Format for Json {
         match record.kind {
             Kind::Event => text.push_str("\"event\""),
             Kind::Close { open, busy } => {
-                let _ = write!(
-                    text,
-                    "\"close\",\"open\":{:.6},\"busy\":{:.6}",
-                    open.as_secs_f64(),
-                    busy.as_secs_f64()
-                );
+                text.push_str("\"close\",\"open\":");
+                push_seconds(text, open, 0);
+                text.push_str(",\"busy\":");
+                push_seconds(text, busy, 0);
             }
         }
         text.push_str(",\"fields\":");
@@ -94,45 +91,53 @@ impl Lines<Json> {
     }
 }
 
-/// Writes into a `String` as the inside of a JSON string: quotes,
-/// backslashes and control characters escaped.
-struct Escaped<'a>(&'a mut String);
+fn needs_escape(b: u8) -> bool {
+    b < 0x20 || b == b'"' || b == b'\\' || b == 0x7f
+}
 
-impl fmt::Write for Escaped<'_> {
-    fn write_str(&mut self, s: &str) -> fmt::Result {
-        let out = &mut *self.0;
-        for c in s.chars() {
-            match c {
-                '"' => out.push_str("\\\""),
-                '\\' => out.push_str("\\\\"),
-                '\n' => out.push_str("\\n"),
-                '\r' => out.push_str("\\r"),
-                '\t' => out.push_str("\\t"),
-                c if (c as u32) < 0x20 || c == '\u{7f}' => {
-                    let _ = write!(out, "\\u{:04x}", c as u32);
-                }
-                c => out.push(c),
+/// Appends `s` as the inside of a JSON string: quotes, backslashes and
+/// control characters escaped.
+fn push_escaped(out: &mut String, s: &str) {
+    // Most text needs no escape: it goes in one copy.
+    if !s.bytes().any(needs_escape) {
+        out.push_str(s);
+        return;
+    }
+    for c in s.chars() {
+        match c {
+            '"' => out.push_str("\\\""),
+            '\\' => out.push_str("\\\\"),
+            '\n' => out.push_str("\\n"),
+            '\r' => out.push_str("\\r"),
+            '\t' => out.push_str("\\t"),
+            c if (c as u32) < 0x20 || c == '\u{7f}' => {
+                let _ = write!(out, "\\u{:04x}", c as u32);
             }
+            c => out.push(c),
         }
-        Ok(())
     }
 }
 
 /// Appends `s` as a JSON string.
 pub(crate) fn string(out: &mut String, s: &str) {
     out.push('"');
-    let _ = Escaped(out).write_str(s);
+    push_escaped(out, s);
     out.push('"');
 }
 
 /// Appends a formatted value as a JSON string; a failing `Debug` or
-/// `Display` as the marker of a formatting error.
+/// `Display` as the marker of a formatting error. The value is formatted
+/// straight into `out`, and written again escaped only when it needs it.
 pub(crate) fn formatted(out: &mut String, what: fmt::Arguments<'_>) {
-    let start = out.len();
     out.push('"');
-    if Escaped(out).write_fmt(what).is_err() {
-        out.truncate(start + 1);
-        out.push_str(FORMAT_ERROR);
+    let start = out.len();
+    append(out, what);
+    if let Some(at) = out.as_bytes()[start..]
+        .iter()
+        .position(|b| needs_escape(*b))
+    {
+        let tail = out.split_off(start + at);
+        push_escaped(out, &tail);
     }
     out.push('"');
 }
@@ -154,8 +159,8 @@ pub(crate) fn fields(out: &mut String, fields: &[Field<'_>]) {
 fn value(out: &mut String, value: ValueRef<'_>) {
     let _ = match value {
         ValueRef::Bool(v) => write!(out, "{}", v),
-        ValueRef::Int(v) => write!(out, "{}", v),
-        ValueRef::Uint(v) => write!(out, "{}", v),
+        ValueRef::Int(v) => write_int(out, v),
+        ValueRef::Uint(v) => write_uint(out, v),
         // JSON has no NaN or infinity: those become strings.
         ValueRef::Float(v) if v.is_finite() => write!(out, "{:?}", v),
         ValueRef::Float(v) => {

@@ -23,7 +23,7 @@
 use std::fmt::Write as _;
 
 use super::lines::{Format, Kind, Lines, Record};
-use super::text::{push_duration, push_escaped, push_fields};
+use super::text::{push_duration, push_escaped, push_fields, push_seconds};
 use crate::level::Level;
 use crate::writer::Output;
 
@@ -71,6 +71,17 @@ impl Text {
     }
 }
 
+/// The level's name, right-aligned in 5 characters.
+fn padded(level: Level) -> &'static str {
+    match level {
+        Level::ERROR => "ERROR",
+        Level::WARN => " WARN",
+        Level::INFO => " INFO",
+        Level::DEBUG => "DEBUG",
+        _ => "TRACE",
+    }
+}
+
 fn level_style(level: Level) -> &'static str {
     match level {
         Level::ERROR => "31",
@@ -84,12 +95,13 @@ fn level_style(level: Level) -> &'static str {
 impl Format for Text {
     fn write(&self, record: &Record<'_>, text: &mut String) {
         self.paint(text, "2", |text| {
-            let _ = write!(text, "{:>11.6}s", record.time.as_secs_f64());
+            push_seconds(text, record.time, 11);
+            text.push('s');
         });
         text.push(' ');
         let level = record.level;
         self.paint(text, level_style(level), |text| {
-            let _ = write!(text, "{:>5}", level);
+            text.push_str(padded(level))
         });
         text.push(' ');
         push_escaped(text, record.thread);

@@ -28,7 +28,9 @@
 //! ```
 
 use std::sync::Arc;
-use std::time::{Duration, Instant};
+use std::time::Duration;
+
+use crate::clock::Time;
 
 use super::with_buffer;
 use crate::field::Field;
@@ -109,7 +111,7 @@ pub struct Lines<F> {
 
 struct Shared<F> {
     format: F,
-    start: Instant,
+    start: Time,
     spans: Registry,
     out: Output,
 }
@@ -134,7 +136,7 @@ impl<F: Format> Lines<F> {
         Lines {
             shared: Arc::new(Shared {
                 format,
-                start: Instant::now(),
+                start: Time::now(),
                 spans: Registry::default(),
                 out,
             }),
@@ -164,8 +166,16 @@ impl<F: Format> Lines<F> {
 }
 
 impl<F: Format> Shared<F> {
-    fn emit(&self, kind: Kind, level: Level, target: &str, spans: &[&str], fields: &[Field<'_>]) {
-        let time = self.start.elapsed();
+    fn emit(
+        &self,
+        kind: Kind,
+        now: Time,
+        level: Level,
+        target: &str,
+        spans: &[&str],
+        fields: &[Field<'_>],
+    ) {
+        let time = now.saturating_duration_since(self.start);
         with_thread_label(|thread| {
             with_buffer(|text| {
                 let record = Record {
@@ -202,29 +212,38 @@ impl<F: Format> Subscriber for Lines<F> {
         let parent = shared.spans.get(event.parent);
         let meta = event.metadata;
         with_path(parent.as_deref(), |path| {
-            shared.emit(Kind::Event, meta.level, meta.target, path, event.fields)
+            shared.emit(
+                Kind::Event,
+                Time::now(),
+                meta.level,
+                meta.target,
+                path,
+                event.fields,
+            )
         });
     }
 
     fn enter(&self, span: Id) {
-        self.shared.spans.enter(span, Instant::now());
+        self.shared.spans.enter(span, Time::now());
     }
 
     fn exit(&self, span: Id) {
-        self.shared.spans.exit(span, Instant::now());
+        self.shared.spans.exit(span, Time::now());
     }
 
     fn close(&self, span: Id) {
         let shared = &*self.shared;
         if let Some(data) = shared.spans.close(span) {
+            // One clock read for the close and the record's time.
+            let now = Time::now();
             let live = data.live();
             let kind = Kind::Close {
-                open: data.opened.elapsed(),
-                busy: live.busy,
+                open: now.saturating_duration_since(data.opened),
+                busy: data.busy(),
             };
             data.with_path(|path| {
                 live.fields.with_borrowed(|fields| {
-                    shared.emit(kind, data.level, &data.target, path, fields)
+                    shared.emit(kind, now, data.level, &data.target, path, fields)
                 })
             });
         }

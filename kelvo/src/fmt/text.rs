@@ -1,24 +1,39 @@
 //! Text that the readable formats (line, tree) share: fields, durations,
 //! and the escaping that keeps a value from forging a line.
 
-use std::fmt::{self, Write as _};
+use std::fmt::Write as _;
 use std::time::Duration;
 
 use crate::field::{append, Field, ValueRef};
 
-/// Writes into a `String`, each control character as a visible escape
-/// (`\n`, `\u{1b}`): a value cannot end a line or steer a terminal.
-pub(crate) struct Escaped<'a>(pub &'a mut String);
+/// Whether `b` is the first byte of a control character: bytes below
+/// 0x20, 0x7f, and 0xc2, which starts U+0080..U+009F (and some others,
+/// which the slow path then leaves as they are).
+fn starts_control(b: u8) -> bool {
+    b < 0x20 || b == 0x7f || b == 0xc2
+}
 
-impl fmt::Write for Escaped<'_> {
-    fn write_str(&mut self, s: &str) -> fmt::Result {
-        push_escaped(self.0, s);
-        Ok(())
+/// Escapes the control characters of `text[start..]`, which was written
+/// raw: formatting goes straight into the line, and only text that holds a
+/// control character is written again.
+fn escape_from(text: &mut String, start: usize) {
+    if let Some(at) = text.as_bytes()[start..]
+        .iter()
+        .position(|b| starts_control(*b))
+    {
+        let tail = text.split_off(start + at);
+        push_escaped(text, &tail);
     }
 }
 
 /// Appends `s` with its control characters escaped.
 pub(crate) fn push_escaped(text: &mut String, s: &str) {
+    // Control characters are bytes below 0x20, 0x7f, and U+0080..U+009F,
+    // which start with 0xc2: text without those bytes goes as it is.
+    if !s.bytes().any(starts_control) {
+        text.push_str(s);
+        return;
+    }
     let mut rest = s;
     while let Some(at) = rest.find(char::is_control) {
         text.push_str(&rest[..at]);
@@ -33,23 +48,14 @@ pub(crate) fn push_escaped(text: &mut String, s: &str) {
 /// as they were formatted, escaped; a failing `Debug` as a marker.
 pub(crate) fn push_value(text: &mut String, value: ValueRef<'_>) {
     let start = text.len();
-    let failed = match value {
-        ValueRef::Debug(v) => write!(Escaped(text), "{:?}", v).is_err(),
-        ValueRef::Display(v) => write!(Escaped(text), "{}", v).is_err(),
-        ValueRef::Formatted(v) => {
-            push_escaped(text, v);
-            false
-        }
-        // Quoted with `Debug`, which escapes control characters itself.
-        other => {
-            append(text, format_args!("{}", other));
-            false
-        }
-    };
-    if failed {
-        text.truncate(start);
-        text.push_str(crate::field::FORMAT_ERROR);
+    match value {
+        ValueRef::Debug(v) => append(text, format_args!("{:?}", v)),
+        ValueRef::Display(v) => append(text, format_args!("{}", v)),
+        ValueRef::Formatted(v) => text.push_str(v),
+        // Strings are quoted with `Debug`, which escapes control characters itself.
+        other => append(text, format_args!("{}", other)),
     }
+    escape_from(text, start);
 }
 
 /// Appends `name=value` pairs; an event's message comes first, bare;
@@ -87,6 +93,36 @@ pub(crate) fn push_duration(text: &mut String, d: Duration) {
     };
 }
 
+/// Appends `d` in seconds with six decimals (`12.000345`), right-aligned
+/// in `width`; integers only, which is what makes it cheap.
+pub(crate) fn push_seconds(text: &mut String, d: Duration, width: usize) {
+    // Digits by hand: the formatting machinery costs more than the rest of a line.
+    let mut digits = [b'0'; 26];
+    let mut at = digits.len();
+    let mut micros = d.subsec_micros();
+    for _ in 0..6 {
+        at -= 1;
+        digits[at] = b'0' + (micros % 10) as u8;
+        micros /= 10;
+    }
+    at -= 1;
+    digits[at] = b'.';
+    let mut secs = d.as_secs();
+    loop {
+        at -= 1;
+        digits[at] = b'0' + (secs % 10) as u8;
+        secs /= 10;
+        if secs == 0 {
+            break;
+        }
+    }
+    let number = &digits[at..];
+    for _ in number.len()..width {
+        text.push(' ');
+    }
+    text.extend(number.iter().map(|b| char::from(*b)));
+}
+
 /// `d` in a readable unit, as [`push_duration`].
 pub(crate) fn duration(d: Duration) -> String {
     let mut text = String::new();
@@ -98,6 +134,22 @@ pub(crate) fn duration(d: Duration) -> String {
 mod tests {
     use super::*;
     use crate::field::{debug, display};
+    use std::fmt;
+
+    #[test]
+    fn seconds_have_six_decimals_and_align() {
+        let cases = [
+            (Duration::from_nanos(412_999), 11, "   0.000412"),
+            (Duration::from_micros(12_000_345), 11, "  12.000345"),
+            (Duration::from_secs(123_456), 11, "123456.000000"),
+            (Duration::from_micros(7), 0, "0.000007"),
+        ];
+        for (d, width, want) in cases {
+            let mut text = String::new();
+            push_seconds(&mut text, d, width);
+            assert_eq!(text, want);
+        }
+    }
 
     #[test]
     fn durations_pick_a_readable_unit() {

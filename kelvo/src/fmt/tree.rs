@@ -16,9 +16,9 @@
 //! parents; when the output moves on to another span than the one the lines
 //! above belong to, a line `↳ name{fields}` says which one it is.
 
+use crate::clock::Time;
 use std::fmt::Write as _;
 use std::sync::{Arc, Mutex};
-use std::time::Instant;
 
 use super::text::{push_duration, push_escaped, push_fields};
 use super::with_buffer;
@@ -54,10 +54,10 @@ pub struct TreePrinter {
 }
 
 // Each span keeps its label: its name and the fields it was made with.
-type Span = SpanData<Box<str>>;
+type Span = SpanData<String>;
 
 struct Shared {
-    spans: Registry<Box<str>>,
+    spans: Registry<String>,
     out: Output,
     // The span that the last line printed belongs to; held while a line is
     // written, so that lines and the markers before them stay together.
@@ -161,17 +161,19 @@ impl Subscriber for TreePrinter {
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
         let shared = &*self.shared;
         let meta = span.metadata;
-        let mut label = String::new();
+        // Room for a few fields: the label is made in one allocation.
+        let mut label = String::with_capacity(meta.name.len() + 48);
         push_escaped(&mut label, meta.name);
-        let mut fields = String::new();
-        if push_fields(&mut fields, span.fields) {
-            label.push('{');
-            label.push_str(&fields);
+        let bare = label.len();
+        label.push('{');
+        if push_fields(&mut label, span.fields) {
             label.push('}');
+        } else {
+            label.truncate(bare);
         }
         let parent = shared.spans.get(span.parent);
         let depth = Shared::depth_under(parent.as_deref());
-        let id = shared.spans.open(span, label.into_boxed_str());
+        let id = shared.spans.open(span, label);
         let data = shared.spans.get(Some(id));
         let label = data.as_ref().map_or("", |data| &data.extra);
         shared.line((span.parent, parent.as_deref()), Some(id), depth, |text| {
@@ -233,17 +235,17 @@ impl Subscriber for TreePrinter {
     }
 
     fn enter(&self, span: Id) {
-        self.shared.spans.enter(span, Instant::now());
+        self.shared.spans.enter(span, Time::now());
     }
 
     fn exit(&self, span: Id) {
-        self.shared.spans.exit(span, Instant::now());
+        self.shared.spans.exit(span, Time::now());
     }
 
     fn close(&self, span: Id) {
         let shared = &*self.shared;
         if let Some(data) = shared.spans.close(span) {
-            let busy = data.live().busy;
+            let busy = data.busy();
             shared.line(
                 (Some(span), Some(&data)),
                 data.parent_id,

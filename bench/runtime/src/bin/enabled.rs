@@ -13,7 +13,7 @@ use std::alloc::{GlobalAlloc, Layout, System};
 use std::fs::File;
 use std::hint::black_box;
 use std::io::BufWriter;
-use std::sync::atomic::{AtomicU64, Ordering};
+use std::sync::atomic::{AtomicBool, AtomicU64, Ordering};
 use std::time::Instant;
 
 use kelvo::filter::{Filter, WithFilter};
@@ -22,18 +22,26 @@ use kelvo::subscriber::{self, Subscriber};
 use kelvo::writer::{FlushGuard, Output};
 use kelvo::{instrument, Event, Id, NewSpan};
 
-/// Counts allocations, for the allocation rows.
+/// Counts allocations for the allocation rows; the timed cases leave it
+/// off, so that it costs them one relaxed load.
 struct Counting;
 
+static COUNTING: AtomicBool = AtomicBool::new(false);
 static ALLOCATIONS: AtomicU64 = AtomicU64::new(0);
+
+fn count() {
+    if COUNTING.load(Ordering::Relaxed) {
+        ALLOCATIONS.fetch_add(1, Ordering::Relaxed);
+    }
+}
 
 unsafe impl GlobalAlloc for Counting {
     unsafe fn alloc(&self, layout: Layout) -> *mut u8 {
-        ALLOCATIONS.fetch_add(1, Ordering::Relaxed);
+        count();
         System.alloc(layout)
     }
     unsafe fn realloc(&self, ptr: *mut u8, layout: Layout, new_size: usize) -> *mut u8 {
-        ALLOCATIONS.fetch_add(1, Ordering::Relaxed);
+        count();
         System.realloc(ptr, layout, new_size)
     }
     unsafe fn dealloc(&self, ptr: *mut u8, layout: Layout) {
@@ -144,6 +152,7 @@ fn span_with_field() {
 }
 
 fn allocs() {
+    COUNTING.store(true, Ordering::Relaxed);
     let event = || kelvo_event(black_box(1));
     let rows: [(&str, f64); 5] = [
         ("event noop", allocations(Noop, event)),

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/lex/lexer_unicode.hpp"
+#include "platform/lex/raw_form.hpp"
 #include "platform/lex/utf8.hpp"
 
 namespace kelvo {
@@ -60,8 +61,6 @@ std::string debug_escaped(char32_t c) {
   append_debug_escaped(s, c);
   return s;
 }
-
-bool is_reserved_raw_name(std::string_view name) { return !has_raw_form(keyword_of(name)); }
 
 // What a quoted literal is, for checking its contents.
 enum class QuoteKind { Char, Byte, Str, ByteStr, CStr };
@@ -388,7 +387,7 @@ class Lexer {
   std::size_t raw_ident(std::size_t i) {
     std::size_t e = eat_while_id_continue(i + 3);
     std::string_view name = ident_text(i + 2, e);
-    if (is_reserved_raw_name(name)) return fail(i, "`" + std::string(name) + "` cannot be a raw identifier"), i;
+    if (has_no_raw_form(name)) return fail(i, no_raw_form_message(name, false)), i;
     out_.tokens.ident(name, span_at(i), true);
     return e;
   }
@@ -405,7 +404,7 @@ class Lexer {
     if (f == 'r' && g == '#' && is_id_start(at(i + 3))) {
       std::size_t e = eat_while_id_continue(i + 4);
       std::string_view name = ident_text(i + 3, e);
-      if (is_reserved_raw_name(name)) return fail(i, "`" + std::string(name) + "` cannot be a raw lifetime"), i;
+      if (has_no_raw_form(name)) return fail(i, no_raw_form_message(name, true)), i;
       if (at(e) == '\'') return fail(i, "character literal may only contain one codepoint"), i;
       return lifetime(i, name, true, e);
     }

@@ -1,6 +1,8 @@
 // Round trip over real code: every corpus file that parses prints back as exactly
 // the tokens it was lexed into, spans included. (Whether every file the compiler
 // accepts also parses is checked by tools/check-corpus.sh, which asks rustc.)
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,32 +14,61 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The crates of the corpus packages, as Debian installs them: REGISTRY/NAME-VERSION/.
+// The corpus packages (one a line, `#` comments), as Debian installs them: package
+// librust-NAME-dev puts crate NAME (its `_` written `-`) in REGISTRY/NAME-VERSION/.
 constexpr std::string_view kRegistry = "/usr/share/cargo/registry";
-constexpr std::string_view kCrates[] = {"syn", "proc-macro2", "quote", "serde", "futures-util", "hashbrown",
-                                        "itertools", "nom", "regex-syntax", "memchr", "smallvec",
-                                        "crossbeam-channel", "paste", "bytes", "either"};
+const fs::path kPackageList = fs::path(KELVO_SOURCE_DIR) / "tests" / "corpus-packages.txt";
 
-bool is_corpus_crate_dir(const fs::path& dir) {
-  std::string name = dir.filename().string();
-  for (std::string_view crate : kCrates) {
-    if (name.size() > crate.size() + 1 && name.compare(0, crate.size(), crate) == 0 && name[crate.size()] == '-' &&
-        std::isdigit(static_cast<unsigned char>(name[crate.size() + 1])))
-      return true;
+std::vector<std::string> corpus_crates() {
+  std::vector<std::string> crates;
+  std::ifstream in(kPackageList);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string package;
+    if (!(words >> package)) continue;
+    constexpr std::string_view prefix = "librust-", suffix = "-dev";
+    bool named = package.size() > prefix.size() + suffix.size() && package.starts_with(prefix) && package.ends_with(suffix);
+    // Kept as it is, a name outside the pattern matches no folder and is reported as missing.
+    crates.push_back(named ? package.substr(prefix.size(), package.size() - prefix.size() - suffix.size()) : package);
   }
-  return false;
+  return crates;
 }
 
-std::vector<fs::path> corpus_files() {
+// Whether `dir` is a version of `crate`: NAME-DIGIT..., with `_` in the folder read as `-`.
+bool is_crate_dir(const fs::path& dir, std::string_view crate) {
+  std::string name = dir.filename().string();
+  std::replace(name.begin(), name.end(), '_', '-');
+  return name.size() > crate.size() + 1 && name.starts_with(crate) && name[crate.size()] == '-' &&
+         std::isdigit(static_cast<unsigned char>(name[crate.size() + 1]));
+}
+
+struct Corpus {
+  std::size_t listed = 0;
   std::vector<fs::path> files;
+  std::vector<std::string> missing;  // crates of the list with no folder in the registry
+};
+
+Corpus corpus() {
+  Corpus corpus;
+  std::vector<fs::path> dirs;
   std::error_code ec;
-  for (const auto& crate : fs::directory_iterator(fs::path(kRegistry), ec)) {
-    if (!crate.is_directory() || !is_corpus_crate_dir(crate.path())) continue;
-    for (const auto& f : fs::recursive_directory_iterator(crate.path(), ec))
-      if (f.is_regular_file() && f.path().extension() == ".rs") files.push_back(f.path());
+  for (const auto& entry : fs::directory_iterator(fs::path(kRegistry), ec))
+    if (entry.is_directory()) dirs.push_back(entry.path());
+  std::vector<std::string> crates = corpus_crates();
+  corpus.listed = crates.size();
+  for (const std::string& crate : crates) {
+    bool found = false;
+    for (const fs::path& dir : dirs) {
+      if (!is_crate_dir(dir, crate)) continue;
+      found = true;
+      for (const auto& f : fs::recursive_directory_iterator(dir, ec))
+        if (f.is_regular_file() && f.path().extension() == ".rs") corpus.files.push_back(f.path());
+    }
+    if (!found) corpus.missing.push_back(crate);
   }
-  std::sort(files.begin(), files.end());
-  return files;
+  std::sort(corpus.files.begin(), corpus.files.end());
+  return corpus;
 }
 
 // The index of the first token where the two streams differ (in anything but the
@@ -56,8 +87,13 @@ std::optional<std::size_t> first_difference(const TokenStream& a, const TokenStr
 }
 
 TEST(ParseCorpus, ParsedFilesPrintBackTheirTokens) {
-  std::vector<fs::path> files = corpus_files();
-  if (files.empty()) GTEST_SKIP() << "no corpus under " << kRegistry << " (tools/check-corpus.sh installs it)";
+  Corpus found = corpus();
+  ASSERT_GT(found.listed, 0u) << "no packages listed in " << kPackageList;
+  if (found.files.empty()) GTEST_SKIP() << "no corpus under " << kRegistry << " (tools/check-prerequisites.sh installs it)";
+  // Some crates there and others not: a package missing, or one whose folder the list's name does not find.
+  for (const std::string& crate : found.missing)
+    ADD_FAILURE() << "no " << crate << "-VERSION under " << kRegistry << " for the corpus list " << kPackageList;
+  const std::vector<fs::path>& files = found.files;
   std::size_t parsed = 0;
   for (const fs::path& path : files) {
     std::ifstream in(path, std::ios::binary);

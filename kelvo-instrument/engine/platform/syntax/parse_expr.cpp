@@ -74,7 +74,11 @@ Result<NodeId> parse_cast_type(Cursor& cur) {
   Cursor probe = cur;
   auto path = parse_path(probe, PathStyle::Mod);
   if (path.ok() && probe.at_punct('<')) {
-    std::string name = render(probe.tree().tokens(*path));
+    // The path's own tokens: printed from the call's input, they would be references.
+    const NodeRecord& written = probe.tree()[*path];
+    TokenStream path_tokens;
+    path_tokens.append_copy(probe.stream(), written.first_token, written.token_end);
+    std::string name = render(path_tokens);
     bool shift = probe.at(Op::Shl);
     return probe.error("`" + std::string(shift ? "<<" : "<") + "` is interpreted as a start of generic arguments for `" +
                        name + "`, not a " + (shift ? "shift" : "comparison"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/lex/input_ref.hpp"
 #include "platform/syntax/parse_expr_test_support.hpp"
 #include "tests/echo/cpp/token_testing.hpp"
 
@@ -247,6 +248,18 @@ TEST(ParseExpr, TwoTupleIndicesInOneLiteral) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(shape(*r), "FieldExpr(FieldExpr(x . 0.1))");
   EXPECT_EQ(render_with_spans(r->tokens()), "x@1 .@2 0.1@3");
+}
+
+// Printed from the call's input, the tokens a message quotes would be references to it.
+TEST(ParseExpr, MessagesQuoteTheCallsInputAsWritten) {
+  TokenStream args;
+  TokenStream item = lex("a as u8 < b");
+  mark_call_input(args, item);
+  ParseState state;
+  Cursor cur(item, state);
+  auto r = parse_expr(cur);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "`<` is interpreted as a start of generic arguments for `u8`, not a comparison");
 }
 
 TEST(ParseExpr, Errors) {

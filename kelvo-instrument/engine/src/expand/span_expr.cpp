@@ -19,10 +19,13 @@ using syntax::SyntaxKind;
 
 // One parameter binding as the span shows it: `shown` is the field name (and
 // the name `skip` and `fields` refer to), `bound` the variable recorded.
+// A parameter under `#[cfg]` or `#[cfg_attr]` may be gone once the compiler
+// has evaluated them: it is left out of the fields as a skipped one is.
 struct RecordedParam {
   Token shown;
   Token bound;
   RecordType recording;
+  bool cfg_gated;
 };
 
 std::vector<RecordedParam> recorded_params(const syntax::MaybeView<syntax::ParamListView>& params,
@@ -36,10 +39,11 @@ std::vector<RecordedParam> recorded_params(const syntax::MaybeView<syntax::Param
     } else if (TypedParam p = typed_param(param); p.pattern) {
       names = param_names(*p.pattern, parse_from_ty(*p.type));
     }
+    const bool gated = !names.empty() && cfg_gated(param);
     for (auto& n : names) {
       bool renamed = known_self_type && render_token(n.ident) == "_self";
       Token shown = renamed ? Token::ident("self", n.ident.span) : n.ident;
-      out.push_back({std::move(shown), std::move(n.ident), n.kind});
+      out.push_back({std::move(shown), std::move(n.ident), n.kind, gated});
     }
   }
   return out;
@@ -76,7 +80,8 @@ TokenStream span_expr(const syntax::MaybeView<syntax::ParamListView>& params, In
   TokenStream fields;
   fields.reserve(kFieldTokens * (recorded.size() + (args.fields ? args.fields->entries.size() : 0)));
   for (const auto& p : recorded) {
-    if (args.skip_all || args.skip_names.contains(p.shown) || overridden(p.shown, args.fields)) continue;
+    if (p.cfg_gated || args.skip_all || args.skip_names.contains(p.shown) || overridden(p.shown, args.fields))
+      continue;
     static const Template kValue("$shown = $bound,"), kDebug("$shown = ::kelvo::field::debug(&$bound),");
     const Template& field = p.recording == RecordType::Value ? kValue : kDebug;
     field.expand_into(fields, kCallSite, {{"shown", p.shown}, {"bound", p.bound}});

@@ -67,6 +67,36 @@ TEST(SpanExpr, FieldsTargetParentAndName) {
     EXPECT_EQ(render(build(c.fn, c.args).span), test::text(c.span)) << c.fn << " / " << c.args;
 }
 
+// A parameter under `cfg` or `cfg_attr` may be gone once the compiler has read them: it is never a
+// field, yet `skip` and field values may name it as any other parameter.
+TEST(SpanExpr, ParametersUnderCfgAreNotRecorded) {
+  struct Case {
+    const char* fn;
+    const char* args;
+    const char* fields;  // what follows the span's name
+  };
+  const Case cases[] = {
+      {"fn f(#[cfg(any())] a: u32, b: u32) {}", "", "b = b,"},
+      {"fn f(#[cfg_attr(test, allow(unused))] a: u32, b: u32) {}", "", "b = b,"},
+      {"fn f(#[allow(unused)] #[cfg(feature = \"x\")] (a, c): (u8, u8), b: u32) {}", "", "b = b,"},
+      {"fn f(#[cfg(any())] &self, b: u32) {}", "", "b = b,"},
+      {"fn f(#[allow(unused)] a: u32, #[doc = \"cfg\"] b: u32) {}", "", "a = a, b = b,"},
+      {"fn f(#[cfg(any())] a: u32, b: u32) {}", "skip(a)", "b = b,"},
+      {"fn f(#[cfg(any())] a: u32, b: u32) {}", "skip(a, b)", ""},
+      {"fn f(#[cfg(any())] a: u32, b: u32) {}", "skip_all", ""},
+      {"fn f(#[cfg(any())] a: u32, b: u32) {}", "fields(a = 1, c = a)", "b = b, a = 1, c = a"},
+  };
+  for (const auto& c : cases) {
+    const std::string expected = "::kelvo::span!(target: module_path!(), ::kelvo::Level::INFO, \"f\", " +
+                                 std::string(c.fields) + ")";
+    EXPECT_EQ(render(build(c.fn, c.args).span), test::text(expected)) << c.fn << " / " << c.args;
+  }
+  // The field value naming it takes the parameter's span, as a skipped parameter's does.
+  Built b = build("fn f(#[cfg(any())] a: u32) {}", "fields(c = a)");
+  const std::string a = std::to_string(test::span_of(b.item, "a"));
+  EXPECT_NE(render_with_spans(b.span).find("c@1002 =@cs a@" + a + " )"), std::string::npos) << render_with_spans(b.span);
+}
+
 TEST(SpanExpr, ParameterFieldsCarryTheParameterSpans) {
   Built b = build("fn f(&self, x: u32) {}", "");
   std::string s = render_with_spans(b.span);
@@ -118,6 +148,9 @@ TEST(SpanExpr, InnerFunctionWithAKnownSelfType) {
        "::kelvo::span!(target: module_path!(), ::kelvo::Level::INFO, \"f\", self = ::kelvo::field::debug(&_self), len = _self.len(), t = std::any::type_name::<Foo>())"},
   };
   for (const auto& c : cases) EXPECT_EQ(render(build(kInner, c.args, "Foo").span), test::text(c.span)) << c.args;
+  // `_self` under `cfg` is shown as `self` to `skip`, and is no field.
+  EXPECT_EQ(render(build("fn inner(#[cfg(any())] _self: &Foo, n: u8) {}", "skip(self)", "Foo").span),
+            test::text("::kelvo::span!(target: module_path!(), ::kelvo::Level::INFO, \"f\", n = n,)"));
 
   // Without a self type `_self` is an ordinary parameter and `self` in a field value keeps its text.
   EXPECT_EQ(render(build(kInner, "fields(len = self.len())").span),

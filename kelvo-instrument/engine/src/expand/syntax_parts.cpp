@@ -33,4 +33,21 @@ TypedParam typed_param(const NodeView& param) {
   return {NodeView{param.tree, last[1]}, NodeView{param.tree, last[0]}};
 }
 
+bool cfg_gated(const NodeView& param) {
+  const TokenStream& ts = param.tree->stream();
+  // Attributes come first: most parameters have none, and are told by their first token.
+  if (param.empty() || !ts[param.record().first_token].is_punct('#')) return false;
+  bool gated = false;
+  param.tree->each_child_backward(param.id, [&](syntax::NodeId c) {
+    const syntax::NodeRecord& attr = (*param.tree)[c];
+    if (attr.kind != SyntaxKind::Attr || attr.token_end - attr.first_token < 3) return;
+    // `#`, `[`, then the path, perhaps inside the invisible groups of a macro's `$m:meta`.
+    std::uint32_t i = attr.first_token + 2;
+    while (i < attr.token_end && ts[i].is_open(Delim::None)) ++i;
+    if (i + 1 >= attr.token_end || !ts[i].is_ident() || ts[i + 1].is_punct(':')) return;
+    gated = gated || ts[i].text() == "cfg" || ts[i].text() == "cfg_attr";
+  });
+  return gated;
+}
+
 }  // namespace kelvo

@@ -23,4 +23,8 @@ struct TypedParam {
 // The parts of a Param node; both empty when it is not `pattern: type`.
 TypedParam typed_param(const syntax::NodeView& param);
 
+// Whether a parameter (a Param or SelfParam) carries `#[cfg(...)]` or `#[cfg_attr(...)]`: the macro
+// cannot tell whether the compiler keeps it.
+bool cfg_gated(const syntax::NodeView& param);
+
 }  // namespace kelvo

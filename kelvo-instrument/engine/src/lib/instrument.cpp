@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/lex/compile_error.hpp"
+#include "platform/lex/raw_form.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/syntax/parser.hpp"
 #include "src/attr/instrument_args.hpp"
@@ -65,6 +66,11 @@ TokenStream internal_error(const char* what) {
 
 TokenStream instrument(const TokenStream& args, const TokenStream& item) {
   try {
+    // A raw identifier with no raw form (`r#self`) could reach the answer as a copy (a field's name, a
+    // parameter, a rename), which no token carries: the user's error, which the compiler reports too, is
+    // reported at the user's token in place of the expansion.
+    for (const TokenStream* in : {&args, &item})
+      if (Status s = check_raw_forms(*in); !s) return to_compile_error(s.error());
     Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
     if (!parsed) return to_compile_error(parsed.error());
     Result<TokenStream> precise = instrument_precise(*parsed, item);

@@ -140,6 +140,62 @@ TEST(Instrument, UnchangedInputLeavesByReference) {
   }
 }
 
+// The compiler's lexer refuses `r#self` but may pass it on once it has said so; ours refuses it
+// outright, so `RAW_word` stands for it here: the invocation with such identifiers made raw.
+Invocation with_raw_words(Invocation inv) {
+  for (TokenStream* ts : {&inv.args, &inv.item}) {
+    TokenStream out;
+    for (const Token& t : ts->tokens()) {
+      if (t.is_close())
+        out.close(t.span);
+      else if (t.is_ident() && t.text().rfind("RAW_", 0) == 0)
+        out.ident(t.text().substr(4), t.span, true);
+      else
+        out.push(t);
+    }
+    *ts = std::move(out);
+  }
+  return inv;
+}
+
+// Wherever such a word stands, it could reach the answer as a copy that no token can carry: the
+// answer is instead the error at that word, the compiler's own message.
+TEST(Instrument, RawWordsWithNoRawFormAreErrorsAtThem) {
+  const struct {
+    const char* args;
+    const char* item;
+    const char* word;  // where the error is: the first such word
+    const char* message;
+  } cases[] = {
+      // Arguments: field names, first and later segments, values; names, targets, levels, skips.
+      {"fields(RAW_self.id = 1)", "fn f() {}", "self", "`self` cannot be a raw identifier"},
+      {"fields(a.RAW_crate, ?RAW_super)", "fn f() {}", "crate", "`crate` cannot be a raw identifier"},
+      {"fields(x = RAW_Self::new())", "fn f(x: u8) {}", "Self", "`Self` cannot be a raw identifier"},
+      {"name = RAW__, target = RAW_self", "fn f() {}", "_", "`_` cannot be a raw identifier"},
+      {"level = RAW_super, skip(RAW_self)", "fn f() {}", "super", "`super` cannot be a raw identifier"},
+      // The item: parameters and their renames, a self type, a lifetime, the body.
+      {"", "fn f(RAW_self: u8) {}", "self", "`self` cannot be a raw identifier"},
+      {"fields(n = RAW_crate)", "fn f(S { RAW_crate }: S) {}", "crate", "`crate` cannot be a raw identifier"},
+      {"", "fn f(&self) -> P { async fn inner(_self: &RAW_Self) {} Box::pin(inner(self)) }", "Self",
+       "`Self` cannot be a raw identifier"},
+      {"", "fn f<'RAW_self>(x: &'RAW_self u8) {}", "self", "`self` cannot be a raw lifetime"},
+      {"", "fn f() -> u8 { RAW_crate::x() }", "crate", "`crate` cannot be a raw identifier"},
+  };
+  for (const auto& c : cases) {
+    Invocation inv = with_raw_words(invocation(c.args, c.item));
+    SpanId at = kCallSite;
+    for (const TokenStream* ts : {&inv.args, &inv.item})
+      for (const Token& t : ts->tokens())
+        if (at == kCallSite && t.is_ident() && t.raw() && t.text() == c.word) at = t.span;
+    EXPECT_EQ(render_with_spans(instrument(inv.args, inv.item)),
+              render_with_spans(to_compile_error(Error(c.message, at))))
+        << c.args << " | " << c.item;
+  }
+  // A raw word that has a raw form is an identifier like any other.
+  Invocation ok = with_raw_words(invocation("fields(RAW_type = 1)", "fn f(RAW_fn: u8) {}"));
+  EXPECT_EQ(render(instrument(ok.args, ok.item)).find("compile_error"), std::string::npos);
+}
+
 TEST(Instrument, SpanNameKeepsTheRawPrefix) {
   TokenStream out = run("", "fn r#match() {}");
   EXPECT_NE(render(out).find("\"r#match\""), std::string::npos) << render(out);
@@ -189,6 +245,8 @@ TEST(Instrument, FragmentsOfDeclarativeMacrosExpandAsWrittenOut) {
       {"", "fn f(x: &$(str)$, y: $(&u8)$, z: &$(&$(u8)$)$, Point { x: $(w)$ }: P) {}"},
       {"skip($(x)$, y)", "fn f($(x)$: u8, $(y)$: u8, z: $($(u8)$)$) {}"},
       {"", "fn f(self: $(&Self)$, $(mut m)$: u8) {}"},
+      // A parameter's attribute as a `$m:meta`: under `cfg`, it is not recorded.
+      {"", "fn f(#[$(cfg(any()))$] a: u8, #[$(allow(unused))$] b: u8) {}"},
       // Return types: the fake return's binding type.
       {"ret", "fn f() -> $(!)$ { loop {} }"},
       {"", "fn f() -> $(impl Display)$ { 1 }"},
