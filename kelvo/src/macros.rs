@@ -219,6 +219,10 @@ macro_rules! level_enabled {
 // for nothing, and anything but a block is refused by `if` all the same.
 #[macro_export]
 macro_rules! if_log_enabled {
+    // As `#[instrument]` asks it: the condition is the answer.
+    (::kelvo::Level::$level:ident, { true } else { false }) => {
+        $crate::Level::$level.__log()
+    };
     (::kelvo::Level::$level:ident, $yes:tt else $no:tt) => {
         if $crate::Level::$level.__log() $yes else $no
     };
@@ -550,5 +554,23 @@ mod tests {
             assert_eq!(made(&c, fast), made(&c, general));
         }
         assert_eq!(made(&c, &cases[2].0).4, "a=1 b=[1] c=shown");
+    }
+
+    // With no second backend every form takes its else branch, or none; the
+    // level is still read, so a level of the wrong type does not compile.
+    #[test]
+    fn if_log_enabled_forms_take_the_else_branch() {
+        let level = Level::WARN;
+        let mut ran = Vec::new();
+        let answers = [
+            if_log_enabled!(::kelvo::Level::INFO, { true } else { false }),
+            if_log_enabled!(::kelvo::Level::DEBUG, { ran.push("yes"); true } else { ran.push("no"); false }),
+            if_log_enabled!(level, { true } else { false }),
+            if_log_enabled!({ true } else { false }),
+        ];
+        if_log_enabled!(Level::ERROR, { ran.push("yes") });
+        if_log_enabled!({ ran.push("yes") });
+        assert_eq!(answers, [false; 4]);
+        assert_eq!(ran, ["no"]);
     }
 }
