@@ -93,6 +93,11 @@ impl<'a> Site<'a> {
         self.new_span(Parent::explicit(parent), &named(names, values))
     }
 
+    /// Emits the event of a message alone, under the current span.
+    pub fn message(self, args: &fmt::Arguments<'_>) {
+        self.emit(Parent::Current, &[message(args)])
+    }
+
     /// Emits the event under the current span, with `values` named as for
     /// [`Site::span`]; a value left without a name is the message.
     pub fn event<const N: usize>(self, names: &'a str, values: [&dyn Value; N]) {

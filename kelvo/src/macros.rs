@@ -115,14 +115,14 @@ macro_rules! level_macros {
                 if let $d crate::__private::Some(s) =
                     $d crate::__private::enabled(::core::module_path!(), $d crate::Level::$level, "event")
                 {
-                    s.event("", [&::core::format_args!($d format $d($d args)*)])
+                    s.message(&::core::format_args!($d format $d($d args)*))
                 }
             };
             (target: $d target:expr, $d format:literal $d($d args:tt)*) => {
                 if let $d crate::__private::Some(s) =
                     $d crate::__private::enabled(&$d target, $d crate::Level::$level, "event")
                 {
-                    s.event("", [&::core::format_args!($d format $d($d args)*)])
+                    s.message(&::core::format_args!($d format $d($d args)*))
                 }
             };
             ($d($d field:ident = $d(? $d(@ $d debug:tt)*)? $d(% $d(@ $d display:tt)*)? $d value:expr),+
