@@ -32,7 +32,9 @@ impl<'a> Site<'a> {
     }
 
     // Out of line, with `make` and the fields it builds: an instrumented
-    // function's frame stays about as small as without the attribute.
+    // function's frame stays about as small as without the attribute. The
+    // question is asked inline here: a site handed back through memory
+    // costs more to read than to make.
     #[inline(never)]
     fn ask_with<T>(
         target: &'a str,
@@ -40,11 +42,16 @@ impl<'a> Site<'a> {
         name: &'a str,
         make: impl FnOnce(Self) -> T,
     ) -> Option<T> {
-        Site::ask(target, level, name).map(make)
+        Site::ask_inline(target, level, name).map(make)
     }
 
     #[inline(never)]
     fn ask(target: &'a str, level: Level, name: &'a str) -> Option<Self> {
+        Site::ask_inline(target, level, name)
+    }
+
+    #[inline(always)]
+    fn ask_inline(target: &'a str, level: Level, name: &'a str) -> Option<Self> {
         let metadata = Metadata {
             name,
             target,

@@ -1,8 +1,9 @@
 //! The clock of spans and records.
 //!
-//! A span reads the clock when it is made, entered, exited and closed, and
-//! an event when it is written: `Instant::now` costs about 25 ns here, a
-//! read of the processor's time-stamp counter about 8. Where the kernel
+//! A span that a writing subscriber times reads the clock up to four times
+//! (made, entered, exited, closed), and an event once, when it is written:
+//! `Instant::now` costs about 28 ns here, a
+//! read of the processor's time-stamp counter about 10. Where the kernel
 //! itself keeps time by that counter (so it is steady, and the same on
 //! every core), a [`Time`] is a reading of it, turned into nanoseconds only
 //! when a duration is asked for. Elsewhere it is `Instant`'s time.

@@ -19,7 +19,8 @@ use std::num::{
     NonZeroI128, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI8, NonZeroIsize, NonZeroU128,
     NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU8, NonZeroUsize, Wrapping,
 };
-use std::sync::Arc;
+
+use crate::interned::Text;
 
 /// A value as a subscriber keeps it: what a borrowed [`ValueRef`] becomes
 /// through [`ValueRef::to_owned`]. `Debug` and `Display` values are
@@ -358,18 +359,19 @@ impl<'a> Field<'a> {
     /// of the name or of a dotted segment of it, is dropped.
     #[inline]
     pub fn new<V: Value + ?Sized>(name: &'a str, value: &'a V) -> Self {
+        // Almost no name holds a `#`: a scan of its few bytes, inline, tells.
+        let name = match name.bytes().any(|b| b == b'#') {
+            true => unraw(name),
+            false => Cow::Borrowed(name),
+        };
         Field {
-            name: unraw(name),
+            name,
             value: value.as_value(),
         }
     }
 }
 
 fn unraw(name: &str) -> Cow<'_, str> {
-    // Almost no name holds a `#`: one byte scan tells.
-    if !name.as_bytes().contains(&b'#') {
-        return Cow::Borrowed(name);
-    }
     let raw = |segment: &str| segment.starts_with("r#");
     if !name.split('.').any(raw) {
         return Cow::Borrowed(name);
@@ -390,7 +392,7 @@ pub struct FieldList {
     rest: Vec<Entry>,
 }
 
-type Entry = (Arc<str>, FieldValue);
+type Entry = (Text, FieldValue);
 
 impl FieldList {
     /// The fields given, kept.
@@ -402,7 +404,7 @@ impl FieldList {
 
     /// Sets each field, replacing the value of one already there.
     pub fn set_all(&mut self, fields: &[Field<'_>]) {
-        self.set_all_named(fields, |name| Arc::from(name));
+        self.set_all_named(fields, |name| Text::from(name));
     }
 
     /// As [`set_all`](FieldList::set_all), a new name kept as `name` makes it:
@@ -410,7 +412,7 @@ impl FieldList {
     pub(crate) fn set_all_named(
         &mut self,
         fields: &[Field<'_>],
-        mut name: impl FnMut(&str) -> Arc<str>,
+        mut name: impl FnMut(&str) -> Text,
     ) {
         for field in fields {
             let value = field.value.to_owned();

@@ -98,6 +98,7 @@ pub mod event;
 mod exit;
 pub mod field;
 mod instrument;
+mod interned;
 mod level;
 mod macros;
 mod metadata;

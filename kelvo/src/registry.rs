@@ -8,23 +8,23 @@
 //! formats records from it with no lock of the registry held.
 
 use std::cell::{Cell, RefCell};
-use std::collections::{HashMap, HashSet};
+use std::collections::HashMap;
 use std::hash::{BuildHasherDefault, Hasher};
 use std::sync::atomic::{AtomicU64, AtomicUsize, Ordering};
 use std::sync::{Arc, Mutex, MutexGuard};
 use std::time::Duration;
 
 use crate::clock::Time;
-
 use crate::field::{Field, FieldList};
+use crate::interned::{self, Text};
 use crate::level::Level;
 use crate::metadata::{Id, NewSpan};
 use crate::sync::lock;
 
 /// One open span; `X` is what a subscriber keeps beside the common data.
 pub(crate) struct SpanData<X = ()> {
-    pub name: Arc<str>,
-    pub target: Arc<str>,
+    pub name: Text,
+    pub target: Text,
     pub level: Level,
     /// The parent it was given, open or not.
     pub parent_id: Option<Id>,
@@ -32,7 +32,8 @@ pub(crate) struct SpanData<X = ()> {
     pub parent: Option<Arc<SpanData<X>>>,
     /// 0 for a root, the parent's depth + 1 else.
     pub depth: usize,
-    pub opened: Time,
+    /// When it was made; `None` in a registry that keeps no open times.
+    pub opened: Option<Time>,
     pub extra: X,
     live: Mutex<Live>,
     // Written only under the registry's lock, while the span is in it: plain
@@ -111,6 +112,9 @@ pub(crate) fn with_path<'a, X, T>(
 /// The open spans of one subscriber.
 pub(crate) struct Registry<X = ()> {
     spans: Mutex<Spans<X>>,
+    // Whether spans are told when they were made: a subscriber that draws
+    // time only from entries reads no clock for it.
+    open_times: bool,
 }
 
 struct Spans<X> {
@@ -141,56 +145,6 @@ impl Hasher for Counted {
     }
 }
 
-// Names, targets and field names repeat: each thread keeps each once, up
-// to a bound, so that a span of a known call site copies no text, and
-// takes no lock for it.
-thread_local! {
-    static TEXTS: RefCell<Texts> = RefCell::new(Texts::default());
-}
-
-#[derive(Default)]
-struct Texts {
-    all: HashSet<Arc<str>>,
-    // The texts met last, by where they were: a call site's text is found
-    // again by its address and one comparison, without hashing it.
-    recent: [Option<(usize, Arc<str>)>; RECENT],
-}
-
-const MAX_TEXTS: usize = 4096;
-const RECENT: usize = 16;
-
-impl Texts {
-    fn get(&mut self, text: &str) -> Arc<str> {
-        let address = text.as_ptr() as usize;
-        let slot = (address >> 3 ^ text.len()) % RECENT;
-        if let Some((at, kept)) = &self.recent[slot] {
-            // The same address may hold other text by now: compared too.
-            if *at == address && **kept == *text {
-                return Arc::clone(kept);
-            }
-        }
-        let kept = match self.all.get(text) {
-            Some(kept) => Arc::clone(kept),
-            None => {
-                let made: Arc<str> = Arc::from(text);
-                if self.all.len() < MAX_TEXTS {
-                    self.all.insert(Arc::clone(&made));
-                }
-                made
-            }
-        };
-        self.recent[slot] = Some((address, Arc::clone(&kept)));
-        kept
-    }
-}
-
-/// `text`, shared with the spans made before with the same text on this thread.
-fn shared_text(text: &str) -> Arc<str> {
-    let kept = TEXTS.try_with(|texts| Some(texts.try_borrow_mut().ok()?.get(text)));
-    // While the thread ends, each text is its own.
-    kept.ok().flatten().unwrap_or_else(|| Arc::from(text))
-}
-
 impl<X> Default for Registry<X> {
     fn default() -> Self {
         Registry {
@@ -198,6 +152,17 @@ impl<X> Default for Registry<X> {
                 next_id: 0,
                 open: HashMap::default(),
             }),
+            open_times: true,
+        }
+    }
+}
+
+impl<X> Registry<X> {
+    /// A registry whose spans keep no time of their making.
+    pub fn without_open_times() -> Self {
+        Registry {
+            open_times: false,
+            ..Registry::default()
         }
     }
 }
@@ -205,13 +170,17 @@ impl<X> Default for Registry<X> {
 impl<X> Registry<X> {
     /// Keeps the new span with `extra`; its id.
     pub fn open(&self, span: &NewSpan<'_>, extra: X) -> Id {
-        let opened = Time::now();
+        let opened = if self.open_times {
+            Some(Time::now())
+        } else {
+            None
+        };
         let meta = span.metadata;
         // Values are formatted before any lock is taken: a `Debug` may take
         // its own locks, or take long.
         let mut fields = FieldList::default();
-        fields.set_all_named(span.fields, shared_text);
-        let (name, target) = (shared_text(meta.name), shared_text(meta.target));
+        fields.set_all_named(span.fields, interned::shared);
+        let (name, target) = (interned::shared(meta.name), interned::shared(meta.target));
         let mut spans = lock(&self.spans);
         spans.next_id += 1;
         let id = Id::from_u64(spans.next_id);
@@ -242,7 +211,7 @@ impl<X> Registry<X> {
     pub fn record(&self, id: Id, fields: &[Field<'_>]) {
         if let Some(data) = self.get(Some(id)) {
             let mut recorded = FieldList::default();
-            recorded.set_all_named(fields, shared_text);
+            recorded.set_all_named(fields, interned::shared);
             data.live().fields.merge(recorded);
         }
     }

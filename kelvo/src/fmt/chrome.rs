@@ -24,7 +24,6 @@
 //! assert!(text.contains("\"ph\":\"X\"") && text.trim_end().ends_with(']'));
 //! ```
 
-use crate::clock::Time;
 use std::fmt::Write as _;
 use std::io;
 use std::path::Path;
@@ -32,6 +31,7 @@ use std::sync::{Arc, Mutex};
 
 use super::json;
 use super::with_buffer;
+use crate::clock::Time;
 use crate::exit::{self, Finish};
 use crate::field::{Field, ValueRef};
 use crate::level::Level;
@@ -84,7 +84,7 @@ impl ChromeTrace {
         let shared = Arc::new(Shared {
             epoch: Time::now(),
             pid: std::process::id(),
-            spans: Registry::default(),
+            spans: Registry::without_open_times(),
             threads: Threads::default(),
             file: Mutex::new(File {
                 out,

@@ -33,11 +33,11 @@ use std::path::Path;
 use std::sync::{Arc, Mutex};
 use std::time::Duration;
 
-use crate::clock::Time;
-
 use super::text::duration;
+use crate::clock::Time;
 use crate::exit::{self, Finish};
 use crate::field::Field;
+use crate::interned::Text;
 use crate::level::Level;
 use crate::metadata::{Event, Id, NewSpan};
 use crate::registry::{Registry, Threads};
@@ -64,13 +64,13 @@ struct Shared {
 struct Graph {
     frames: Vec<Frame>,
     // A frame by its parent and name.
-    index: HashMap<(usize, Arc<str>), usize>,
+    index: HashMap<(usize, Text), usize>,
     // Taken when the graph is written.
     out: Option<Output>,
 }
 
 struct Frame {
-    name: Arc<str>,
+    name: Text,
     parent: usize,
     // Busy time of exactly this stack, its children's included.
     time: Duration,
@@ -80,7 +80,7 @@ impl Graph {
     fn new(out: Option<Output>) -> Graph {
         Graph {
             frames: vec![Frame {
-                name: Arc::from(""),
+                name: Text::Kept(""),
                 parent: 0,
                 time: Duration::ZERO,
             }],
@@ -90,19 +90,16 @@ impl Graph {
     }
 
     /// The frame `name` on top of `parent`, made when new.
-    fn child(&mut self, parent: usize, name: &Arc<str>) -> usize {
+    fn child(&mut self, parent: usize, name: &Text) -> usize {
         let frames = &mut self.frames;
-        *self
-            .index
-            .entry((parent, Arc::clone(name)))
-            .or_insert_with(|| {
-                frames.push(Frame {
-                    name: Arc::clone(name),
-                    parent,
-                    time: Duration::ZERO,
-                });
-                frames.len() - 1
-            })
+        *self.index.entry((parent, name.clone())).or_insert_with(|| {
+            frames.push(Frame {
+                name: name.clone(),
+                parent,
+                time: Duration::ZERO,
+            });
+            frames.len() - 1
+        })
     }
 }
 
@@ -124,7 +121,7 @@ impl FlameGraph {
     /// ```
     pub fn to_output(out: Output) -> FlameGraph {
         let shared = Arc::new(Shared {
-            spans: Registry::default(),
+            spans: Registry::without_open_times(),
             threads: Threads::default(),
             graph: Mutex::new(Graph::new(Some(out))),
         });
@@ -199,7 +196,7 @@ impl Subscriber for FlameGraph {
         let now = Time::now();
         let shared = &*self.shared;
         let name = match shared.spans.get(Some(span)) {
-            Some(data) => Arc::clone(&data.name),
+            Some(data) => data.name.clone(),
             None => return,
         };
         shared.threads.with_current(|stack, _| {
@@ -409,7 +406,7 @@ mod tests {
         for (stack, micros) in cases {
             let mut at = 0;
             for name in stack.split(';') {
-                at = graph.child(at, &Arc::from(name));
+                at = graph.child(at, &Text::from(name));
             }
             graph.frames[at].time += Duration::from_micros(*micros);
         }

@@ -16,9 +16,11 @@
 
 use std::fmt::{self, Write as _};
 
+use super::find_special;
 use super::lines::{Format, Kind, Lines, Record};
 use super::text::push_seconds;
 use crate::field::{append, write_int, write_uint, Field, ValueRef};
+use crate::level::Level;
 use crate::writer::Output;
 
 /// The JSON lines format; see the [module](self).
@@ -29,33 +31,38 @@ pub struct Json;
 pub type JsonLines = Lines<Json>;
 
 impl Format for Json {
+    // The constant parts of a record are written in as few pieces as they
+    // can be: each append costs about what a short field does.
     fn write(&self, record: &Record<'_>, text: &mut String) {
         text.push_str("{\"time\":");
         push_seconds(text, record.time, 0);
-        text.push_str(",\"level\":");
-        string(text, record.level.as_str());
-        text.push_str(",\"thread\":");
-        string(text, record.thread);
-        text.push_str(",\"target\":");
-        string(text, record.target);
-        text.push_str(",\"spans\":[");
+        text.push_str(match record.level {
+            Level::ERROR => ",\"level\":\"ERROR\",\"thread\":\"",
+            Level::WARN => ",\"level\":\"WARN\",\"thread\":\"",
+            Level::INFO => ",\"level\":\"INFO\",\"thread\":\"",
+            Level::DEBUG => ",\"level\":\"DEBUG\",\"thread\":\"",
+            _ => ",\"level\":\"TRACE\",\"thread\":\"",
+        });
+        push_escaped(text, record.thread);
+        text.push_str("\",\"target\":\"");
+        push_escaped(text, record.target);
+        text.push_str("\",\"spans\":[");
         for (i, span) in record.spans.iter().enumerate() {
             if i > 0 {
                 text.push(',');
             }
             string(text, span);
         }
-        text.push_str("],\"kind\":");
         match record.kind {
-            Kind::Event => text.push_str("\"event\""),
+            Kind::Event => text.push_str("],\"kind\":\"event\",\"fields\":"),
             Kind::Close { open, busy } => {
-                text.push_str("\"close\",\"open\":");
+                text.push_str("],\"kind\":\"close\",\"open\":");
                 push_seconds(text, open, 0);
                 text.push_str(",\"busy\":");
                 push_seconds(text, busy, 0);
+                text.push_str(",\"fields\":");
             }
         }
-        text.push_str(",\"fields\":");
         fields(text, record.fields);
         text.push_str("}\n");
     }
@@ -91,15 +98,16 @@ impl Lines<Json> {
     }
 }
 
-fn needs_escape(b: u8) -> bool {
-    b < 0x20 || b == b'"' || b == b'\\' || b == 0x7f
+/// Where the first byte that JSON escapes is.
+fn find_escape(bytes: &[u8]) -> Option<usize> {
+    find_special(bytes, b"\"\\\x7f")
 }
 
 /// Appends `s` as the inside of a JSON string: quotes, backslashes and
 /// control characters escaped.
 fn push_escaped(out: &mut String, s: &str) {
     // Most text needs no escape: it goes in one copy.
-    if !s.bytes().any(needs_escape) {
+    if find_escape(s.as_bytes()).is_none() {
         out.push_str(s);
         return;
     }
@@ -132,10 +140,7 @@ pub(crate) fn formatted(out: &mut String, what: fmt::Arguments<'_>) {
     out.push('"');
     let start = out.len();
     append(out, what);
-    if let Some(at) = out.as_bytes()[start..]
-        .iter()
-        .position(|b| needs_escape(*b))
-    {
+    if let Some(at) = find_escape(&out.as_bytes()[start..]) {
         let tail = out.split_off(start + at);
         push_escaped(out, &tail);
     }

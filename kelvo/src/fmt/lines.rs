@@ -30,9 +30,8 @@
 use std::sync::Arc;
 use std::time::Duration;
 
-use crate::clock::Time;
-
 use super::with_buffer;
+use crate::clock::Time;
 use crate::field::Field;
 use crate::level::Level;
 use crate::metadata::{Event, Id, NewSpan};
@@ -236,13 +235,17 @@ impl<F: Format> Subscriber for Lines<F> {
         if let Some(data) = shared.spans.close(span) {
             // One clock read for the close and the record's time.
             let now = Time::now();
-            let live = data.live();
+            // Out of the registry, the span gets no more records: its
+            // fields are taken, and written with no lock held.
+            let fields = std::mem::take(&mut data.live().fields);
             let kind = Kind::Close {
-                open: now.saturating_duration_since(data.opened),
+                open: data.opened.map_or(Duration::ZERO, |opened| {
+                    now.saturating_duration_since(opened)
+                }),
                 busy: data.busy(),
             };
             data.with_path(|path| {
-                live.fields.with_borrowed(|fields| {
+                fields.with_borrowed(|fields| {
                     shared.emit(kind, now, data.level, &data.target, path, fields)
                 })
             });

@@ -4,23 +4,21 @@
 use std::fmt::Write as _;
 use std::time::Duration;
 
+use super::find_special;
 use crate::field::{append, Field, ValueRef};
 
-/// Whether `b` is the first byte of a control character: bytes below
-/// 0x20, 0x7f, and 0xc2, which starts U+0080..U+009F (and some others,
-/// which the slow path then leaves as they are).
-fn starts_control(b: u8) -> bool {
-    b < 0x20 || b == 0x7f || b == 0xc2
+/// Where the first byte of a control character is: bytes below 0x20,
+/// 0x7f, and 0xc2, which starts U+0080..U+009F (and some others, which the
+/// slow path then leaves as they are).
+fn find_control(bytes: &[u8]) -> Option<usize> {
+    find_special(bytes, &[0x7f, 0xc2])
 }
 
 /// Escapes the control characters of `text[start..]`, which was written
 /// raw: formatting goes straight into the line, and only text that holds a
 /// control character is written again.
 fn escape_from(text: &mut String, start: usize) {
-    if let Some(at) = text.as_bytes()[start..]
-        .iter()
-        .position(|b| starts_control(*b))
-    {
+    if let Some(at) = find_control(&text.as_bytes()[start..]) {
         let tail = text.split_off(start + at);
         push_escaped(text, &tail);
     }
@@ -30,7 +28,7 @@ fn escape_from(text: &mut String, start: usize) {
 pub(crate) fn push_escaped(text: &mut String, s: &str) {
     // Control characters are bytes below 0x20, 0x7f, and U+0080..U+009F,
     // which start with 0xc2: text without those bytes goes as it is.
-    if !s.bytes().any(starts_control) {
+    if find_control(s.as_bytes()).is_none() {
         text.push_str(s);
         return;
     }
@@ -97,7 +95,7 @@ pub(crate) fn push_duration(text: &mut String, d: Duration) {
 /// in `width`; integers only, which is what makes it cheap.
 pub(crate) fn push_seconds(text: &mut String, d: Duration, width: usize) {
     // Digits by hand: the formatting machinery costs more than the rest of a line.
-    let mut digits = [b'0'; 26];
+    let mut digits = [b'0'; 27]; // u64::MAX seconds, a point and six decimals
     let mut at = digits.len();
     let mut micros = d.subsec_micros();
     for _ in 0..6 {
@@ -116,11 +114,10 @@ pub(crate) fn push_seconds(text: &mut String, d: Duration, width: usize) {
             break;
         }
     }
-    let number = &digits[at..];
-    for _ in number.len()..width {
-        text.push(' ');
-    }
-    text.extend(number.iter().map(|b| char::from(*b)));
+    // Padded in the array too, so that the text is copied in one piece.
+    let start = at.saturating_sub(width.saturating_sub(digits.len() - at));
+    digits[start..at].fill(b' ');
+    text.push_str(std::str::from_utf8(&digits[start..]).expect("ASCII digits"));
 }
 
 /// `d` in a readable unit, as [`push_duration`].
@@ -143,6 +140,11 @@ mod tests {
             (Duration::from_micros(12_000_345), 11, "  12.000345"),
             (Duration::from_secs(123_456), 11, "123456.000000"),
             (Duration::from_micros(7), 0, "0.000007"),
+            (
+                Duration::new(u64::MAX, 999_999_999),
+                11,
+                "18446744073709551615.999999",
+            ),
         ];
         for (d, width, want) in cases {
             let mut text = String::new();

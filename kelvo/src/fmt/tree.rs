@@ -16,12 +16,12 @@
 //! parents; when the output moves on to another span than the one the lines
 //! above belong to, a line `↳ name{fields}` says which one it is.
 
-use crate::clock::Time;
 use std::fmt::Write as _;
 use std::sync::{Arc, Mutex};
 
 use super::text::{push_duration, push_escaped, push_fields};
 use super::with_buffer;
+use crate::clock::Time;
 use crate::field::Field;
 use crate::level::Level;
 use crate::metadata::{Event, Id, NewSpan};
@@ -54,10 +54,42 @@ pub struct TreePrinter {
 }
 
 // Each span keeps its label: its name and the fields it was made with.
-type Span = SpanData<String>;
+type Span = SpanData<Label>;
+
+/// A span's label, inline when short, as most are: the span then needs no
+/// allocation of its own for it.
+enum Label {
+    Inline { len: u8, bytes: [u8; INLINE] },
+    Long(Box<str>),
+}
+
+const INLINE: usize = 62;
+
+impl Label {
+    fn new(text: &str) -> Label {
+        match u8::try_from(text.len()) {
+            Ok(len) if text.len() <= INLINE => {
+                let mut bytes = [0; INLINE];
+                bytes[..text.len()].copy_from_slice(text.as_bytes());
+                Label::Inline { len, bytes }
+            }
+            _ => Label::Long(Box::from(text)),
+        }
+    }
+
+    fn as_str(&self) -> &str {
+        match self {
+            // Whole text, copied as it was: always valid.
+            Label::Inline { len, bytes } => {
+                std::str::from_utf8(&bytes[..usize::from(*len)]).unwrap_or_default()
+            }
+            Label::Long(text) => text,
+        }
+    }
+}
 
 struct Shared {
-    spans: Registry<String>,
+    spans: Registry<Label>,
     out: Output,
     // The span that the last line printed belongs to; held while a line is
     // written, so that lines and the markers before them stay together.
@@ -138,7 +170,7 @@ impl Shared {
                     let mut marker = String::new();
                     bars(&mut marker, data.depth);
                     marker.push_str("↳ ");
-                    marker.push_str(&data.extra);
+                    marker.push_str(data.extra.as_str());
                     marker.push('\n');
                     self.out.write_str(&marker);
                 }
@@ -161,21 +193,22 @@ impl Subscriber for TreePrinter {
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
         let shared = &*self.shared;
         let meta = span.metadata;
-        // Room for a few fields: the label is made in one allocation.
-        let mut label = String::with_capacity(meta.name.len() + 48);
-        push_escaped(&mut label, meta.name);
-        let bare = label.len();
-        label.push('{');
-        if push_fields(&mut label, span.fields) {
-            label.push('}');
-        } else {
-            label.truncate(bare);
-        }
+        let label = with_buffer(|label| {
+            push_escaped(label, meta.name);
+            let bare = label.len();
+            label.push('{');
+            if push_fields(label, span.fields) {
+                label.push('}');
+            } else {
+                label.truncate(bare);
+            }
+            Label::new(label)
+        });
         let parent = shared.spans.get(span.parent);
         let depth = Shared::depth_under(parent.as_deref());
         let id = shared.spans.open(span, label);
         let data = shared.spans.get(Some(id));
-        let label = data.as_ref().map_or("", |data| &data.extra);
+        let label = data.as_ref().map_or("", |data| data.extra.as_str());
         shared.line((span.parent, parent.as_deref()), Some(id), depth, |text| {
             text.push_str("┌ ");
             text.push_str(meta.level.as_str());
@@ -255,7 +288,7 @@ impl Subscriber for TreePrinter {
                     push_escaped(text, &data.name);
                     if self.durations {
                         text.push(' ');
-                        push_duration(text, data.opened.elapsed());
+                        push_duration(text, data.opened.map(Time::elapsed).unwrap_or_default());
                         text.push_str(" (busy ");
                         push_duration(text, busy);
                         text.push(')');
