@@ -4,11 +4,12 @@ use std::fmt;
 
 use crate::metadata::Event;
 
-use crate::field::{recordable, DebugValue, DisplayValue, Field};
+use crate::field::{recordable, DebugValue, DisplayValue, Field, Value};
 use crate::level::Level;
 use crate::span::Span;
 use crate::subscriber::{self, Dispatch, Metadata};
 
+use crate::span::Id;
 pub use crate::span::Parent;
 
 /// A span or an event that the current subscriber wants, not yet made.
@@ -27,32 +28,6 @@ impl<'a> Site<'a> {
             Site::ask(target, level, name)
         } else {
             None
-        }
-    }
-
-    /// Makes the span with `make` when a subscriber wants it, else a
-    /// disabled span. For the shapes `#[instrument]` writes, whose field
-    /// values are plain names: `make` runs out of line.
-    #[inline]
-    pub fn span(
-        target: &'a str,
-        level: Level,
-        name: &'a str,
-        make: impl FnOnce(Self) -> Span,
-    ) -> Span {
-        if subscriber::wanted(level) {
-            Site::ask_with(target, level, name, make).unwrap_or_else(Span::none)
-        } else {
-            Span::none()
-        }
-    }
-
-    /// Emits the event with `make` when a subscriber wants it; as
-    /// [`Site::span`], for `#[instrument]`'s result events.
-    #[inline]
-    pub fn event(target: &'a str, level: Level, make: impl FnOnce(Self)) {
-        if subscriber::wanted(level) {
-            Site::ask_with(target, level, "event", make);
         }
     }
 
@@ -108,6 +83,84 @@ impl<'a> Site<'a> {
             fields,
         });
     }
+
+    /// Makes the span, a child of the current one, with `values` named by
+    /// `names` (as `stringify!` writes identifiers: separated by spaces).
+    pub fn span<const N: usize>(self, names: &'a str, values: [&dyn Value; N]) -> Span {
+        self.new_span(Parent::Current, &named(names, values))
+    }
+
+    /// As [`Site::span`], a child of `parent`.
+    pub fn child<const N: usize>(
+        self,
+        parent: impl Into<Option<Id>>,
+        names: &'a str,
+        values: [&dyn Value; N],
+    ) -> Span {
+        self.new_span(Parent::explicit(parent), &named(names, values))
+    }
+
+    /// Emits the event of a message alone, under the current span.
+    pub fn message(self, args: &fmt::Arguments<'_>) {
+        self.emit(Parent::Current, &[message(args)])
+    }
+
+    /// Emits the event under the current span, with `values` named as for
+    /// [`Site::span`]; a value left without a name is the message.
+    pub fn event<const N: usize>(self, names: &'a str, values: [&dyn Value; N]) {
+        self.emit(Parent::Current, &named(names, values))
+    }
+}
+
+// One `stringify!` names every field of a call site: a macro call per field
+// costs the compiler more than this split costs a span that is wanted.
+fn named<'a, const N: usize>(names: &'a str, values: [&'a dyn Value; N]) -> [Field<'a>; N] {
+    let mut names = names.split_ascii_whitespace();
+    std::array::from_fn(|i| Field::new(names.next().unwrap_or("message"), values[i]))
+}
+
+/// The span or event when a subscriber wants it, for call sites whose field
+/// values are evaluated in the caller's body.
+#[inline]
+pub fn enabled<'a>(target: &'a str, level: Level, name: &'a str) -> Option<Site<'a>> {
+    Site::enabled(target, level, name)
+}
+
+/// Makes the span with `make` when a subscriber wants it, else a disabled
+/// span. For the shapes `#[instrument]` writes, whose field values are plain
+/// names: `make` runs out of line.
+#[inline]
+pub fn span<'a>(
+    target: &'a str,
+    level: Level,
+    name: &'a str,
+    make: impl FnOnce(Site<'a>) -> Span,
+) -> Span {
+    if subscriber::wanted(level) {
+        Site::ask_with(target, level, name, make).unwrap_or_else(Span::none)
+    } else {
+        Span::none()
+    }
+}
+
+/// Emits the event with `make` when a subscriber wants it; as [`span`], for
+/// `#[instrument]`'s result events.
+#[inline]
+pub fn event<'a>(target: &'a str, level: Level, make: impl FnOnce(Site<'a>)) {
+    if subscriber::wanted(level) {
+        Site::ask_with(target, level, "event", make);
+    }
+}
+
+/// `Some`, for the patterns of expanded call sites: a shorter path than the
+/// prelude's, which a caller may shadow.
+pub use std::option::Option::Some;
+
+/// The `if_log_enabled!` condition: there is no second backend, so never,
+/// but the level is still a [`Level`].
+#[inline(always)]
+pub const fn log_enabled(_: Level) -> bool {
+    false
 }
 
 #[inline]
@@ -168,4 +221,62 @@ pub fn error_display<T: ErrorDisplay + ?Sized>(value: &T) -> DisplayValue<&T> {
 
 pub fn error_debug<T: ErrorDebug + ?Sized>(value: &T) -> DebugValue<&T> {
     crate::field::debug(value)
+}
+
+// `#[instrument]` names a level by its path, `::kelvo::Level::INFO`, and the
+// macros call these on it: a method takes fewer tokens than a function with
+// the level for an argument, and the compiler's cost of a call grows with
+// each token a macro writes.
+#[doc(hidden)]
+impl Level {
+    /// `level_enabled!` at this level.
+    #[inline]
+    pub fn __enabled(self) -> bool {
+        level_enabled(self)
+    }
+
+    /// `if_log_enabled!`'s condition at this level.
+    #[inline(always)]
+    pub const fn __log(self) -> bool {
+        log_enabled(self)
+    }
+
+    /// [`span`] at this level.
+    #[inline]
+    pub fn __span<'a>(
+        self,
+        target: &'a str,
+        name: &'a str,
+        make: impl FnOnce(Site<'a>) -> Span,
+    ) -> Span {
+        span(target, self, name, make)
+    }
+
+    // The result events, whole: the value is wrapped out of line.
+
+    /// The event of a return value recorded with `Debug` (`ret`).
+    #[inline]
+    pub fn __return_debug<T: ReturnDebug + ?Sized>(self, target: &str, value: &T) {
+        event(target, self, |s| s.event("return", [&return_debug(value)]))
+    }
+
+    /// The event of a return value recorded with `Display` (`ret(Display)`).
+    #[inline]
+    pub fn __return_display<T: ReturnDisplay + ?Sized>(self, target: &str, value: &T) {
+        event(target, self, |s| {
+            s.event("return", [&return_display(value)])
+        })
+    }
+
+    /// The event of an error recorded with `Display` (`err`).
+    #[inline]
+    pub fn __error_display<T: ErrorDisplay + ?Sized>(self, target: &str, value: &T) {
+        event(target, self, |s| s.event("error", [&error_display(value)]))
+    }
+
+    /// The event of an error recorded with `Debug` (`err(Debug)`).
+    #[inline]
+    pub fn __error_debug<T: ErrorDebug + ?Sized>(self, target: &str, value: &T) {
+        event(target, self, |s| s.event("error", [&error_debug(value)]))
+    }
 }

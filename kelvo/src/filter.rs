@@ -755,9 +755,9 @@ mod tests {
             assert!(crate::level_enabled!(D) && !crate::level_enabled!(T));
             let kept = crate::span!(target: "app::db", D, "kept");
             let inside = kept.enter();
-            crate::trace!(target: "app", "below debug");
-            crate::error!(target: "other", "not app");
-            crate::info!(target: "app", "kept");
+            crate::event!(target: "app", T, "below debug");
+            crate::event!(target: "other", Level::ERROR, "not app");
+            crate::event!(target: "app", Level::INFO, "kept");
             drop(inside);
         });
         assert_eq!(

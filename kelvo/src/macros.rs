@@ -8,35 +8,55 @@
 /// let span = span!(target: "app::db", Level::DEBUG, "query", table = "orders", %user);
 /// let _entered = span.enter();
 /// ```
-// `#[instrument]` writes `target:`, maybe `parent:`, then the level, the name
-// and `name = value` fields: without a parent that shape is made here in one
-// step, with one in two. Anything else goes through `__kelvo_head`. A
-// `target:` followed by `parent:` never reaches the plainer arm, which would
-// read `parent: ..` as the level (an error on older compilers).
-//
-// The fast arms write out the few lines of `__kelvo_site` instead of calling
-// it: a call is one more expansion, and that costs about as much as the rest
-// of the arm.
+// Each arm matches its shape in one step, and the compiler's cost of a call
+// is mostly in what it writes out: few tokens, no nested macro but one
+// `stringify!` for all the names. `#[instrument]`'s shapes come first, told
+// apart by their literal tokens (`module_path!()` or a literal target, its
+// `::kelvo::Level::` path, plain names as values) before any expression is
+// read. A `target:` followed by `parent:` never reaches an arm that reads a
+// level expression there: older compilers read `parent: ..` as a type
+// ascription, and some as an error.
 #[macro_export]
 macro_rules! span {
-    (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
-        $crate::__kelvo_site!(span, $target, $crate::__private::Parent::explicit($parent), $level, &$name,
-            [$($crate::field::Field::new(&::core::stringify!($field), &$value),)*])
-    };
-    (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(span [] target: $target, parent: $($rest)*) };
     // Values that are names, or names recorded with `Debug`, as `#[instrument]`
     // writes its parameters: built out of line, so that the instrumented
     // function's frame stays small. Any other value (it may hold `?` or
-    // `.await`) is evaluated in the caller's body, by the general path.
-    (target: $target:expr, $level:expr, $name:expr
-        $(, $field:ident = $($value:ident)? $(::kelvo::field::debug(&$debug:ident))?)* $(,)?) => {
-        $crate::__private::Site::span(&$target, $level, &$name, |site| site.new_span($crate::__private::Parent::Current,
-            &[$($crate::field::Field::new(&::core::stringify!($field),
-                &$($value)? $($crate::field::debug(&$debug))?),)*]))
+    // `.await`) is evaluated in the caller's body. Spans with fields, the
+    // most common, meet their arm first.
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal
+        $(, $field:ident = $($value:ident)? $(::kelvo::field::debug(&$debug:ident))?)+ $(,)?) => {
+        $crate::Level::$level.__span(&$t $(! $ta)?, $name, |s| s.span(
+            ::core::stringify!($($field)*), [$(&$($value)? $($crate::field::debug(&$debug))?),*]))
     };
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal $(,)?) => {
+        $crate::Level::$level.__span(&$t $(! $ta)?, $name, |s| s.span("", []))
+    };
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal $(, $field:ident = $value:expr)* $(,)?) => {
+        match $crate::__private::enabled(&$t $(! $ta)?, $crate::Level::$level, $name) {
+            $crate::__private::Some(s) => s.span(::core::stringify!($($field)*), [$(&&$value),*]),
+            _ => $crate::Span::none(),
+        }
+    };
+    (target: $t:tt $(! $ta:tt)?, parent: $parent:expr, ::kelvo::Level::$level:ident, $name:literal
+        $(, $field:ident = $value:expr)* $(,)?) => {
+        match $crate::__private::enabled(&$t $(! $ta)?, $crate::Level::$level, $name) {
+            $crate::__private::Some(s) => s.child($parent, ::core::stringify!($($field)*), [$(&&$value),*]),
+            _ => $crate::Span::none(),
+        }
+    };
+    // The same shapes with any target, level and name.
+    (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
+        match $crate::__private::enabled(&$target, $level, &$name) {
+            $crate::__private::Some(s) => s.child($parent, ::core::stringify!($($field)*), [$(&&$value),*]),
+            _ => $crate::Span::none(),
+        }
+    };
+    (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(span [] target: $target, parent: $($rest)*) };
     (target: $target:expr, $level:expr, $name:expr $(, $field:ident = $value:expr)* $(,)?) => {
-        $crate::__kelvo_site!(span, $target, $crate::__private::Parent::Current, $level, &$name,
-            [$($crate::field::Field::new(&::core::stringify!($field), &$value),)*])
+        match $crate::__private::enabled(&$target, $level, &$name) {
+            $crate::__private::Some(s) => s.span(::core::stringify!($($field)*), [$(&&$value),*]),
+            _ => $crate::Span::none(),
+        }
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(span [] $($args)*) };
 }
@@ -48,89 +68,125 @@ macro_rules! span {
 /// let n = 3;
 /// event!(Level::WARN, retries = n, "giving up after {} tries", n);
 /// ```
-// The result events of `#[instrument]` (`target:`, the level, one `name = ?value`
-// or `name = %value`) are made here in one step; the rest as for `span!`.
+// The result events of `#[instrument]` (`target:`, the level, one `return` or
+// `error` field of a name) are made out of line in one step, as its spans;
+// other result fields through `__kelvo_result`, the rest as for `span!`.
 #[macro_export]
 macro_rules! event {
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, return = ? $value:ident) => {
+        $crate::Level::$level.__return_debug(&$t $(! $ta)?, &$value)
+    };
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, error = % $value:ident) => {
+        $crate::Level::$level.__error_display(&$t $(! $ta)?, &$value)
+    };
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, return = % $value:ident) => {
+        $crate::Level::$level.__return_display(&$t $(! $ta)?, &$value)
+    };
+    (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, error = ? $value:ident) => {
+        $crate::Level::$level.__error_debug(&$t $(! $ta)?, &$value)
+    };
     (target: $target:expr, parent: $($rest:tt)*) => { $crate::__kelvo_head!(event [] target: $target, parent: $($rest)*) };
-    (target: $target:expr, $level:expr, $field:ident = ? $value:ident) => {
-        $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
-            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(debug $field $value))]))
-    };
-    (target: $target:expr, $level:expr, $field:ident = % $value:ident) => {
-        $crate::__private::Site::event(&$target, $level, |site| site.emit($crate::__private::Parent::Current,
-            &[$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(display $field $value))]))
-    };
     (target: $target:expr, $level:expr, $field:ident = ? $value:expr) => {
-        $crate::__kelvo_site!(event, $target, $crate::__private::Parent::Current, $level,
-            [$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(debug $field $value))])
+        if let $crate::__private::Some(s) = $crate::__private::enabled(&$target, $level, "event") {
+            s.event(::core::stringify!($field), [&$crate::__kelvo_result!(debug $field $value)])
+        }
     };
     (target: $target:expr, $level:expr, $field:ident = % $value:expr) => {
-        $crate::__kelvo_site!(event, $target, $crate::__private::Parent::Current, $level,
-            [$crate::field::Field::new(&::core::stringify!($field), &$crate::__kelvo_result!(display $field $value))])
+        if let $crate::__private::Some(s) = $crate::__private::enabled(&$target, $level, "event") {
+            s.event(::core::stringify!($field), [&$crate::__kelvo_result!(display $field $value)])
+        }
     };
     ($($args:tt)*) => { $crate::__kelvo_head!(event [] $($args)*) };
 }
 
-/// An event at `TRACE`: `trace!([target: ..,] [parent: ..,] fields/message)`.
-#[macro_export]
-macro_rules! trace {
-    ($($args:tt)*) => { $crate::__kelvo_head!(event [$crate::Level::TRACE,] $($args)*) };
+// The macros named for a level: a message alone, and fields of a name and a
+// value (`?` or `%` in front) before it, with or without a target, are made
+// in one step; any other form goes through `__kelvo_head`. A field's `?` or
+// `%` is an optional token in front of its value; each binds a repetition
+// that never matches (nothing may follow the sigil but the value), so that
+// the output can test which was given.
+macro_rules! level_macros {
+    ($d:tt $($level:ident $event:ident $span:ident,)*) => {$(
+        #[doc = ::core::concat!("An event at `", ::core::stringify!($level), "`: `", ::core::stringify!($event),
+            "!([target: ..,] [parent: ..,] fields/message)`.")]
+        #[macro_export]
+        macro_rules! $event {
+            ($d format:literal $d($d args:tt)*) => {
+                if let $d crate::__private::Some(s) =
+                    $d crate::__private::enabled(::core::module_path!(), $d crate::Level::$level, "event")
+                {
+                    s.message(&::core::format_args!($d format $d($d args)*))
+                }
+            };
+            (target: $d target:expr, $d format:literal $d($d args:tt)*) => {
+                if let $d crate::__private::Some(s) =
+                    $d crate::__private::enabled(&$d target, $d crate::Level::$level, "event")
+                {
+                    s.message(&::core::format_args!($d format $d($d args)*))
+                }
+            };
+            ($d($d field:ident = $d(? $d(@ $d debug:tt)*)? $d(% $d(@ $d display:tt)*)? $d value:expr),+
+                $d(, $d format:literal $d($d args:tt)*)?) => {
+                if let $d crate::__private::Some(s) =
+                    $d crate::__private::enabled(::core::module_path!(), $d crate::Level::$level, "event")
+                {
+                    s.event(::core::stringify!($d($d field)*), [$d(&$d($d crate::field::debug $d($d debug)*)?
+                        $d($d crate::field::display $d($d display)*)? (&$d value),)+
+                        $d(&::core::format_args!($d format $d($d args)*))?])
+                }
+            };
+            (target: $d target:expr, $d($d field:ident = $d(? $d(@ $d debug:tt)*)? $d(% $d(@ $d display:tt)*)? $d value:expr),+
+                $d(, $d format:literal $d($d args:tt)*)?) => {
+                if let $d crate::__private::Some(s) =
+                    $d crate::__private::enabled(&$d target, $d crate::Level::$level, "event")
+                {
+                    s.event(::core::stringify!($d($d field)*), [$d(&$d($d crate::field::debug $d($d debug)*)?
+                        $d($d crate::field::display $d($d display)*)? (&$d value),)+
+                        $d(&::core::format_args!($d format $d($d args)*))?])
+                }
+            };
+            ($d($d args:tt)*) => { $d crate::__kelvo_head!(event [$d crate::Level::$level,] $d($d args)*) };
+        }
+
+        #[doc = ::core::concat!("A span at `", ::core::stringify!($level), "`: `", ::core::stringify!($span),
+            "!([target: ..,] [parent: ..,] NAME, fields)`.")]
+        #[macro_export]
+        macro_rules! $span {
+            ($d name:literal $d(,)?) => {
+                $d crate::__private::span(::core::module_path!(), $d crate::Level::$level, $d name, |s| s.span("", []))
+            };
+            ($d name:literal, $d($d field:ident = $d(? $d(@ $d debug:tt)*)? $d(% $d(@ $d display:tt)*)? $d value:expr),+ $d(,)?) => {
+                match $d crate::__private::enabled(::core::module_path!(), $d crate::Level::$level, $d name) {
+                    $d crate::__private::Some(s) => s.span(::core::stringify!($d($d field)*),
+                        [$d(&$d($d crate::field::debug $d($d debug)*)? $d($d crate::field::display $d($d display)*)?
+                            (&$d value)),+]),
+                    _ => $d crate::Span::none(),
+                }
+            };
+            (target: $d target:expr, $d name:literal $d(,)?) => {
+                $d crate::__private::span(&$d target, $d crate::Level::$level, $d name, |s| s.span("", []))
+            };
+            (target: $d target:expr, $d name:literal,
+                $d($d field:ident = $d(? $d(@ $d debug:tt)*)? $d(% $d(@ $d display:tt)*)? $d value:expr),+ $d(,)?) => {
+                match $d crate::__private::enabled(&$d target, $d crate::Level::$level, $d name) {
+                    $d crate::__private::Some(s) => s.span(::core::stringify!($d($d field)*),
+                        [$d(&$d($d crate::field::debug $d($d debug)*)? $d($d crate::field::display $d($d display)*)?
+                            (&$d value)),+]),
+                    _ => $d crate::Span::none(),
+                }
+            };
+            ($d($d args:tt)*) => { $d crate::__kelvo_head!(span [$d crate::Level::$level,] $d($d args)*) };
+        }
+    )*};
 }
 
-/// An event at `DEBUG`.
-#[macro_export]
-macro_rules! debug {
-    ($($args:tt)*) => { $crate::__kelvo_head!(event [$crate::Level::DEBUG,] $($args)*) };
-}
-
-/// An event at `INFO`.
-#[macro_export]
-macro_rules! info {
-    ($($args:tt)*) => { $crate::__kelvo_head!(event [$crate::Level::INFO,] $($args)*) };
-}
-
-/// An event at `WARN`.
-#[macro_export]
-macro_rules! warn {
-    ($($args:tt)*) => { $crate::__kelvo_head!(event [$crate::Level::WARN,] $($args)*) };
-}
-
-/// An event at `ERROR`.
-#[macro_export]
-macro_rules! error {
-    ($($args:tt)*) => { $crate::__kelvo_head!(event [$crate::Level::ERROR,] $($args)*) };
-}
-
-/// A span at `TRACE`: `trace_span!([target: ..,] [parent: ..,] NAME, fields)`.
-#[macro_export]
-macro_rules! trace_span {
-    ($($args:tt)*) => { $crate::__kelvo_head!(span [$crate::Level::TRACE,] $($args)*) };
-}
-
-/// A span at `DEBUG`.
-#[macro_export]
-macro_rules! debug_span {
-    ($($args:tt)*) => { $crate::__kelvo_head!(span [$crate::Level::DEBUG,] $($args)*) };
-}
-
-/// A span at `INFO`.
-#[macro_export]
-macro_rules! info_span {
-    ($($args:tt)*) => { $crate::__kelvo_head!(span [$crate::Level::INFO,] $($args)*) };
-}
-
-/// A span at `WARN`.
-#[macro_export]
-macro_rules! warn_span {
-    ($($args:tt)*) => { $crate::__kelvo_head!(span [$crate::Level::WARN,] $($args)*) };
-}
-
-/// A span at `ERROR`.
-#[macro_export]
-macro_rules! error_span {
-    ($($args:tt)*) => { $crate::__kelvo_head!(span [$crate::Level::ERROR,] $($args)*) };
-}
+level_macros!($
+    TRACE trace trace_span,
+    DEBUG debug debug_span,
+    INFO info info_span,
+    WARN warn warn_span,
+    ERROR error error_span,
+);
 
 /// True when the current subscriber may want something at this level.
 ///
@@ -141,6 +197,9 @@ macro_rules! error_span {
 /// ```
 #[macro_export]
 macro_rules! level_enabled {
+    (::kelvo::Level::$level:ident) => {
+        $crate::Level::$level.__enabled()
+    };
     ($level:expr $(,)?) => {
         $crate::__private::level_enabled($level)
     };
@@ -156,21 +215,28 @@ macro_rules! level_enabled {
 /// the `else` branch (or nothing without one), and the level check alone
 /// decides. The level and both branches are still type-checked, so that code
 /// that compiles here compiles the same with a backend.
+// The branches are single token trees: a block fragment is read once more
+// for nothing, and anything but a block is refused by `if` all the same.
 #[macro_export]
 macro_rules! if_log_enabled {
-    ($level:expr, $yes:block else $no:block) => {{
-        let _: $crate::Level = $level;
-        if false $yes else $no
-    }};
-    ($level:expr, $yes:block) => {{
-        let _: $crate::Level = $level;
-        if false $yes else {}
-    }};
-    ($yes:block else $no:block) => {
+    // As `#[instrument]` asks it: the condition is the answer.
+    (::kelvo::Level::$level:ident, { true } else { false }) => {
+        $crate::Level::$level.__log()
+    };
+    (::kelvo::Level::$level:ident, $yes:tt else $no:tt) => {
+        if $crate::Level::$level.__log() $yes else $no
+    };
+    ($level:expr, $yes:tt else $no:tt) => {
+        if $crate::__private::log_enabled($level) $yes else $no
+    };
+    ($level:expr, $yes:tt) => {
+        if $crate::__private::log_enabled($level) $yes
+    };
+    ($yes:tt else $no:tt) => {
         if false $yes else $no
     };
-    ($yes:block) => {
-        if false $yes else {}
+    ($yes:tt) => {
+        if false $yes
     };
 }
 
@@ -332,32 +398,46 @@ mod tests {
         (r.name, r.target, r.level, r.parent, r.fields.to_string())
     }
 
-    // Each pair: a shape that `span!` makes in one step, or one that only looks
-    // like it, beside the same span written so that the general path reads it.
+    // Each pair: a shape that `span!` makes in one step (`#[instrument]`'s
+    // level path is only matched, never written out, so it serves inside this
+    // crate too), or one that only looks like it, beside the same span
+    // written so that the general path reads it.
     #[test]
     fn generated_span_shapes_record_what_the_general_forms_record() {
         let (c, _guard) = Collector::scoped();
         let outer = span!(Level::INFO, "outer");
         let _entered = outer.enter();
-        let (x, v) = (3u8, vec![1]);
+        let (x, v, w) = (3u8, vec![1], "shown");
         let cases: Vec<(Span, Span)> = vec![
             (
-                span!(target: "t", Level::INFO, "plain", x = x, v = field::debug(&v),),
-                span!(target: "t", Level::INFO, "plain", { "x" } = x, { "v" } = ?v),
+                span!(target: module_path!(), ::kelvo::Level::INFO, "plain", x = x, v = ::kelvo::field::debug(&v),),
+                span!(Level::INFO, "plain", { "x" } = x, { "v" } = ?v),
             ),
             (
-                span!(target: "t", Level::WARN, "none",),
+                span!(target: "t", ::kelvo::Level::WARN, "none",),
                 span!(target: "t", Level::WARN, "none"),
             ),
             (
-                span!(target: "t", parent: None, Level::INFO, "root", r#type = 1, self = x),
-                span!(target: "t", parent: None, Level::INFO, "root", { "type" } = 1, { "self" } = x),
+                span!(target: "t", ::kelvo::Level::DEBUG, "raw", r#type = x, self = w),
+                span!(target: "t", Level::DEBUG, "raw", { "type" } = x, { "self" } = w),
             ),
             (
-                span!(target: "t", parent: &outer, Level::INFO, "child", x = x),
-                span!(target: "t", parent: &outer, Level::INFO, "child", { "x" } = x),
+                span!(target: "t", ::kelvo::Level::INFO, "exprs", n = x * 2, s = *w, e = field::Empty),
+                span!(target: "t", Level::INFO, "exprs", { "n" } = x * 2, { "s" } = *w, { "e" } = field::Empty),
             ),
-            // Near misses that go the general way.
+            (
+                span!(target: "t", parent: None, ::kelvo::Level::INFO, "root", x = x),
+                span!(target: "t", parent: None, Level::INFO, "root", { "x" } = x),
+            ),
+            (
+                span!(target: "t", parent: &outer, ::kelvo::Level::ERROR, "child",),
+                span!(target: "t", parent: &outer, Level::ERROR, "child"),
+            ),
+            // Any level, target or name, and near misses that go the general way.
+            (
+                span!(target: &String::from("t"), Level::INFO, &format!("n{}", 1), x = x, s = *w),
+                span!(target: "t", Level::INFO, "n1", { "x" } = x, { "s" } = *w),
+            ),
             (
                 span!(target: "t", Level::INFO, "mixed", x = x, ?v, a.b = 1),
                 span!(target: "t", Level::INFO, "mixed", { "x" } = x, { "v" } = ?v, { "a.b" } = 1),
@@ -371,7 +451,10 @@ mod tests {
             assert_eq!(made(&c, fast), made(&c, general));
         }
         assert_eq!(made(&c, &cases[0].0).4, "x=3 v=[1]");
-        assert_eq!(made(&c, &cases[3].0).3, outer.id());
+        assert_eq!(made(&c, &cases[0].0).1, module_path!());
+        assert_eq!(made(&c, &cases[2].0).4, "type=3 self=\"shown\"");
+        assert_eq!(made(&c, &cases[4].0).3, None);
+        assert_eq!(made(&c, &cases[5].0).3, outer.id());
     }
 
     #[test]
@@ -379,11 +462,17 @@ mod tests {
         let (c, _guard) = Collector::scoped();
         let parent = span!(Level::INFO, "parent");
         let (x, e) = (Some(4), "bad");
+        event!(target: module_path!(), ::kelvo::Level::DEBUG, return = ?x);
+        event!(Level::DEBUG, { "return" } = ?x);
+        event!(target: "t", ::kelvo::Level::ERROR, error = %e);
+        event!(target: "t", Level::ERROR, { "error" } = %e);
+        event!(target: "t", ::kelvo::Level::WARN, return = %e);
+        event!(target: "t", Level::WARN, { "return" } = %e);
+        event!(target: "t", ::kelvo::Level::TRACE, error = ?e);
+        event!(target: "t", Level::TRACE, { "error" } = ?e);
+        // Near misses: any level, a parent, a second field, a message.
         event!(target: "t", Level::DEBUG, return = ?x);
         event!(target: "t", Level::DEBUG, { "return" } = ?x);
-        event!(target: "t", Level::ERROR, error = %e);
-        event!(target: "t", Level::ERROR, { "error" } = %e);
-        // Near misses: a parent, a second field, a message.
         event!(target: "t", parent: &parent, Level::ERROR, error = %e);
         event!(target: "t", parent: &parent, Level::ERROR, { "error" } = %e);
         event!(target: "t", Level::WARN, error = ?e, x = 1);
@@ -391,12 +480,97 @@ mod tests {
         event!(target: "t", Level::INFO, error = %e, "at {}", 1);
         event!(target: "t", Level::INFO, { "error" } = %e, "at {}", 1);
         let events: Vec<EventRecord> = c.events();
-        assert_eq!(events.len(), 10);
+        assert_eq!(events.len(), 16);
         for pair in events.chunks(2) {
             assert_eq!(pair[0], pair[1]);
         }
         assert_eq!(events[1].fields.to_string(), "return=Some(4)");
-        assert_eq!(events[4].parent, parent.id());
-        assert_eq!(events[8].fields.to_string(), "error=bad message=at 1");
+        assert_eq!(events[0].target, module_path!());
+        assert_eq!(events[6].level, Level::TRACE);
+        assert_eq!(events[10].parent, parent.id());
+        assert_eq!(events[14].fields.to_string(), "error=bad message=at 1");
+    }
+
+    // The level-named macros' one-step shapes beside `event!` and `span!`
+    // written so that the general path reads them.
+    #[test]
+    fn level_macro_shapes_record_what_the_general_forms_record() {
+        let (c, _guard) = Collector::scoped();
+        let (x, v, w) = (7u32, vec![1], "shown");
+        info!("alone");
+        event!(Level::INFO, "alone");
+        warn!("with {} and {:?}", x, v,);
+        event!(Level::WARN, "with {} and {:?}", x, v,);
+        debug!(target: "t", "at {}", x);
+        event!(target: "t", Level::DEBUG, "at {}", x);
+        info!(a = 1, b = ?v, c = %w, "message {}", x);
+        event!(Level::INFO, { "a" } = 1, { "b" } = ?v, { "c" } = %w, "message {}", x);
+        error!(target: "t", flag = true, neg = -1, r#type = x + 1, s = *w, d = ?v.len() * 2);
+        event!(target: "t", Level::ERROR, { "flag" } = true, { "neg" } = -1, { "type" } = x + 1,
+            { "s" } = *w, { "d" } = ?v.len() * 2);
+        trace!(target: "t", only = %x, "then {}", w);
+        event!(target: "t", Level::TRACE, { "only" } = %x, "then {}", w);
+        // Near misses: a trailing comma after fields, a shorthand, a dotted name.
+        info!(a = 1,);
+        event!(Level::INFO, { "a" } = 1);
+        info!(a = 1, ?v, w.len = 2);
+        event!(Level::INFO, { "a" } = 1, { "v" } = ?v, { "w.len" } = 2);
+        let events: Vec<EventRecord> = c.events();
+        assert_eq!(events.len(), 16);
+        for pair in events.chunks(2) {
+            assert_eq!(pair[0], pair[1]);
+        }
+        assert_eq!(events[4].target, "t");
+        assert_eq!(
+            events[6].fields.to_string(),
+            "a=1 b=[1] c=shown message=message 7"
+        );
+        assert_eq!(
+            events[8].fields.to_string(),
+            "flag=true neg=-1 type=8 s=\"shown\" d=2"
+        );
+
+        let cases: Vec<(Span, Span)> = vec![
+            (info_span!("s"), span!(Level::INFO, "s")),
+            (debug_span!("s",), span!(Level::DEBUG, "s")),
+            (
+                warn_span!("s", a = 1, b = ?v, c = %w),
+                span!(Level::WARN, "s", { "a" } = 1, { "b" } = ?v, { "c" } = %w),
+            ),
+            (
+                error_span!(target: "t", "s"),
+                span!(target: "t", Level::ERROR, "s"),
+            ),
+            (
+                trace_span!(target: "t", "s", n = x * 2, s = *w,),
+                span!(target: "t", Level::TRACE, "s", { "n" } = x * 2, { "s" } = *w),
+            ),
+            (
+                info_span!("s", a = 1, %w),
+                span!(Level::INFO, "s", { "a" } = 1, { "w" } = %w),
+            ),
+        ];
+        for (fast, general) in &cases {
+            assert_eq!(made(&c, fast), made(&c, general));
+        }
+        assert_eq!(made(&c, &cases[2].0).4, "a=1 b=[1] c=shown");
+    }
+
+    // With no second backend every form takes its else branch, or none; the
+    // level is still read, so a level of the wrong type does not compile.
+    #[test]
+    fn if_log_enabled_forms_take_the_else_branch() {
+        let level = Level::WARN;
+        let mut ran = Vec::new();
+        let answers = [
+            if_log_enabled!(::kelvo::Level::INFO, { true } else { false }),
+            if_log_enabled!(::kelvo::Level::DEBUG, { ran.push("yes"); true } else { ran.push("no"); false }),
+            if_log_enabled!(level, { true } else { false }),
+            if_log_enabled!({ true } else { false }),
+        ];
+        if_log_enabled!(Level::ERROR, { ran.push("yes") });
+        if_log_enabled!({ ran.push("yes") });
+        assert_eq!(answers, [false; 4]);
+        assert_eq!(ran, ["no"]);
     }
 }
