@@ -36,5 +36,7 @@ row "kelvo, below warn,elsewhere=debug" below-filter 1 20000000
 row "env_logger, below warn,elsewhere=debug" env_logger-below-filter 1 20000000
 row "#[instrument] trivial fn, no-op subscriber" instrument-noop 1 10000000
 row "#[instrument] trivial fn, JSON lines (buffered)" instrument-json 1 2000000
+row "span, tree (buffered)" span-tree 1 2000000
+row "span, tree without durations (buffered)" span-tree-bare 1 2000000
 echo "allocations per call"
 "$BIN" allocs

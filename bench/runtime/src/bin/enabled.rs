@@ -8,6 +8,8 @@
 //!   allocs: allocations per event and per span, per subscriber
 //!   below-filter | env_logger-below-filter: ns per call site below `warn,elsewhere=debug`
 //!   instrument-noop | instrument-json: ns per call of an instrumented trivial function
+//!   span-tree | span-tree-bare: ns per span made, entered, exited and closed,
+//!       printed as a tree with and without durations
 
 use std::alloc::{GlobalAlloc, Layout, System};
 use std::fs::File;
@@ -249,6 +251,16 @@ fn main() {
                     black_box(trivial(i));
                 }))
             );
+        }
+        "span-tree" | "span-tree-bare" => {
+            let printer = tree(buffered());
+            let printer = if case.ends_with("bare") {
+                printer.without_durations()
+            } else {
+                printer
+            };
+            subscriber::set_global_default(printer).unwrap();
+            println!("{:.2}", ns_per_call(timed(1, count, |_| span())));
         }
         "allocs" => allocs(),
         other => panic!("unknown case {}", other),
