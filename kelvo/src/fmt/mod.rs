@@ -37,9 +37,7 @@ pub use line::LinePrinter;
 pub use tree::TreePrinter;
 
 /// Where the first byte of `bytes` that is below 0x20 or one of `also` is.
-/// Most text has none: it is looked at eight bytes at a time. Inline, so
-/// that each caller's `also` is a constant its loop is unrolled for.
-#[inline]
+/// Most text has none: it is looked at eight bytes at a time.
 pub(crate) fn find_special(bytes: &[u8], also: &[u8]) -> Option<usize> {
     const ONES: u64 = 0x0101_0101_0101_0101;
     const HIGH: u64 = 0x8080_8080_8080_8080;
