@@ -34,7 +34,11 @@ row "env_logger, 8 KiB buffer, 8 threads" env_logger 8 200000
 echo "ns per call: median (min-max)"
 row "kelvo, below warn,elsewhere=debug" below-filter 1 20000000
 row "env_logger, below warn,elsewhere=debug" env_logger-below-filter 1 20000000
+row "kelvo, below it, target app::orders" below-filter-apart 1 20000000
+row "env_logger, below it, target app::orders" env_logger-below-filter-apart 1 20000000
 row "#[instrument] trivial fn, no-op subscriber" instrument-noop 1 10000000
 row "#[instrument] trivial fn, JSON lines (buffered)" instrument-json 1 2000000
+row "span, tree (buffered)" span-tree 1 2000000
+row "span, tree without durations (buffered)" span-tree-bare 1 2000000
 echo "allocations per call"
 "$BIN" allocs

@@ -70,9 +70,11 @@ pub struct Filter {
     // once the directives are read, not worked out per call.
     min_level: Option<Level>,
     kept_everywhere: Option<Level>,
-    // Bit `b` set when some directive starts with byte `b`: a target that
-    // starts with none of them gets the default without a look at the list.
-    first_bytes: [u64; 4],
+    // The bits of `start_bit` that the directives' starts set: a target whose
+    // start sets none of them gets the default without a look at the list.
+    // Two bytes, not one, since a program's own targets often share a first
+    // byte with a directive for another crate.
+    starts: [u64; 4],
 }
 
 impl Filter {
@@ -157,17 +159,25 @@ impl Filter {
         let min_level = levels().flatten().min();
         let kept_everywhere =
             levels().try_fold(Level::TRACE, |most, level| level.map(|l| l.max(most)));
-        let mut first_bytes = [0; 4];
+        let mut starts = [0; 4];
+        let mut set = |bit: usize| starts[bit / 64] |= 1 << (bit % 64);
         for (target, _) in &targets {
-            let b = target.as_bytes()[0];
-            first_bytes[usize::from(b / 64)] |= 1 << (b % 64);
+            match target.as_bytes() {
+                [first, second, ..] => set(start_bit(*first, *second)),
+                // `a` is kept for `a` and `a::...` only.
+                [first] => {
+                    set(start_bit(*first, 0));
+                    set(start_bit(*first, b':'));
+                }
+                [] => {}
+            }
         }
         let filter = Filter {
             default,
             targets,
             min_level,
             kept_everywhere,
-            first_bytes,
+            starts,
         };
         Ok((filter, skipped))
     }
@@ -228,11 +238,12 @@ impl Filter {
     // binary search, so that their number counts only logarithmically.
     #[inline]
     fn level_for(&self, target: &str) -> Option<Level> {
-        let b = match target.as_bytes().first() {
-            Some(b) => *b,
-            None => return self.default,
+        let bit = match target.as_bytes() {
+            [first, second, ..] => start_bit(*first, *second),
+            [first] => start_bit(*first, 0),
+            [] => return self.default,
         };
-        if self.first_bytes[usize::from(b / 64)] & (1 << (b % 64)) == 0 {
+        if self.starts[bit / 64] & (1 << (bit % 64)) == 0 {
             return self.default;
         }
         self.look_up(target.as_bytes())
@@ -300,6 +311,13 @@ impl Filter {
         }
         level
     }
+}
+
+// A target's first two bytes (0 for a missing second) folded into 256 bits:
+// a directive that is the target or above it sets the target's bit.
+#[inline]
+fn start_bit(first: u8, second: u8) -> usize {
+    usize::from(first ^ second.rotate_left(4))
 }
 
 // Whether `prefix` is `target` or a module path above it, both known to

@@ -112,9 +112,6 @@ pub(crate) fn with_path<'a, X, T>(
 /// The open spans of one subscriber.
 pub(crate) struct Registry<X = ()> {
     spans: Mutex<Spans<X>>,
-    // Whether spans are told when they were made: a subscriber that draws
-    // time only from entries reads no clock for it.
-    open_times: bool,
 }
 
 struct Spans<X> {
@@ -152,29 +149,15 @@ impl<X> Default for Registry<X> {
                 next_id: 0,
                 open: HashMap::default(),
             }),
-            open_times: true,
         }
     }
 }
 
 impl<X> Registry<X> {
-    /// A registry whose spans keep no time of their making.
-    pub fn without_open_times() -> Self {
-        Registry {
-            open_times: false,
-            ..Registry::default()
-        }
-    }
-}
-
-impl<X> Registry<X> {
-    /// Keeps the new span with `extra`; its id.
-    pub fn open(&self, span: &NewSpan<'_>, extra: X) -> Id {
-        let opened = if self.open_times {
-            Some(Time::now())
-        } else {
-            None
-        };
+    /// Keeps the new span with `extra`, made at `opened`; its id. A
+    /// subscriber that prints no open time passes `None`, and reads no
+    /// clock for it.
+    pub fn open(&self, span: &NewSpan<'_>, opened: Option<Time>, extra: X) -> Id {
         let meta = span.metadata;
         // Values are formatted before any lock is taken: a `Debug` may take
         // its own locks, or take long.

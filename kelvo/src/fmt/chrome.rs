@@ -84,7 +84,7 @@ impl ChromeTrace {
         let shared = Arc::new(Shared {
             epoch: Time::now(),
             pid: std::process::id(),
-            spans: Registry::without_open_times(),
+            spans: Registry::default(),
             threads: Threads::default(),
             file: Mutex::new(File {
                 out,
@@ -199,7 +199,7 @@ impl Subscriber for ChromeTrace {
     }
 
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
-        self.shared.spans.open(span, ())
+        self.shared.spans.open(span, None, ())
     }
 
     fn record(&self, span: Id, fields: &[Field<'_>]) {

@@ -121,7 +121,7 @@ impl FlameGraph {
     /// ```
     pub fn to_output(out: Output) -> FlameGraph {
         let shared = Arc::new(Shared {
-            spans: Registry::without_open_times(),
+            spans: Registry::default(),
             threads: Threads::default(),
             graph: Mutex::new(Graph::new(Some(out))),
         });
@@ -185,7 +185,7 @@ impl Subscriber for FlameGraph {
     }
 
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
-        self.shared.spans.open(span, ())
+        self.shared.spans.open(span, None, ())
     }
 
     fn event(&self, _event: &Event<'_>) {}

@@ -199,7 +199,7 @@ impl<F: Format> Subscriber for Lines<F> {
     }
 
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
-        self.shared.spans.open(span, ())
+        self.shared.spans.open(span, Some(Time::now()), ())
     }
 
     fn record(&self, span: Id, fields: &[Field<'_>]) {

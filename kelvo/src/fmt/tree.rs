@@ -206,7 +206,13 @@ impl Subscriber for TreePrinter {
         });
         let parent = shared.spans.get(span.parent);
         let depth = Shared::depth_under(parent.as_deref());
-        let id = shared.spans.open(span, label);
+        // Without durations the tree prints no time: it reads no clock.
+        let opened = if self.durations {
+            Some(Time::now())
+        } else {
+            None
+        };
+        let id = shared.spans.open(span, opened, label);
         let data = shared.spans.get(Some(id));
         let label = data.as_ref().map_or("", |data| data.extra.as_str());
         shared.line((span.parent, parent.as_deref()), Some(id), depth, |text| {
@@ -268,11 +274,15 @@ impl Subscriber for TreePrinter {
     }
 
     fn enter(&self, span: Id) {
-        self.shared.spans.enter(span, Time::now());
+        if self.durations {
+            self.shared.spans.enter(span, Time::now());
+        }
     }
 
     fn exit(&self, span: Id) {
-        self.shared.spans.exit(span, Time::now());
+        if self.durations {
+            self.shared.spans.exit(span, Time::now());
+        }
     }
 
     fn close(&self, span: Id) {

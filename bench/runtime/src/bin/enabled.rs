@@ -6,8 +6,12 @@
 //!   line-record | line-buffered | json-record | json-buffered | env_logger:
 //!       events per second over all threads, a message with three values to /dev/null
 //!   allocs: allocations per event and per span, per subscriber
-//!   below-filter | env_logger-below-filter: ns per call site below `warn,elsewhere=debug`
+//!   below-filter | env_logger-below-filter: ns per call site below `warn,elsewhere=debug`,
+//!       whose target shares its first byte with `elsewhere`
+//!   below-filter-apart | env_logger-below-filter-apart: the same from `app::orders`
 //!   instrument-noop | instrument-json: ns per call of an instrumented trivial function
+//!   span-tree | span-tree-bare: ns per span made, entered, exited and closed,
+//!       printed as a tree with and without durations
 
 use std::alloc::{GlobalAlloc, Layout, System};
 use std::fs::File;
@@ -108,6 +112,16 @@ fn kelvo_event(i: u64) {
 
 fn log_event(i: u64) {
     log::info!("order {} for {} costs {}", i, "ann", 3.5);
+}
+
+// This binary's own target, `enabled`, starts with the byte that
+// `elsewhere` starts with; a target that does not is filtered apart.
+fn kelvo_event_apart(i: u64) {
+    kelvo::info!(target: "app::orders", "order {} for {} costs {}", i, "ann", 3.5);
+}
+
+fn log_event_apart(i: u64) {
+    log::info!(target: "app::orders", "order {} for {} costs {}", i, "ann", 3.5);
 }
 
 fn env_logger(filter: &str, out: Box<dyn std::io::Write + Send>) {
@@ -223,14 +237,24 @@ fn main() {
             env_logger("info", Box::new(BufWriter::with_capacity(8192, null())));
             println!("{:.0}", per_second(timed(threads, count, log_event)));
         }
-        "below-filter" => {
+        "below-filter" | "below-filter-apart" => {
             let filter: Filter = below.parse().unwrap();
             subscriber::set_global_default(Noop.with_filter(filter)).unwrap();
-            println!("{:.2}", ns_per_call(timed(1, count, kelvo_event)));
+            let event = if case.ends_with("apart") {
+                kelvo_event_apart
+            } else {
+                kelvo_event
+            };
+            println!("{:.2}", ns_per_call(timed(1, count, event)));
         }
-        "env_logger-below-filter" => {
+        "env_logger-below-filter" | "env_logger-below-filter-apart" => {
             env_logger(below, Box::new(null()));
-            println!("{:.2}", ns_per_call(timed(1, count, log_event)));
+            let event = if case.ends_with("apart") {
+                log_event_apart
+            } else {
+                log_event
+            };
+            println!("{:.2}", ns_per_call(timed(1, count, event)));
         }
         "instrument-noop" => {
             subscriber::set_global_default(Noop).unwrap();
@@ -249,6 +273,16 @@ fn main() {
                     black_box(trivial(i));
                 }))
             );
+        }
+        "span-tree" | "span-tree-bare" => {
+            let printer = tree(buffered());
+            let printer = if case.ends_with("bare") {
+                printer.without_durations()
+            } else {
+                printer
+            };
+            subscriber::set_global_default(printer).unwrap();
+            println!("{:.2}", ns_per_call(timed(1, count, |_| span())));
         }
         "allocs" => allocs(),
         other => panic!("unknown case {}", other),
