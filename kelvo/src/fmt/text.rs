@@ -117,9 +117,7 @@ pub(crate) fn push_seconds(text: &mut String, d: Duration, width: usize) {
     // Padded in the array too, so that the text is copied in one piece.
     let start = at.saturating_sub(width.saturating_sub(digits.len() - at));
     digits[start..at].fill(b' ');
-    // SAFETY: the array holds ASCII digits, a point and spaces only. Asking
-    // `from_utf8` to check them cost a tenth of a JSON line.
-    text.push_str(unsafe { std::str::from_utf8_unchecked(&digits[start..]) });
+    text.push_str(std::str::from_utf8(&digits[start..]).expect("ASCII digits"));
 }
 
 /// `d` in a readable unit, as [`push_duration`].
