@@ -236,8 +236,10 @@ fn probe(cxx: &str, user_flags: &[String]) -> Toolchain {
 fn write_vocabulary(root: &Path, out: &Path) {
     let wire = root.join("bridge/buffer_format.def");
     let tokens = root.join("platform/lex/token_kind.def");
+    let diagnostics = root.join("platform/lex/diagnostics.def");
     let wire_entries = def_entries(&wire);
     let token_entries = def_entries(&tokens);
+    let diagnostic_entries = def_entries(&diagnostics);
     let of = |entries: &[(String, Vec<String>)], name: &str, arity: usize, table: &Path| {
         let found: Vec<Vec<String>> = entries
             .iter()
@@ -255,8 +257,8 @@ fn write_vocabulary(root: &Path, out: &Path) {
         found
     };
     let mut rust = String::from(
-        "// Written by the build script from engine/bridge/buffer_format.def and\n\
-         // engine/platform/lex/token_kind.def.\n",
+        "// Written by the build script from engine/bridge/buffer_format.def,\n\
+         // engine/platform/lex/token_kind.def and engine/platform/lex/diagnostics.def.\n",
     );
     for magic in of(&wire_entries, "KELVO_WIRE_MAGIC", 2, &wire) {
         if magic[1].len() != 4 || !magic[1].is_ascii() {
@@ -336,6 +338,21 @@ fn write_vocabulary(root: &Path, out: &Path) {
         words.len(),
         words.join(", ")
     );
+    // The shim words its own internal errors as the engine does: the text
+    // before the one argument, which ends the message.
+    let internal = of(&diagnostic_entries, "KELVO_DIAGNOSTIC", 3, &diagnostics)
+        .into_iter()
+        .find(|d| d[0] == "InternalError")
+        .unwrap_or_else(|| fail(&format!("{}: no InternalError", diagnostics.display())));
+    match internal[2].strip_suffix("{}") {
+        Some(prefix) if internal[1] == "1" && !prefix.contains("{}") => {
+            rust += &format!("const INTERNAL_ERROR_PREFIX: &str = {:?};\n", prefix);
+        }
+        _ => fail(&format!(
+            "{}: InternalError's text is to end with its one argument",
+            diagnostics.display()
+        )),
+    }
     let file = out.join("bridge_vocabulary.rs");
     if fs::read_to_string(&file).map_or(true, |old| old != rust) {
         if let Err(e) = fs::write(&file, &rust) {
@@ -346,12 +363,15 @@ fn write_vocabulary(root: &Path, out: &Path) {
 
 // The entries of an X-macro table: each line that starts with a macro's name
 // and its arguments in parentheses, as the name and the arguments (a char or
-// string literal as its value, anything else as written).
+// string literal as its value, adjacent string literals as one, anything else
+// as written). An entry may go on over the lines after its first, up to its
+// closing parenthesis.
 fn def_entries(table: &Path) -> Vec<(String, Vec<String>)> {
     let text = fs::read_to_string(table)
         .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", table.display(), e)));
     let mut entries = Vec::new();
-    for (n, line) in text.lines().enumerate() {
+    let mut lines = text.lines().enumerate();
+    while let Some((n, line)) = lines.next() {
         let (name, rest) = match line.split_once('(') {
             Some((name, rest))
                 if !name.is_empty()
@@ -361,15 +381,25 @@ fn def_entries(table: &Path) -> Vec<(String, Vec<String>)> {
             }
             _ => continue,
         };
-        match def_arguments(rest) {
-            Some(args) => entries.push((name.to_string(), args)),
-            None => fail(&format!(
-                "{}:{}: cannot read the entry `{}`",
-                table.display(),
-                n + 1,
-                line
-            )),
-        }
+        let mut entry = rest.to_string();
+        let args = loop {
+            if let Some(args) = def_arguments(&entry) {
+                break args;
+            }
+            match lines.next() {
+                Some((_, more)) => {
+                    entry.push('\n');
+                    entry.push_str(more);
+                }
+                None => fail(&format!(
+                    "{}:{}: cannot read the entry `{}`",
+                    table.display(),
+                    n + 1,
+                    line
+                )),
+            }
+        };
+        entries.push((name.to_string(), args));
     }
     entries
 }

@@ -22,8 +22,9 @@ pub type Sink = extern "C" fn(ctx: *mut c_void, out: *const u8, len: usize);
 pub type Engine = unsafe extern "C" fn(input: *const u8, len: usize, sink: Sink, ctx: *mut c_void);
 
 // The wire format's magic, version, tags and delimiter codes, the punctuation
-// characters, the keywords without a raw form and what marks a body the engine
-// reads: written by the build script from the engine's tables.
+// characters, the keywords without a raw form, what marks a body the engine
+// reads and the internal error's wording: written by the build script from the
+// engine's tables.
 include!(concat!(env!("OUT_DIR"), "/bridge_vocabulary.rs"));
 
 /// Which function bodies go to the engine as one Unlisted record: `unread_body`
@@ -658,7 +659,7 @@ fn make_ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
 // `::core::compile_error! { "internal error in #[instrument]: ..." }` at the call site.
 fn internal_error(message: &str) -> TokenStream {
     let span = Span::call_site();
-    let text = Literal::string(&format!("internal error in #[instrument]: {}", message));
+    let text = Literal::string(&format!("{}{}", INTERNAL_ERROR_PREFIX, message));
     let trees: Vec<TokenTree> = vec![
         Punct::new(':', Spacing::Joint).into(),
         Punct::new(':', Spacing::Alone).into(),
