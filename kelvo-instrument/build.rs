@@ -315,26 +315,12 @@ fn write_vocabulary(root: &Path, out: &Path) {
         "fn marks_read_body(first: u8) -> bool {{\n    matches!(first, {})\n}}\n",
         firsts.join(" | ")
     );
-    let words = of(&wire_entries, "KELVO_UNREAD_BODY_UNLESS_HOLDS", 1, &wire);
-    for word in &words {
-        // The search looks at one byte in each word's length, and tells from it
-        // where the word would start: its bytes must all differ.
-        let bytes = word[0].as_bytes();
-        let distinct = bytes
-            .iter()
-            .enumerate()
-            .all(|(i, b)| !bytes[..i].contains(b));
-        if bytes.is_empty() || !word[0].is_ascii() || !distinct {
-            fail(&format!(
-                "{}: `{}` is not a word of distinct ASCII characters",
-                wire.display(),
-                word[0]
-            ));
-        }
-    }
-    let words: Vec<String> = words.iter().map(|w| byte_string(&w[0])).collect();
+    let words: Vec<String> = of(&wire_entries, "KELVO_UNREAD_BODY_UNLESS_HOLDS", 1, &wire)
+        .into_iter()
+        .map(|w| format!("{:?}", w[0]))
+        .collect();
     rust += &format!(
-        "const READ_BODY_WORDS: [&[u8]; {}] = [{}];\n",
+        "const READ_BODY_WORDS: [&str; {}] = [{}];\n",
         words.len(),
         words.join(", ")
     );
