@@ -595,7 +595,7 @@ fn make_ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
     }
 }
 
-// `::core::compile_error! { "internal error in #[instrument]: ..." }` at the call site.
+// `::core::compile_error! { "..." }` at the call site, worded as the engine's internal errors.
 fn internal_error(message: &str) -> TokenStream {
     let span = Span::call_site();
     let text = Literal::string(&format!("{}{}", INTERNAL_ERROR_PREFIX, message));
