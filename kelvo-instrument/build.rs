@@ -10,9 +10,10 @@ use std::thread;
 use std::time::SystemTime;
 
 const ENGINE_DIRS: [&str; 3] = ["platform", "src", "bridge"];
-// More parts buy no wall time for their CPU time: on 15 cores, 6 parts built
-// the crate as fast as 8 (1.7 s) for a fifth less CPU (7.3 s, not 9.4), and
-// 4 were slower (2.0 s); see bench/run.sh.
+// Below the engine: what a statement of each source costs to compile.
+const WEIGHTS: &str = "unity_weights.def";
+// Beyond this many parts, more buy no wall time for their CPU time
+// (bench/README.md).
 const MAX_PARTS: usize = 6;
 const CXX_FLAGS: [&str; 5] = ["-std=c++20", "-fPIC", "-DNDEBUG", "-Wall", "-Wextra"];
 // The engine's C entry, which the shim calls: every build's objects define it.
@@ -44,6 +45,7 @@ pub fn build(root: &Path, more: &[PathBuf]) {
     for dir in &dirs {
         println!("cargo:rerun-if-changed={}", dir.display());
     }
+    println!("cargo:rerun-if-changed={}", root.join(WEIGHTS).display());
     println!("cargo:rerun-if-env-changed=CXX");
     println!("cargo:rerun-if-env-changed=CXXFLAGS");
     println!("cargo:rerun-if-env-changed=AR");
@@ -236,29 +238,15 @@ fn probe(cxx: &str, user_flags: &[String]) -> Toolchain {
 fn write_vocabulary(root: &Path, out: &Path) {
     let wire = root.join("bridge/buffer_format.def");
     let tokens = root.join("platform/lex/token_kind.def");
+    let diagnostics = root.join("platform/lex/diagnostics.def");
     let wire_entries = def_entries(&wire);
     let token_entries = def_entries(&tokens);
-    let of = |entries: &[(String, Vec<String>)], name: &str, arity: usize, table: &Path| {
-        let found: Vec<Vec<String>> = entries
-            .iter()
-            .filter(|e| e.0 == name)
-            .map(|e| e.1.clone())
-            .collect();
-        if found.is_empty() || found.iter().any(|args| args.len() != arity) {
-            fail(&format!(
-                "{}: expected entries {}(...) of {} arguments",
-                table.display(),
-                name,
-                arity
-            ));
-        }
-        found
-    };
+    let diagnostic_entries = def_entries(&diagnostics);
     let mut rust = String::from(
-        "// Written by the build script from engine/bridge/buffer_format.def and\n\
-         // engine/platform/lex/token_kind.def.\n",
+        "// Written by the build script from engine/bridge/buffer_format.def,\n\
+         // engine/platform/lex/token_kind.def and engine/platform/lex/diagnostics.def.\n",
     );
-    for magic in of(&wire_entries, "KELVO_WIRE_MAGIC", 2, &wire) {
+    for magic in entries_of(&wire_entries, "KELVO_WIRE_MAGIC", 2, &wire) {
         if magic[1].len() != 4 || !magic[1].is_ascii() {
             fail(&format!("{}: a magic is four ASCII bytes", wire.display()));
         }
@@ -268,13 +256,13 @@ fn write_vocabulary(root: &Path, out: &Path) {
             byte_string(&magic[1])
         );
     }
-    for version in of(&wire_entries, "KELVO_WIRE_VERSION", 1, &wire) {
+    for version in entries_of(&wire_entries, "KELVO_WIRE_VERSION", 1, &wire) {
         rust += &format!("const VERSION: u8 = {};\n", version[0]);
     }
-    for tag in of(&wire_entries, "KELVO_WIRE_TAG", 2, &wire) {
+    for tag in entries_of(&wire_entries, "KELVO_WIRE_TAG", 2, &wire) {
         rust += &format!("const TAG_{}: u8 = {};\n", screaming(&tag[0]), tag[1]);
     }
-    let delims = of(&wire_entries, "KELVO_WIRE_DELIM", 3, &wire);
+    let delims = entries_of(&wire_entries, "KELVO_WIRE_DELIM", 3, &wire);
     rust += "fn delimiter_code(d: Delimiter) -> u8 {\n    match d {\n";
     for d in &delims {
         rust += &format!("        Delimiter::{} => {},\n", d[1], d[2]);
@@ -284,14 +272,14 @@ fn write_vocabulary(root: &Path, out: &Path) {
         rust += &format!("        {} => Some(Delimiter::{}),\n", d[2], d[1]);
     }
     rust += "        _ => None,\n    }\n}\n";
-    let puncts: String = of(&token_entries, "KELVO_PUNCT", 1, &tokens)
+    let puncts: String = entries_of(&token_entries, "KELVO_PUNCT", 1, &tokens)
         .into_iter()
         .map(|p| p[0].clone())
         .collect();
     rust += &format!("const PUNCT_CHARS: &[u8] = {};\n", byte_string(&puncts));
     // A keyword's entry names it by id; its text is in its KELVO_KEYWORD entry.
-    let keywords = of(&token_entries, "KELVO_KEYWORD", 3, &tokens);
-    let no_raw: Vec<String> = of(&token_entries, "KELVO_NO_RAW", 1, &tokens)
+    let keywords = entries_of(&token_entries, "KELVO_KEYWORD", 3, &tokens);
+    let no_raw: Vec<String> = entries_of(&token_entries, "KELVO_NO_RAW", 1, &tokens)
         .into_iter()
         .map(|id| {
             let keyword = keywords.iter().find(|k| k[0] == id[0]);
@@ -305,7 +293,7 @@ fn write_vocabulary(root: &Path, out: &Path) {
         "fn has_no_raw_form(text: &str) -> bool {{\n    matches!(text, {})\n}}\n",
         no_raw.join(" | ")
     );
-    let firsts: Vec<String> = of(&wire_entries, "KELVO_UNREAD_BODY_UNLESS_FIRST", 1, &wire)
+    let firsts: Vec<String> = entries_of(&wire_entries, "KELVO_UNREAD_BODY_UNLESS_FIRST", 1, &wire)
         .into_iter()
         .map(|c| byte_char(&c[0]))
         .collect();
@@ -313,29 +301,30 @@ fn write_vocabulary(root: &Path, out: &Path) {
         "fn marks_read_body(first: u8) -> bool {{\n    matches!(first, {})\n}}\n",
         firsts.join(" | ")
     );
-    let words = of(&wire_entries, "KELVO_UNREAD_BODY_UNLESS_HOLDS", 1, &wire);
-    for word in &words {
-        // The search looks at one byte in each word's length, and tells from it
-        // where the word would start: its bytes must all differ.
-        let bytes = word[0].as_bytes();
-        let distinct = bytes
-            .iter()
-            .enumerate()
-            .all(|(i, b)| !bytes[..i].contains(b));
-        if bytes.is_empty() || !word[0].is_ascii() || !distinct {
-            fail(&format!(
-                "{}: `{}` is not a word of distinct ASCII characters",
-                wire.display(),
-                word[0]
-            ));
-        }
-    }
-    let words: Vec<String> = words.iter().map(|w| byte_string(&w[0])).collect();
+    let words: Vec<String> = entries_of(&wire_entries, "KELVO_UNREAD_BODY_UNLESS_HOLDS", 1, &wire)
+        .into_iter()
+        .map(|w| format!("{:?}", w[0]))
+        .collect();
     rust += &format!(
-        "const READ_BODY_WORDS: [&[u8]; {}] = [{}];\n",
+        "const READ_BODY_WORDS: [&str; {}] = [{}];\n",
         words.len(),
         words.join(", ")
     );
+    // The shim words its own internal errors as the engine does: the text
+    // before the one argument, which ends the message.
+    let internal = entries_of(&diagnostic_entries, "KELVO_DIAGNOSTIC", 3, &diagnostics)
+        .into_iter()
+        .find(|d| d[0] == "InternalError")
+        .unwrap_or_else(|| fail(&format!("{}: no InternalError", diagnostics.display())));
+    match internal[2].strip_suffix("{}") {
+        Some(prefix) if internal[1] == "1" && !prefix.contains("{}") => {
+            rust += &format!("const INTERNAL_ERROR_PREFIX: &str = {:?};\n", prefix);
+        }
+        _ => fail(&format!(
+            "{}: InternalError's text is to end with its one argument",
+            diagnostics.display()
+        )),
+    }
     let file = out.join("bridge_vocabulary.rs");
     if fs::read_to_string(&file).map_or(true, |old| old != rust) {
         if let Err(e) = fs::write(&file, &rust) {
@@ -344,14 +333,41 @@ fn write_vocabulary(root: &Path, out: &Path) {
     }
 }
 
+// The arguments of every entry `name(...)` of a table, which has at least one
+// and each of `arity` arguments.
+fn entries_of(
+    entries: &[(String, Vec<String>)],
+    name: &str,
+    arity: usize,
+    table: &Path,
+) -> Vec<Vec<String>> {
+    let found: Vec<Vec<String>> = entries
+        .iter()
+        .filter(|e| e.0 == name)
+        .map(|e| e.1.clone())
+        .collect();
+    if found.is_empty() || found.iter().any(|args| args.len() != arity) {
+        fail(&format!(
+            "{}: expected entries {}(...) of {} arguments",
+            table.display(),
+            name,
+            arity
+        ));
+    }
+    found
+}
+
 // The entries of an X-macro table: each line that starts with a macro's name
 // and its arguments in parentheses, as the name and the arguments (a char or
-// string literal as its value, anything else as written).
+// string literal as its value, adjacent string literals as one, anything else
+// as written). An entry may go on over the lines after its first, up to its
+// closing parenthesis.
 fn def_entries(table: &Path) -> Vec<(String, Vec<String>)> {
     let text = fs::read_to_string(table)
         .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", table.display(), e)));
     let mut entries = Vec::new();
-    for (n, line) in text.lines().enumerate() {
+    let mut lines = text.lines().enumerate();
+    while let Some((n, line)) = lines.next() {
         let (name, rest) = match line.split_once('(') {
             Some((name, rest))
                 if !name.is_empty()
@@ -361,15 +377,25 @@ fn def_entries(table: &Path) -> Vec<(String, Vec<String>)> {
             }
             _ => continue,
         };
-        match def_arguments(rest) {
-            Some(args) => entries.push((name.to_string(), args)),
-            None => fail(&format!(
-                "{}:{}: cannot read the entry `{}`",
-                table.display(),
-                n + 1,
-                line
-            )),
-        }
+        let mut entry = rest.to_string();
+        let args = loop {
+            if let Some(args) = def_arguments(&entry) {
+                break args;
+            }
+            match lines.next() {
+                Some((_, more)) => {
+                    entry.push('\n');
+                    entry.push_str(more);
+                }
+                None => fail(&format!(
+                    "{}:{}: cannot read the entry `{}`",
+                    table.display(),
+                    n + 1,
+                    line
+                )),
+            }
+        };
+        entries.push((name.to_string(), args));
     }
     entries
 }
@@ -503,17 +529,19 @@ fn objects_key(cxx: &str, program: Option<&Path>, version: &str, flags: &[String
 // path order: the files of one folder include the same headers and use the
 // same templates, which the part then compiles once (less CPU in all than
 // spreading them: bench/README.md). Parts are balanced by
-// their statements (see `statements`), weighed by what a statement costs in
-// their folder (`cost_per_statement`), which follow compile time better than
-// size does (the Unicode tables are large but cheap); a part whose list is
+// their statements (see `statements`), weighed by what a statement of each
+// costs (`statement_weights`), which follow compile time better than size
+// does (the Unicode tables are large but cheap); a part whose list is
 // unchanged keeps its file (and so its object) from the last build.
 fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) -> Vec<PathBuf> {
     let parts = jobs.min(MAX_PARTS).min(sources.len()).max(1);
     let mut sorted: Vec<&PathBuf> = sources.iter().collect();
     sorted.sort();
+    let weights = statement_weights(root, &sorted);
     let costs: Vec<usize> = sorted
         .iter()
-        .map(|s| statements(root, s) * cost_per_statement(s.strip_prefix(root).unwrap_or(s)))
+        .zip(weights)
+        .map(|(s, weight)| statements(root, s) * weight)
         .collect();
     // What the parts not yet closed have to share, this one included.
     let mut left: usize = costs.iter().sum();
@@ -538,9 +566,7 @@ fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) ->
         .map(|(i, (_, members))| {
             let mut text = String::new();
             for src in members {
-                let rel = src.strip_prefix(root).unwrap_or(src);
-                let rel = rel.to_string_lossy().replace('\\', "/");
-                text.push_str(&format!("#include \"{}\"\n", rel));
+                text.push_str(&format!("#include \"{}\"\n", engine_path(root, src)));
             }
             let part = obj_dir.join(format!("unity_{}.cpp", i));
             if fs::read_to_string(&part).map_or(true, |old| old != text) {
@@ -595,20 +621,49 @@ fn statements(root: &Path, source: &Path) -> usize {
     total
 }
 
-// What a statement of `source` costs to compile, relative to the others: at
-// -Og the parser's are plain calls on the cursor (0.6 ms each in a part of
-// parser files), the lexer's and the bridge's about 1.0 ms, and those of the
-// tree, the views, the walker and everything under src/ about 1.6 ms, as they
-// use the views' and the arguments' inline code and templates.
-fn cost_per_statement(source: &Path) -> usize {
-    let name = source.file_name().and_then(|n| n.to_str()).unwrap_or("");
-    if source.starts_with("src") || matches!(name, "tree.cpp" | "views.cpp" | "walker.cpp") {
-        16
-    } else if name.starts_with("parse_") {
-        6
-    } else {
-        10
+// A source's path below the engine, `/`-separated, as the unity parts include it.
+fn engine_path(root: &Path, source: &Path) -> String {
+    let rel = source.strip_prefix(root).unwrap_or(source);
+    rel.to_string_lossy().replace('\\', "/")
+}
+
+// What a statement of each source costs to compile, relative to the others,
+// from the engine's weights table (`WEIGHTS`): the first entry whose path
+// starts the source's. An entry that starts no source's path is stale (its
+// sources renamed or moved), and the build says so rather than weighing them
+// as the rest.
+fn statement_weights(root: &Path, sources: &[&PathBuf]) -> Vec<usize> {
+    let table = root.join(WEIGHTS);
+    let weights: Vec<(String, usize)> =
+        entries_of(&def_entries(&table), "KELVO_UNITY_WEIGHT", 2, &table)
+            .into_iter()
+            .map(|e| match e[1].parse() {
+                Ok(weight) => (e[0].clone(), weight),
+                Err(_) => fail(&format!("{}: `{}` is not a weight", table.display(), e[1])),
+            })
+            .collect();
+    let paths: Vec<String> = sources.iter().map(|s| engine_path(root, s)).collect();
+    let weight_of = |path: &str| weights.iter().position(|w| path.starts_with(&w.0));
+    let found: Vec<Option<usize>> = paths.iter().map(|p| weight_of(p)).collect();
+    for (i, (prefix, _)) in weights.iter().enumerate() {
+        if !found.contains(&Some(i)) {
+            fail(&format!(
+                "{}: `{}` weighs no source of the engine",
+                table.display(),
+                prefix
+            ));
+        }
     }
+    paths
+        .iter()
+        .zip(found)
+        .map(|(path, at)| {
+            at.map_or_else(
+                || fail(&format!("{}: no weight for {}", table.display(), path)),
+                |at| weights[at].1,
+            )
+        })
+        .collect()
 }
 
 // Compiles the unity parts in parallel, one compiler process per part, and

@@ -22,8 +22,9 @@ pub type Sink = extern "C" fn(ctx: *mut c_void, out: *const u8, len: usize);
 pub type Engine = unsafe extern "C" fn(input: *const u8, len: usize, sink: Sink, ctx: *mut c_void);
 
 // The wire format's magic, version, tags and delimiter codes, the punctuation
-// characters, the keywords without a raw form and what marks a body the engine
-// reads: written by the build script from the engine's tables.
+// characters, the keywords without a raw form, what marks a body the engine
+// reads and the internal error's wording: written by the build script from the
+// engine's tables.
 include!(concat!(env!("OUT_DIR"), "/bridge_vocabulary.rs"));
 
 /// Which function bodies go to the engine as one Unlisted record: `unread_body`
@@ -132,7 +133,8 @@ impl Input {
     // Writes a token's text, length first, straight into the buffer: no string
     // is made for it. Returns where the text starts.
     fn text(&mut self, token: &dyn fmt::Display) -> usize {
-        // Four pushes cost less than extending by a slice in a dev build.
+        // Four pushes cost less than extending by a slice in a dev build
+        // (bench/README.md).
         self.buf.push(0);
         self.buf.push(0);
         self.buf.push(0);
@@ -210,9 +212,8 @@ impl Input {
                 self.buf.push(TAG_IDENT);
                 self.buf.push(0);
                 let start = self.text(ident);
-                // Two byte tests: a slice comparison is calls in a dev build.
                 let b = &self.buf;
-                if b.len() - start > 2 && b[start] == b'r' && b[start + 1] == b'#' {
+                if b.len() - start > 2 && b[start..].starts_with(b"r#") {
                     self.buf[start - 5] = 1;
                     self.buf.drain(start..start + 2);
                     self.set_len(start);
@@ -242,16 +243,7 @@ struct TextOut<'a>(&'a mut Vec<u8>);
 
 impl fmt::Write for TextOut<'_> {
     fn write_str(&mut self, s: &str) -> fmt::Result {
-        // extend_from_slice is some 300 instructions a call in a dev build,
-        // where its generic layers are not optimised away: the copy by hand.
-        let (v, n) = (&mut *self.0, s.len());
-        v.reserve(n);
-        // SAFETY: `reserve` made room for `n` more bytes after the `len()`
-        // initialised ones; they are written before the length covers them.
-        unsafe {
-            std::ptr::copy_nonoverlapping(s.as_ptr(), v.as_mut_ptr().add(v.len()), n);
-            v.set_len(v.len() + n);
-        }
+        self.0.extend_from_slice(s.as_bytes());
         Ok(())
     }
 }
@@ -516,64 +508,12 @@ pub fn unread_body(body: &Group) -> bool {
         return false;
     }
     let text = body.stream().to_string();
-    let text = text.as_bytes();
-    let mut i = 0;
-    while i < text.len()
-        && (text[i] == b' ' || text[i] == b'\n' || text[i] == b'\t' || text[i] == b'\r')
-    {
-        i += 1;
-    }
+    let first = text
+        .bytes()
+        .find(|b| !matches!(b, b' ' | b'\n' | b'\t' | b'\r'));
     // An empty body costs nothing to list.
-    i < text.len() && !marks_read_body(text[i]) && !holds_read_word(text)
-}
-
-// For each word that marks a read body, where each byte stands in it (its
-// index and one; 0 for a byte it does not hold).
-const READ_WORD_AT: [[u8; 256]; READ_BODY_WORDS.len()] = read_word_tables();
-
-const fn read_word_tables() -> [[u8; 256]; READ_BODY_WORDS.len()] {
-    let mut tables = [[0; 256]; READ_BODY_WORDS.len()];
-    let mut w = 0;
-    while w < READ_BODY_WORDS.len() {
-        let word = READ_BODY_WORDS[w];
-        let mut i = 0;
-        while i < word.len() {
-            tables[w][word[i] as usize] = i as u8 + 1;
-            i += 1;
-        }
-        w += 1;
-    }
-    tables
-}
-
-// Whether `text` holds one of those words. An occurrence of a word of k bytes
-// (all different) covers one byte at an offset of k-1 modulo k, and the byte
-// there tells where it would start, so one byte in k is looked at: plain
-// loops, where a dev build leaves `str`'s generic searchers unoptimised.
-fn holds_read_word(text: &[u8]) -> bool {
-    let n = text.len();
-    let mut w = 0;
-    while w < READ_BODY_WORDS.len() {
-        let (word, at) = (READ_BODY_WORDS[w], &READ_WORD_AT[w]);
-        let k = word.len();
-        let mut i = k - 1;
-        while i < n {
-            let p = at[text[i] as usize] as usize;
-            if p > 0 && i + 1 - p + k <= n {
-                let s = i + 1 - p;
-                let mut j = 0;
-                while j < k && text[s + j] == word[j] {
-                    j += 1;
-                }
-                if j == k {
-                    return true;
-                }
-            }
-            i += k;
-        }
-        w += 1;
-    }
-    false
+    first.map_or(false, |b| !marks_read_body(b))
+        && !READ_BODY_WORDS.iter().any(|w| text.contains(w))
 }
 
 fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
@@ -655,10 +595,10 @@ fn make_ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
     }
 }
 
-// `::core::compile_error! { "internal error in #[instrument]: ..." }` at the call site.
+// `::core::compile_error! { "..." }` at the call site, worded as the engine's internal errors.
 fn internal_error(message: &str) -> TokenStream {
     let span = Span::call_site();
-    let text = Literal::string(&format!("internal error in #[instrument]: {}", message));
+    let text = Literal::string(&format!("{}{}", INTERNAL_ERROR_PREFIX, message));
     let trees: Vec<TokenTree> = vec![
         Punct::new(':', Spacing::Joint).into(),
         Punct::new(':', Spacing::Alone).into(),
