@@ -389,11 +389,12 @@ fn decode(buf: &[u8], kept: &[Kept]) -> Result<TokenStream, String> {
 // Groups are rebuilt on a stack; the trees and streams of all open groups
 // share two lists, each group's at their end, so no group allocates its own.
 fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> {
+    // Room for an answer's usual nesting and streams, so that neither list grows.
     let mut pieces = Pieces {
         trees: Vec::with_capacity(r.buf.len() / 8),
-        streams: Vec::new(),
+        streams: Vec::with_capacity(32),
     };
-    let mut stack: Vec<Frame> = Vec::new();
+    let mut stack: Vec<Frame> = Vec::with_capacity(32);
     let top = pieces.frame(Delimiter::None, Span::call_site());
     let mut span = Span::call_site(); // what the last Span record set
     while let Some(tag) = r.u8() {
