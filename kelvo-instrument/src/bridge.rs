@@ -295,6 +295,7 @@ impl<'a> Reader<'a> {
         )
     }
 
+    #[inline(always)]
     fn text(&mut self) -> Result<&'a str, String> {
         let len = match self.u32() {
             Some(len) => len as usize,
@@ -632,6 +633,7 @@ const fn ident_byte_table() -> [u8; 256] {
 // letters, digits and `_`); `None` for other text. A table lookup per byte,
 // the classes of the bytes after the first or'ed together, as the byte
 // methods of `u8` and `str` are calls in a dev build.
+#[inline(always)]
 fn ascii_ident(text: &[u8]) -> Option<bool> {
     if text.is_empty() {
         return Some(false);
