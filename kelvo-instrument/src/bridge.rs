@@ -261,6 +261,8 @@ fn end() -> String {
 }
 
 impl<'a> Reader<'a> {
+    // Inlined even unoptimised, where a call per field read costs more than the read.
+    #[inline(always)]
     fn u8(&mut self) -> Option<u8> {
         if self.pos >= self.buf.len() {
             return None;
@@ -269,6 +271,7 @@ impl<'a> Reader<'a> {
         Some(self.buf[self.pos - 1])
     }
 
+    #[inline(always)]
     fn u32(&mut self) -> Option<u32> {
         let p = self.pos;
         if self.buf.len() - p < 4 {
@@ -284,6 +287,7 @@ impl<'a> Reader<'a> {
         )
     }
 
+    #[inline(always)]
     fn text(&mut self) -> Result<&'a str, String> {
         let len = match self.u32() {
             Some(len) => len as usize,
@@ -378,11 +382,12 @@ fn decode(buf: &[u8], kept: &[Kept]) -> Result<TokenStream, String> {
 // Groups are rebuilt on a stack; the trees and streams of all open groups
 // share two lists, each group's at their end, so no group allocates its own.
 fn decode_records(r: &mut Reader, kept: &[Kept]) -> Result<TokenStream, String> {
+    // Room for an answer's usual nesting and streams, so that neither list grows.
     let mut pieces = Pieces {
         trees: Vec::with_capacity(r.buf.len() / 8),
-        streams: Vec::new(),
+        streams: Vec::with_capacity(32),
     };
-    let mut stack: Vec<Frame> = Vec::new();
+    let mut stack: Vec<Frame> = Vec::with_capacity(32);
     let top = pieces.frame(Delimiter::None, Span::call_site());
     let mut span = Span::call_site(); // what the last Span record set
     while let Some(tag) = r.u8() {
@@ -523,7 +528,7 @@ fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
 
 // Whether each byte is one of the characters `Punct::new` takes (it panics on any other): a check in one step, where a loop over
 // them costs hundreds of instructions a call in a dev build.
-const IS_PUNCT: [bool; 256] = punct_table();
+static IS_PUNCT: [bool; 256] = punct_table();
 
 const fn punct_table() -> [bool; 256] {
     let mut table = [false; 256];
@@ -539,22 +544,51 @@ fn is_punct_char(c: u8) -> bool {
     IS_PUNCT[c as usize]
 }
 
-// For ASCII `text`, whether it is an identifier (a letter or `_`, then
-// letters, digits and `_`); `None` for other text. One loop of plain
-// comparisons, as the byte methods of `u8` and `str` are calls in a dev build.
-fn ascii_ident(text: &[u8]) -> Option<bool> {
-    let mut plain = !text.is_empty();
-    let mut i = 0;
-    while i < text.len() {
-        let c = text[i];
-        if c >= 0x80 {
-            return None;
+// What each byte can be in an identifier: a start (a letter or `_`), only a
+// later byte (a digit), neither, or part of non-ASCII text.
+const IDENT_START: u8 = 1;
+const IDENT_LATER: u8 = 2;
+const IDENT_NONE: u8 = 4;
+const NOT_ASCII: u8 = 8;
+static IDENT_BYTE: [u8; 256] = ident_byte_table();
+
+const fn ident_byte_table() -> [u8; 256] {
+    let mut table = [IDENT_NONE; 256];
+    let mut c = 0;
+    while c < 256 {
+        let b = c as u8;
+        if b >= 0x80 {
+            table[c] = NOT_ASCII;
+        } else if (b'a' <= b && b <= b'z') || (b'A' <= b && b <= b'Z') || b == b'_' {
+            table[c] = IDENT_START;
+        } else if b'0' <= b && b <= b'9' {
+            table[c] = IDENT_LATER;
         }
-        let letter = (b'a' <= c && c <= b'z') || (b'A' <= c && c <= b'Z') || c == b'_';
-        plain = plain && (letter || (i > 0 && b'0' <= c && c <= b'9'));
+        c += 1;
+    }
+    table
+}
+
+// For ASCII `text`, whether it is an identifier (a letter or `_`, then
+// letters, digits and `_`); `None` for other text. A table lookup per byte,
+// the classes of the bytes after the first or'ed together, as the byte
+// methods of `u8` and `str` are calls in a dev build.
+#[inline(always)]
+fn ascii_ident(text: &[u8]) -> Option<bool> {
+    if text.is_empty() {
+        return Some(false);
+    }
+    let first = IDENT_BYTE[text[0] as usize];
+    let mut rest = 0;
+    let mut i = 1;
+    while i < text.len() {
+        rest |= IDENT_BYTE[text[i] as usize];
         i += 1;
     }
-    Some(plain)
+    if (first | rest) & NOT_ASCII != 0 {
+        return None;
+    }
+    Some(first == IDENT_START && rest & IDENT_NONE == 0)
 }
 
 // `Ident::new` panics on text that is not an identifier, so ASCII text is

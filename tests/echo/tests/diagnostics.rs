@@ -112,7 +112,7 @@ fn errors_point_at_their_own_tokens() {
 #[test]
 fn malformed_answers_become_compile_errors_at_the_call_site() {
     const HEADER: &str = "75, 76, 86, 79, 3";
-    let cases: [(String, &str); 19] = [
+    let cases: [(String, &str); 21] = [
         (String::new(), "the engine gave no answer"),
         ("1, 2, 3".to_string(), "wrong header"),
         (
@@ -131,6 +131,14 @@ fn malformed_answers_become_compile_errors_at_the_call_site() {
         (
             format!("{}, 1, 0, 2, 0, 0, 0, 57, 97", HEADER),
             "`9a` is not an identifier",
+        ),
+        (
+            format!("{}, 1, 0, 2, 0, 0, 0, 97, 45", HEADER),
+            "`a-` is not an identifier",
+        ),
+        (
+            format!("{}, 1, 0, 0, 0, 0, 0", HEADER),
+            "`` is not an identifier",
         ),
         (
             format!("{}, 1, 1, 4, 0, 0, 0, 115, 101, 108, 102", HEADER),
