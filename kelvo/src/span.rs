@@ -1,8 +1,9 @@
 //! Spans: periods of time in which a program does one piece of work.
 
-use std::cell::RefCell;
+use std::cell::{Cell, RefCell};
 use std::fmt;
 use std::marker::PhantomData;
+use std::mem::MaybeUninit;
 use std::ops::Deref;
 use std::ptr::NonNull;
 use std::sync::atomic::{fence, AtomicUsize, Ordering};
@@ -44,9 +45,10 @@ struct Live {
 }
 
 /// A counted reference to a span's [`Live`] part: an `Arc` without weak
-/// references, whose last holder frees it without an atomic write. A span
-/// made, entered, exited and dropped on one thread then costs two atomic
-/// writes (the entry's reference), not four.
+/// references, whose last holder drops it without an atomic write and keeps
+/// its memory for the thread's next span. A span made, entered, exited and
+/// dropped on one thread then costs two atomic writes (the entry's
+/// reference), not four, and no allocation once the thread has closed one.
 struct Handle {
     counted: NonNull<Counted>,
 }
@@ -63,12 +65,14 @@ unsafe impl Sync for Handle {}
 
 impl Handle {
     fn new(live: Live) -> Handle {
-        let counted = Box::new(Counted {
+        let counted = Counted {
             holders: AtomicUsize::new(1),
             live,
-        });
+        };
+        let spare = SPARE.try_with(Cell::take).ok().flatten();
+        let place = spare.unwrap_or_else(|| Box::new(MaybeUninit::uninit()));
         Handle {
-            counted: NonNull::from(Box::leak(counted)),
+            counted: NonNull::from(Box::leak(place).write(counted)),
         }
     }
 
@@ -114,8 +118,18 @@ impl Drop for Handle {
             }
             fence(Ordering::Acquire);
         }
-        // SAFETY: the last handle; the box came from `Handle::new`.
-        drop(unsafe { Box::from_raw(self.counted.as_ptr()) });
+        // SAFETY: the last handle; the box came from `Handle::new`, which
+        // wrote a `Counted` into it: dropped here once, its memory is spare
+        // (and freed should the subscriber's `close` panic).
+        let mut place =
+            unsafe { Box::from_raw(self.counted.as_ptr().cast::<MaybeUninit<Counted>>()) };
+        unsafe { std::ptr::drop_in_place(place.as_mut_ptr()) };
+        // Kept for this thread's next span unless it has one already, or
+        // is ending: then it is freed here.
+        let _ = SPARE.try_with(|spare| {
+            let kept = spare.take().unwrap_or(place);
+            spare.set(Some(kept));
+        });
     }
 }
 
@@ -179,6 +193,9 @@ impl Drop for Live {
 thread_local! {
     // The spans entered on this thread, innermost last.
     static ENTERED: RefCell<Vec<Handle>> = const { RefCell::new(Vec::new()) };
+    // The memory of the last span closed on this thread, for the next one
+    // made here: a span made and closed in a loop then costs no allocation.
+    static SPARE: Cell<Option<Box<MaybeUninit<Counted>>>> = const { Cell::new(None) };
 }
 
 /// Where a new span or event hangs in the tree.

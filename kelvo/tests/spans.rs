@@ -76,6 +76,52 @@ fn handles_dropped_on_many_threads_at_once_close_the_span_once() {
     assert_eq!(count("enter shared"), 160);
 }
 
+// A closed span's memory serves the next span made on the thread that
+// closed it: spans open together, or closed on another thread than the
+// one that made them, must still never share it.
+#[test]
+fn spans_made_after_others_closed_keep_their_own_ids_and_close_alone() {
+    let (c, _guard) = Collector::scoped();
+    drop(info_span!("first"));
+    let second = info_span!("second");
+    let third = info_span!("third");
+    assert_ne!(second.id(), third.id());
+    let (moved, there) = (info_span!("moved"), c.clone());
+    let from_there = std::thread::scope(|s| {
+        s.spawn(move || {
+            drop(moved);
+            subscriber::with_default(there, || info_span!("made there"))
+        })
+        .join()
+        .unwrap()
+    });
+    drop(second);
+    assert!(!c.span("third").closed);
+    assert_eq!(Span::current().id(), None);
+    let entered = third.enter();
+    assert_eq!(Span::current().id(), third.id());
+    drop(entered);
+    drop(third);
+    drop(from_there);
+    assert_eq!(
+        c.timeline(),
+        [
+            "new first",
+            "close first",
+            "new second",
+            "new third",
+            "new moved",
+            "close moved",
+            "new made there",
+            "close second",
+            "enter third",
+            "exit third",
+            "close third",
+            "close made there",
+        ]
+    );
+}
+
 #[test]
 fn records_fill_declared_fields_and_add_new_ones() {
     let (c, _guard) = Collector::scoped();
