@@ -99,18 +99,24 @@ impl Lines<Json> {
 }
 
 /// Where the first byte that JSON escapes is.
+#[inline]
 fn find_escape(bytes: &[u8]) -> Option<usize> {
     find_special(bytes, b"\"\\\x7f")
 }
 
 /// Appends `s` as the inside of a JSON string: quotes, backslashes and
 /// control characters escaped.
+#[inline]
 fn push_escaped(out: &mut String, s: &str) {
-    // Most text needs no escape: it goes in one copy.
-    if find_escape(s.as_bytes()).is_none() {
-        out.push_str(s);
-        return;
+    // Most text needs no escape: it goes in one copy, inline.
+    match find_escape(s.as_bytes()) {
+        None => out.push_str(s),
+        Some(_) => push_escaped_slowly(out, s),
     }
+}
+
+#[inline(never)]
+fn push_escaped_slowly(out: &mut String, s: &str) {
     for c in s.chars() {
         match c {
             '"' => out.push_str("\\\""),

@@ -210,7 +210,7 @@ impl<F: Format> Subscriber for Lines<F> {
         let shared = &*self.shared;
         let parent = shared.spans.get(event.parent);
         let meta = event.metadata;
-        with_path(parent.as_deref(), |path| {
+        let emit = |path: &[&str]| {
             shared.emit(
                 Kind::Event,
                 Time::now(),
@@ -219,7 +219,13 @@ impl<F: Format> Subscriber for Lines<F> {
                 path,
                 event.fields,
             )
-        });
+        };
+        // Outside any span there is no path to gather: the room for one
+        // costs more to clear than the rest of a short event's setup.
+        match parent.as_deref() {
+            None => emit(&[]),
+            leaf => with_path(leaf, emit),
+        }
     }
 
     fn enter(&self, span: Id) {
