@@ -416,9 +416,8 @@ impl FieldList {
     ) {
         for field in fields {
             let value = field.value.to_owned();
-            let mut kept = self.first.iter_mut().chain(&mut self.rest);
-            match kept.find(|(kept, _)| **kept == *field.name) {
-                Some((_, kept)) => *kept = value,
+            match self.value_mut(&field.name) {
+                Some(kept) => *kept = value,
                 None => self.push((name(&field.name), value)),
             }
         }
@@ -427,12 +426,17 @@ impl FieldList {
     /// Sets the fields of `other`, replacing the values of those already here.
     pub(crate) fn merge(&mut self, other: FieldList) {
         for (name, value) in other.first.into_iter().chain(other.rest) {
-            let mut kept = self.first.iter_mut().chain(&mut self.rest);
-            match kept.find(|(kept, _)| *kept == name) {
-                Some((_, kept)) => *kept = value,
+            match self.value_mut(&name) {
+                Some(kept) => *kept = value,
                 None => self.push((name, value)),
             }
         }
+    }
+
+    fn value_mut(&mut self, name: &str) -> Option<&mut FieldValue> {
+        let mut kept = self.first.iter_mut().chain(&mut self.rest);
+        kept.find(|(kept, _)| **kept == *name)
+            .map(|(_, value)| value)
     }
 
     fn push(&mut self, entry: Entry) {
