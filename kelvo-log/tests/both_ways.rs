@@ -2,25 +2,16 @@
 //! subscriber among kelvo's. Without the guard, each record would go round
 //! until the stack overflows.
 
+mod support;
+
 use std::fmt;
 use std::panic;
-use std::sync::Once;
 
 use kelvo::collect::Collector;
 use kelvo::fanout::Fanout;
 use kelvo::subscriber;
 use kelvo_log::LogSubscriber;
-use log::LevelFilter;
-
-fn bridge() {
-    static INIT: Once = Once::new();
-    INIT.call_once(|| {
-        kelvo_log::KelvoLogger::new()
-            .with_max_level(LevelFilter::Trace)
-            .init()
-            .unwrap()
-    });
-}
+use support::bridge;
 
 /// A collector beside a forwarder to `log`, as this thread's subscriber.
 fn both(spans: bool) -> (Collector, subscriber::DefaultGuard) {

@@ -1,24 +1,11 @@
 //! Records made with `log`'s macros, as the kelvo events they become.
 
-use std::sync::Once;
+mod support;
 
 use kelvo::collect::{Collector, EventRecord};
 use kelvo::filter::{Filter, WithFilter};
 use kelvo::{info_span, subscriber, FieldValue, Level};
-use log::LevelFilter;
-
-// `log` takes one logger per process; each test then scopes its own subscriber.
-fn bridge() {
-    static INIT: Once = Once::new();
-    // Every level reaches the logger, whatever the other tests have installed
-    // at this moment: how `init` picks a level is tested on its own.
-    INIT.call_once(|| {
-        kelvo_log::KelvoLogger::new()
-            .with_max_level(LevelFilter::Trace)
-            .init()
-            .unwrap()
-    });
-}
+use support::bridge;
 
 fn text(event: &EventRecord, name: &str) -> Option<String> {
     event.fields.get(name).map(|value| match value {

@@ -144,7 +144,7 @@ impl Batcher {
         queue.flush_asked += 1;
         let asked = queue.flush_asked;
         shared.wake.notify_one();
-        let (queue, _) = shared.wait_until(queue, deadline, |queue| {
+        let (queue, _) = shared.wait_until(&shared.done, queue, deadline, |queue| {
             queue.flush_done >= asked || queue.stopped
         });
         queue.flush_done >= asked
@@ -168,9 +168,10 @@ impl Shared {
         lock(&self.queue)
     }
 
-    /// Waits on `done` until `ready` holds or `deadline` passes; whether it holds.
+    /// Waits on `signal` until `ready` holds or `deadline` passes; whether it holds.
     fn wait_until<'a>(
         &self,
+        signal: &Condvar,
         mut queue: MutexGuard<'a, Queue>,
         deadline: Instant,
         ready: impl Fn(&Queue) -> bool,
@@ -180,8 +181,7 @@ impl Shared {
                 Some(left) if !left.is_zero() => left,
                 _ => return (queue, false),
             };
-            queue = self
-                .done
+            queue = signal
                 .wait_timeout(queue, left)
                 .unwrap_or_else(|e| e.into_inner())
                 .0;
@@ -208,7 +208,8 @@ impl Shared {
             queue.closing = Some(deadline);
             self.wake.notify_one();
         }
-        let (mut queue, finished) = self.wait_until(queue, deadline, |queue| queue.stopped);
+        let (mut queue, finished) =
+            self.wait_until(&self.done, queue, deadline, |queue| queue.stopped);
         if !finished {
             // What is left is lost: count it, and take no more.
             let left = (queue.spans.len() + queue.in_flight) as u64;
@@ -308,19 +309,10 @@ impl Shared {
 
     /// Waits before a retry; a shutdown cuts the wait short.
     fn pause(&self, wait: Duration) {
-        let until = later(wait);
-        let mut queue = self.lock();
-        while queue.closing.is_none() {
-            let left = match until.checked_duration_since(Instant::now()) {
-                Some(left) if !left.is_zero() => left,
-                _ => return,
-            };
-            queue = self
-                .wake
-                .wait_timeout(queue, left)
-                .unwrap_or_else(|e| e.into_inner())
-                .0;
-        }
+        // Woken early or not, the retry follows.
+        let _ = self.wait_until(&self.wake, self.lock(), later(wait), |queue| {
+            queue.closing.is_some()
+        });
     }
 
     /// Counts what became of `spans` spans; the first failure, to be said.
