@@ -186,8 +186,12 @@ fn percent_decode(text: &str) -> Option<String> {
     let mut at = 0;
     while at < bytes.len() {
         if bytes[at] == b'%' {
-            let hex = std::str::from_utf8(bytes.get(at + 1..at + 3)?).ok()?;
-            out.push(u8::from_str_radix(hex, 16).ok()?);
+            // Two hex digits exactly: `from_str_radix` alone would take `%+1`.
+            let hex = bytes.get(at + 1..at + 3)?;
+            if !hex.iter().all(u8::is_ascii_hexdigit) {
+                return None;
+            }
+            out.push(u8::from_str_radix(std::str::from_utf8(hex).ok()?, 16).ok()?);
             at += 3;
         } else {
             out.push(bytes[at]);
@@ -274,7 +278,7 @@ mod tests {
         ]);
         assert_eq!((c.service_name.as_str(), c.resource.len()), ("checkout", 0));
 
-        for bad in ["a=1,novalue", "a=%zz", "=1", "a=%e9"] {
+        for bad in ["a=1,novalue", "a=%zz", "a=%+1", "=1", "a=%e9"] {
             let (c, warnings) = config(&[("OTEL_RESOURCE_ATTRIBUTES", bad)]);
             assert!(c.resource.is_empty(), "{}", bad);
             assert!(
