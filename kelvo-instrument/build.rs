@@ -325,12 +325,19 @@ fn write_vocabulary(root: &Path, out: &Path) {
             diagnostics.display()
         )),
     }
-    let file = out.join("bridge_vocabulary.rs");
-    if fs::read_to_string(&file).map_or(true, |old| old != rust) {
-        if let Err(e) = fs::write(&file, &rust) {
-            fail(&format!("cannot write {}: {}", file.display(), e));
-        }
+    write_if_changed(&out.join("bridge_vocabulary.rs"), &rust);
+}
+
+// Writes `text` to `path` unless the file holds it already, so that its time
+// (and so what is built from it) stays; returns whether it wrote.
+fn write_if_changed(path: &Path, text: &str) -> bool {
+    if fs::read_to_string(path).map_or(false, |old| old == text) {
+        return false;
     }
+    if let Err(e) = fs::write(path, text) {
+        fail(&format!("cannot write {}: {}", path.display(), e));
+    }
+    true
 }
 
 // The arguments of every entry `name(...)` of a table, which has at least one
@@ -569,11 +576,7 @@ fn unity_parts(root: &Path, sources: &[PathBuf], jobs: usize, obj_dir: &Path) ->
                 text.push_str(&format!("#include \"{}\"\n", engine_path(root, src)));
             }
             let part = obj_dir.join(format!("unity_{}.cpp", i));
-            if fs::read_to_string(&part).map_or(true, |old| old != text) {
-                if let Err(e) = fs::write(&part, &text) {
-                    fail(&format!("cannot write {}: {}", part.display(), e));
-                }
-            }
+            write_if_changed(&part, &text);
             part
         })
         .collect()
@@ -686,12 +689,7 @@ fn compile_all(
     let sources = unity_parts(root, sources, jobs, obj_dir);
     let objects: Vec<PathBuf> = sources.iter().map(|s| s.with_extension("o")).collect();
     let stamp = obj_dir.join("compiler");
-    let reuse = fs::read_to_string(&stamp).map_or(false, |s| s == key);
-    if !reuse {
-        if let Err(e) = fs::write(&stamp, key) {
-            fail(&format!("cannot write {}: {}", stamp.display(), e));
-        }
-    }
+    let reuse = !write_if_changed(&stamp, key);
     // Every part's compiler runs at once (there are no more parts than jobs);
     // each writes its diagnostics to a file beside its object, so that none
     // can block on a full pipe while another is waited for.

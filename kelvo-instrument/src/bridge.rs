@@ -526,8 +526,9 @@ fn read_delimiter(r: &mut Reader) -> Result<Delimiter, String> {
     delimiter_of(code).ok_or_else(|| "bad delimiter".to_string())
 }
 
-// Whether each byte is one of the characters `Punct::new` takes (it panics on any other): a check in one step, where a loop over
-// them costs hundreds of instructions a call in a dev build.
+// Whether each byte is one of the characters `Punct::new` takes (it panics on
+// any other): a check in one step, where a loop over them costs hundreds of
+// instructions a call in a dev build.
 static IS_PUNCT: [bool; 256] = punct_table();
 
 const fn punct_table() -> [bool; 256] {
