@@ -50,9 +50,14 @@ constexpr std::string_view kPunctChars = vocab::kPunctChars;
 
 // A token the engine made itself (its text is no input token's) must be one the lexer would make
 // from that text: generated literals are escaped right, generated identifiers are identifiers.
-bool relexes(const Token& t) {
-  Result<TokenStream> r = lex_tokens(t.raw() ? "r#" + std::string(t.text()) : std::string(t.text()));
-  return r && r->size() == 1 && (*r)[0].kind == t.kind && (*r)[0].text() == t.text() && (*r)[0].raw() == t.raw();
+bool relexes(TokKind kind, std::string_view text, bool raw) {
+  Result<TokenStream> r = lex_tokens(raw ? "r#" + std::string(text) : std::string(text));
+  return r && r->size() == 1 && (*r)[0].kind == kind && (*r)[0].text() == text && (*r)[0].raw() == raw;
+}
+
+// The engine's own report of a caught exception: the only literal it makes with this start.
+bool is_internal_fault_report(const Token& t) {
+  return t.is_literal() && t.span == kCallSite && t.text().rfind("\"internal error in #[instrument]", 0) == 0;
 }
 
 void check_output(const TokenStream& in_args, const TokenStream& in_item, const TokenStream& out) {
@@ -91,11 +96,10 @@ void check_output(const TokenStream& in_args, const TokenStream& in_item, const 
         break;
       case TokKind::Ident:
       case TokKind::Literal:
-        if (texts.count(std::string(t.text())) == 0 && !relexes(t)) fail("a made token that does not lex back as itself", out);
-        // The engine's own report of a caught exception: the only literal it makes with this start.
-        if (t.is_literal() && t.span == kCallSite && t.text().rfind("\"internal error in #[instrument]", 0) == 0) {
-          fail("an internal fault", out);
+        if (texts.count(std::string(t.text())) == 0 && !relexes(t.kind, t.text(), t.raw())) {
+          fail("a made token that does not lex back as itself", out);
         }
+        if (is_internal_fault_report(t)) fail("an internal fault", out);
         break;
     }
   }
@@ -125,9 +129,7 @@ bool shim_takes_ident(std::string_view text, bool raw) {
     return !text.empty() && !(raw && (text == "_" || text == "crate" || text == "self" || text == "super" ||
                                       text == "Self"));
   }
-  Result<TokenStream> lexed = lex_tokens(raw ? "r#" + std::string(text) : std::string(text));
-  return lexed && lexed->size() == 1 && (*lexed)[0].is_ident() && (*lexed)[0].text() == text &&
-         (*lexed)[0].raw() == raw;
+  return relexes(TokKind::Ident, text, raw);
 }
 
 // Whether the compiler parses the text as one literal: a number may have a `-` glued before it.
@@ -164,8 +166,7 @@ void run_as_the_shim(const TokenStream& args, const TokenStream& item) {
   Result<TokenStream> decoded = bridge::decode_output(answer, *input);
   if (!decoded) fail_answer("references", decoded.error().message(), args, item);
   for (const Token& t : decoded->tokens()) {
-    if (t.is_literal() && t.span == kCallSite && t.text().rfind("\"internal error in #[instrument]", 0) == 0)
-      fail_answer("an internal fault", t.text(), args, item);
+    if (is_internal_fault_report(t)) fail_answer("an internal fault", t.text(), args, item);
   }
 }
 
