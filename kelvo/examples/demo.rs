@@ -240,9 +240,6 @@ impl Outputs {
         if failed {
             std::process::exit(1);
         }
-        if self.stdout.error().is_some() {
-            std::process::exit(0);
-        }
     }
 }
 

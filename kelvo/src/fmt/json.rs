@@ -75,7 +75,7 @@ impl Lines<Json> {
     /// let lines = kelvo::fmt::JsonLines::stdout();
     /// ```
     pub fn stdout() -> Self {
-        Lines::new(Json, Output::stdout())
+        Self::to_output(Output::stdout())
     }
 
     /// Writes to standard error.
@@ -84,7 +84,7 @@ impl Lines<Json> {
     /// let lines = kelvo::fmt::JsonLines::stderr();
     /// ```
     pub fn stderr() -> Self {
-        Lines::new(Json, Output::stderr())
+        Self::to_output(Output::stderr())
     }
 
     /// Writes to `out`.

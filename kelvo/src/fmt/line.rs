@@ -124,11 +124,14 @@ impl Format for Text {
             push_duration(text, open);
             text.push_str(" busy=");
             push_duration(text, busy);
-            if record.fields.iter().any(|f| !f.value.is_empty()) {
-                text.push(' ');
+            text.push(' ');
+            // The space before the fields goes again when none is written.
+            if !push_fields(text, record.fields) {
+                text.pop();
             }
+        } else {
+            push_fields(text, record.fields);
         }
-        push_fields(text, record.fields);
         text.push('\n');
     }
 }
