@@ -38,7 +38,7 @@ done
 
 list=${KELVO_CORPUS_PACKAGES:-$root/tests/corpus-packages.txt}
 if [ -f "$list" ]; then
-  sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | awk '{ print $1 }' |
+  "$root/tools/corpus-packages.sh" |
     while read -r p; do dpkg -L "$p" 2>/dev/null | grep '\.rs$' || true; done | sort > "$work/corpus"
   echo "corpus: $(wc -l < "$work/corpus") files, $(xargs -a "$work/corpus" cat | wc -c) bytes, parsed in one run"
   for name in before after; do

@@ -24,7 +24,7 @@ list=${KELVO_CORPUS_PACKAGES:-$root/tests/corpus-packages.txt}
 cache=$build/corpus-rustc-verdicts.txt
 failures=$build/corpus-failures.txt
 
-mapfile -t packages < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$list" | awk '{print $1}')
+mapfile -t packages < <("$root/tools/corpus-packages.sh")
 
 # Installs the missing packages as root; else says how and stops.
 "$root/tools/check-prerequisites.sh" --corpus

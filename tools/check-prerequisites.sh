@@ -10,9 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # The corpus: real crates' sources, one Debian package a line.
-corpus_packages() {
-  sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "${KELVO_CORPUS_PACKAGES:-$root/tests/corpus-packages.txt}" | awk '{ print $1 }'
-}
+corpus_packages() { "$root/tools/corpus-packages.sh"; }
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q ' installed$'; }
 have() { command -v "$1" >/dev/null 2>&1; }

@@ -28,7 +28,7 @@ else
   git -C "$root" ls-files -z '*.rs' | sed -z "s|^|$root/|" > "$list"
   packages=${KELVO_CORPUS_PACKAGES:-$root/tests/corpus-packages.txt}
   if [ -f "$packages" ]; then
-    sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$packages" | awk '{print $1}' | while read -r p; do
+    "$root/tools/corpus-packages.sh" | while read -r p; do
       if dpkg -s "$p" >/dev/null 2>&1; then
         dpkg -L "$p" | grep '\.rs$' | while IFS= read -r f; do [ -f "$f" ] && printf '%s\0' "$f"; done
       else
