@@ -5,7 +5,9 @@
 //! program prints itself, and nothing is left behind when the program ends.
 //! [`Output::buffered`] keeps records in an 8 KiB buffer instead, for
 //! speed; the [`FlushGuard`] it returns flushes when dropped, and what is
-//! still buffered is also flushed when the process exits.
+//! still buffered is also flushed when the process exits. Threads fill that
+//! buffer at once, without a lock per record: each record still goes out
+//! whole, in one order for all threads, the order in which they gave them.
 //!
 //! An output never fails: a subscriber has no caller to return an error
 //! to, so the first I/O error is reported once on standard error (unless it
@@ -22,10 +24,16 @@
 use std::fs::File;
 use std::io::{self, Write};
 use std::path::Path;
+use std::ptr;
+use std::sync::atomic::{AtomicPtr, Ordering};
 use std::sync::{Arc, Mutex};
 
 use crate::exit::{self, Finish};
 use crate::sync::lock;
+
+mod shelf;
+
+use shelf::Shelf;
 
 /// The size of the buffer of [`Output::buffered`].
 pub const BUFFER: usize = 8 * 1024;
@@ -38,13 +46,13 @@ pub struct Output {
 
 struct Sink {
     dest: Mutex<Dest>,
+    // Null until the output is buffered; then owned, and kept to the end.
+    shelf: AtomicPtr<Shelf>,
     terminal: bool,
 }
 
 struct Dest {
     out: Box<dyn Write + Send>,
-    // Only in buffered mode.
-    buffer: Option<Vec<u8>>,
     // The first error.
     error: Option<String>,
 }
@@ -93,11 +101,8 @@ impl Output {
     fn with_terminal(out: Box<dyn Write + Send>, terminal: bool) -> Output {
         Output {
             sink: Arc::new(Sink {
-                dest: Mutex::new(Dest {
-                    out,
-                    buffer: None,
-                    error: None,
-                }),
+                dest: Mutex::new(Dest { out, error: None }),
+                shelf: AtomicPtr::new(ptr::null_mut()),
                 terminal,
             }),
         }
@@ -116,8 +121,18 @@ impl Output {
     /// ```
     pub fn buffered(self) -> (Output, FlushGuard) {
         if !self.sink.terminal {
-            lock(&self.sink.dest).buffer = Some(Vec::with_capacity(BUFFER));
-            exit::finish_at_exit(&self.sink);
+            let shelf = Box::into_raw(Box::new(Shelf::new()));
+            let set = self.sink.shelf.compare_exchange(
+                ptr::null_mut(),
+                shelf,
+                Ordering::AcqRel,
+                Ordering::Acquire,
+            );
+            match set {
+                Ok(_) => exit::finish_at_exit(&self.sink),
+                // SAFETY: not shared: another call buffered the output first.
+                Err(_) => drop(unsafe { Box::from_raw(shelf) }),
+            }
         }
         let guard = FlushGuard {
             output: self.clone(),
@@ -140,28 +155,16 @@ impl Output {
     /// kelvo::writer::Output::new(std::io::sink()).write_str("dropped\n");
     /// ```
     pub fn write_str(&self, text: &str) {
-        let mut dest = lock(&self.sink.dest);
-        let dest = &mut *dest;
-        let written = match &mut dest.buffer {
-            None => dest
-                .out
-                .write_all(text.as_bytes())
-                .and_then(|()| dest.out.flush()),
-            Some(buffer) => {
-                let mut written = Ok(());
-                if buffer.len() + text.len() > BUFFER {
-                    written = dest.out.write_all(buffer);
-                    buffer.clear();
-                }
-                if text.len() >= BUFFER {
-                    written = written.and_then(|()| dest.out.write_all(text.as_bytes()));
-                } else {
-                    buffer.extend_from_slice(text.as_bytes());
-                }
-                written
+        let text = text.as_bytes();
+        match self.sink.shelf() {
+            Some(shelf) if text.len() <= BUFFER => shelf.put(text, &self.sink.dest),
+            Some(shelf) => shelf.empty(&self.sink.dest, |dest| dest.out.write_all(text)),
+            None => {
+                let mut dest = lock(&self.sink.dest);
+                let written = dest.out.write_all(text).and_then(|()| dest.out.flush());
+                dest.check(written);
             }
-        };
-        dest.check(written);
+        }
     }
 
     /// The first error met in writing, if there was one: a program that
@@ -190,18 +193,21 @@ impl Output {
 }
 
 impl Sink {
+    fn shelf(&self) -> Option<&Shelf> {
+        // SAFETY: once set, the shelf lives as long as the sink.
+        unsafe { self.shelf.load(Ordering::Acquire).as_ref() }
+    }
+
     fn flush(&self) {
-        let mut dest = lock(&self.dest);
-        let dest = &mut *dest;
-        let mut written = Ok(());
-        if let Some(buffer) = &mut dest.buffer {
-            if !buffer.is_empty() {
-                written = dest.out.write_all(buffer);
-                buffer.clear();
+        let flush = |dest: &mut Dest| dest.out.flush();
+        match self.shelf() {
+            Some(shelf) => shelf.empty(&self.dest, flush),
+            None => {
+                let mut dest = lock(&self.dest);
+                let flushed = flush(&mut dest);
+                dest.check(flushed);
             }
         }
-        let written = written.and_then(|()| dest.out.flush());
-        dest.check(written);
     }
 }
 
@@ -214,6 +220,11 @@ impl Finish for Sink {
 impl Drop for Sink {
     fn drop(&mut self) {
         self.flush();
+        let shelf = *self.shelf.get_mut();
+        if !shelf.is_null() {
+            // SAFETY: made by `Box::into_raw` in `buffered`; the last user is gone.
+            drop(unsafe { Box::from_raw(shelf) });
+        }
     }
 }
 
@@ -262,17 +273,24 @@ fn is_terminal(_fd: i32) -> bool {
 #[cfg(test)]
 mod tests {
     use super::*;
-    use std::sync::{Arc, Mutex};
+    use std::sync::atomic::AtomicBool;
+    use std::sync::{mpsc, Arc, Mutex};
+    use std::time::Duration;
 
-    /// Counts the calls that reach it; fails every one when `broken`.
+    /// Counts the calls that reach it; fails every one when `broken`, and
+    /// panics at the first while `panics` is set.
     #[derive(Clone, Default)]
     struct Probe {
         calls: Arc<Mutex<Vec<Vec<u8>>>>,
         broken: bool,
+        panics: Arc<AtomicBool>,
     }
 
     impl Write for Probe {
         fn write(&mut self, bytes: &[u8]) -> io::Result<usize> {
+            if self.panics.swap(false, Ordering::Relaxed) {
+                panic!("the writer fails");
+            }
             self.calls.lock().unwrap().push(bytes.to_vec());
             match self.broken {
                 true => Err(io::Error::new(io::ErrorKind::Other, "disk full")),
@@ -322,5 +340,99 @@ mod tests {
         drop(out);
         // Every record was tried: the output was not given up after the first error.
         assert!(probe.calls.lock().unwrap().len() >= 3);
+    }
+
+    /// Runs `f` on a thread of its own, and fails when it hangs.
+    fn in_time(f: impl FnOnce() + Send + 'static) {
+        let (done, finished) = mpsc::channel();
+        std::thread::spawn(move || {
+            f();
+            done.send(()).unwrap();
+        });
+        match finished.recv_timeout(Duration::from_secs(30)) {
+            Ok(()) => {}
+            Err(mpsc::RecvTimeoutError::Timeout) => panic!("hung"),
+            Err(mpsc::RecvTimeoutError::Disconnected) => panic!("failed"),
+        }
+    }
+
+    /// Record `n` of thread `t`: lengths vary, and a few do not fit in the buffer.
+    fn record(t: usize, n: usize) -> String {
+        let len = if n % 97 == 0 {
+            BUFFER + 100
+        } else {
+            n * 37 % 300
+        };
+        format!("{} {} {}\n", t, n, "x".repeat(len))
+    }
+
+    const THREADS: usize = 8;
+    const RECORDS: usize = 2000;
+
+    /// Each thread's records, written by `THREADS` threads at once.
+    fn written_by_threads(out: Output) {
+        let done = AtomicBool::new(false);
+        std::thread::scope(|s| {
+            let writers: Vec<_> = (0..THREADS)
+                .map(|t| {
+                    let out = &out;
+                    s.spawn(move || (0..RECORDS).for_each(|n| out.write_str(&record(t, n))))
+                })
+                .collect();
+            // Flushes from another thread meanwhile.
+            s.spawn(|| {
+                while !done.load(Ordering::Relaxed) {
+                    out.flush();
+                }
+            });
+            for writer in writers {
+                writer.join().unwrap();
+            }
+            done.store(true, Ordering::Relaxed);
+        });
+    }
+
+    #[test]
+    fn threads_buffer_whole_records_each_in_its_own_order() {
+        let probe = Probe::default();
+        let (out, guard) = Output::new(probe.clone()).buffered();
+        // What `in_time` leaves behind when it hangs is what it owns.
+        in_time(move || {
+            written_by_threads(out);
+            drop(guard);
+        });
+        let mut next = [0; THREADS];
+        for call in probe.calls.lock().unwrap().iter() {
+            let text = std::str::from_utf8(call).unwrap();
+            assert!(text.ends_with('\n'), "a write ends inside a record");
+            let records = text.lines().count();
+            assert!(call.len() <= BUFFER || records == 1, "{} bytes", call.len());
+            for line in text.lines() {
+                let mut words = line.split(' ').map(|w| w.parse::<usize>());
+                let (t, n) = match (words.next(), words.next()) {
+                    (Some(Ok(t)), Some(Ok(n))) if t < THREADS => (t, n),
+                    _ => panic!("a mangled record: {:.40}", line),
+                };
+                assert_eq!(format!("{}\n", line), record(t, n), "a mangled record");
+                assert_eq!(n, next[t], "out of order or lost in thread {}", t);
+                next[t] += 1;
+            }
+        }
+        assert_eq!(next, [RECORDS; THREADS]);
+    }
+
+    #[test]
+    fn a_writer_that_panics_leaves_the_buffer_open() {
+        let probe = Probe::default();
+        let (out, guard) = Output::new(probe.clone()).buffered();
+        probe.panics.store(true, Ordering::Relaxed);
+        let big = "x".repeat(BUFFER) + "\n";
+        let write = std::panic::AssertUnwindSafe(|| out.write_str(&big));
+        assert!(std::panic::catch_unwind(write).is_err());
+        in_time(move || {
+            out.write_str("after\n");
+            drop(guard);
+        });
+        assert_eq!(probe.calls.lock().unwrap().concat(), b"after\n");
     }
 }
