@@ -125,15 +125,26 @@ fn child(case: &str, file: Option<&str>) {
             global(FlameGraph::create(file()).unwrap());
             info_span!("outer").in_scope(|| info_span!("inner").in_scope(|| {}));
         }
-        "threads" => {
+        "threads" | "bufferedthreads" => {
+            let mut out = Output::stdout();
+            let mut background = 1;
+            if what == "bufferedthreads" {
+                let (buffered, guard) = out.buffered();
+                // Kept for the process, as a global default is: the exit hook flushes.
+                std::mem::forget(guard);
+                out = buffered;
+                background = 4;
+            }
+            global(LinePrinter::to_output(out));
             // Still logging when the program ends.
-            global(LinePrinter::stdout());
-            std::thread::spawn(|| {
-                let start = Instant::now();
-                while start.elapsed() < Duration::from_secs(10) {
-                    info!("background");
-                }
-            });
+            for _ in 0..background {
+                std::thread::spawn(|| {
+                    let start = Instant::now();
+                    while start.elapsed() < Duration::from_secs(10) {
+                        info!("background");
+                    }
+                });
+            }
             for n in 0..1000 {
                 info!(n, "main");
             }
@@ -360,16 +371,24 @@ fn records_are_whole_and_in_order_with_the_programs_own_output() -> Check {
         || format!("{:?}", order),
     )?;
 
-    let run = run_child("threads", None)?;
-    expect_status(&run, 0)?;
-    let main = run
-        .stdout
-        .lines()
-        .filter(|l| l.contains(" main n="))
-        .count();
-    expect(main == 1000, || format!("{} of 1000 lines of main", main))?;
-    let whole = |l: &str| l.ends_with(" main n=") || l.contains("INFO");
-    expect(run.stdout.lines().all(whole), || "a record was cut".into())
+    // Per record, and buffered with threads filling the buffer at once.
+    for case in ["threads", "bufferedthreads-return", "bufferedthreads-exit"] {
+        let run = run_child(case, None)?;
+        expect_status(&run, 0)?;
+        let main = run
+            .stdout
+            .lines()
+            .filter(|l| l.contains(" main n="))
+            .count();
+        expect(main == 1000, || {
+            format!("{}: {} of 1000 lines of main", case, main)
+        })?;
+        let whole = |l: &str| l.ends_with(" main n=") || l.contains("INFO");
+        expect(run.stdout.lines().all(whole), || {
+            format!("{}: a record was cut", case)
+        })?;
+    }
+    Ok(())
 }
 
 fn buffered_output_is_flushed_by_its_guard_and_at_exit() -> Check {
