@@ -29,7 +29,7 @@ use std::sync::atomic::{AtomicPtr, Ordering};
 use std::sync::{Arc, Mutex};
 
 use crate::exit::{self, Finish};
-use crate::sync::lock;
+use crate::sync::{lock, lock_contended};
 
 mod shelf;
 
@@ -160,7 +160,7 @@ impl Output {
             Some(shelf) if text.len() <= BUFFER => shelf.put(text, &self.sink.dest),
             Some(shelf) => shelf.empty(&self.sink.dest, |dest| dest.out.write_all(text)),
             None => {
-                let mut dest = lock(&self.sink.dest);
+                let mut dest = lock_contended(&self.sink.dest);
                 let written = dest.out.write_all(text).and_then(|()| dest.out.flush());
                 dest.check(written);
             }
