@@ -187,14 +187,17 @@ fn a_tree_marker_goes_out_with_the_line_it_names() {
 }
 
 /// A value whose `Debug` has another thread make a span and an event
-/// through `dispatch`, and waits for it; each wait in vain is counted.
+/// through `dispatch`, and waits for it; each call and each wait in vain
+/// is counted.
 struct WaitsForAnother {
     dispatch: Dispatch,
+    calls: Arc<Mutex<usize>>,
     late: Arc<Mutex<usize>>,
 }
 
 impl fmt::Debug for WaitsForAnother {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        *self.calls.lock().unwrap() += 1;
         let dispatch = self.dispatch.clone();
         let (ended, done) = mpsc::channel();
         thread::spawn(move || {
@@ -212,19 +215,22 @@ impl fmt::Debug for WaitsForAnother {
 
 #[test]
 fn a_debug_that_waits_for_another_threads_record_gets_it() {
-    let cases: [(&str, fn(Output) -> Dispatch); 5] = [
-        ("line", |out| LinePrinter::to_output(out).into()),
-        ("json", |out| JsonLines::to_output(out).into()),
-        ("tree", |out| TreePrinter::to_output(out).into()),
-        ("chrome", |out| ChromeTrace::to_output(out).into()),
-        ("flame", |out| FlameGraph::to_output(out).into()),
+    // Whether the format writes field values at all: the flame graph draws
+    // names and times only, and never formats them.
+    let cases: [(&str, bool, fn(Output) -> Dispatch); 5] = [
+        ("line", true, |out| LinePrinter::to_output(out).into()),
+        ("json", true, |out| JsonLines::to_output(out).into()),
+        ("tree", true, |out| TreePrinter::to_output(out).into()),
+        ("chrome", true, |out| ChromeTrace::to_output(out).into()),
+        ("flame", false, |out| FlameGraph::to_output(out).into()),
     ];
-    for (name, make) in cases {
+    for (name, formats, make) in cases {
         let out = Buffer::default();
         let dispatch = make(Output::new(out.clone()));
-        let late = Arc::new(Mutex::new(0));
+        let (calls, late) = (Arc::new(Mutex::new(0)), Arc::new(Mutex::new(0)));
         let value = WaitsForAnother {
             dispatch: dispatch.clone(),
+            calls: Arc::clone(&calls),
             late: Arc::clone(&late),
         };
         subscriber::with_default(dispatch, || {
@@ -234,7 +240,14 @@ fn a_debug_that_waits_for_another_threads_record_gets_it() {
         });
         drop(value);
         assert_eq!(*late.lock().unwrap(), 0, "{}", name);
-        // Every format names the other thread's span, the graph once finished.
-        assert!(out.text().contains("other"), "{}: {}", name, out.text());
+        assert_eq!(*calls.lock().unwrap() > 0, formats, "{}", name);
+        // What formats the value names the other thread's span.
+        assert_eq!(
+            out.text().contains("other"),
+            formats,
+            "{}: {}",
+            name,
+            out.text()
+        );
     }
 }

@@ -195,7 +195,9 @@ impl Subscriber for FlameGraph {
     }
 
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
-        self.shared.spans.open(span, None, ())
+        // Only names and times are drawn: the fields are not kept.
+        let bare = NewSpan { fields: &[], ..*span };
+        self.shared.spans.open(&bare, None, ())
     }
 
     fn event(&self, _event: &Event<'_>) {}

@@ -241,7 +241,9 @@ impl Subscriber for TreePrinter {
         } else {
             None
         };
-        let id = shared.spans.open(span, opened, label);
+        // Fields are printed as they come, never kept.
+        let bare = NewSpan { fields: &[], ..*span };
+        let id = shared.spans.open(&bare, opened, label);
         let data = shared.spans.get(Some(id));
         let label = data.as_ref().map_or("", |data| data.extra.as_str());
         shared.line((span.parent, parent.as_deref()), Some(id), depth, |text| {
@@ -257,7 +259,6 @@ impl Subscriber for TreePrinter {
 
     fn record(&self, span: Id, fields: &[Field<'_>]) {
         let shared = &*self.shared;
-        shared.spans.record(span, fields);
         if let Some(data) = shared.spans.get(Some(span)) {
             shared.line((Some(span), Some(&data)), Some(span), data.depth, |text| {
                 text.push_str("├ recorded ");
