@@ -57,15 +57,7 @@ impl<'a> Site<'a> {
             target,
             level,
         };
-        let dispatch = subscriber::with_current(|dispatch, threshold| {
-            // Its levels were asked when it was installed.
-            let wanted = level.index() >= threshold && dispatch.subscriber().enabled(&metadata);
-            if wanted {
-                Some(dispatch.clone())
-            } else {
-                None
-            }
-        })?;
+        let dispatch = wanted_by(&metadata)?;
         Some(Site { dispatch, metadata })
     }
 
@@ -86,6 +78,7 @@ impl<'a> Site<'a> {
 
     /// Makes the span, a child of the current one, with `values` named by
     /// `names` (as `stringify!` writes identifiers: separated by spaces).
+    #[inline]
     pub fn span<const N: usize>(self, names: &'a str, values: [&dyn Value; N]) -> Span {
         self.new_span(Parent::Current, &named(names, values))
     }
@@ -112,8 +105,23 @@ impl<'a> Site<'a> {
     }
 }
 
+/// The current subscriber when it wants `metadata`.
+#[inline(always)]
+fn wanted_by(metadata: &Metadata<'_>) -> Option<Dispatch> {
+    subscriber::with_current(|dispatch, threshold| {
+        // Its levels were asked when it was installed.
+        let wanted = metadata.level.index() >= threshold && dispatch.subscriber().enabled(metadata);
+        if wanted {
+            Some(dispatch.clone())
+        } else {
+            None
+        }
+    })
+}
+
 // One `stringify!` names every field of a call site: a macro call per field
 // costs the compiler more than this split costs a span that is wanted.
+#[inline(always)]
 fn named<'a, const N: usize>(names: &'a str, values: [&'a dyn Value; N]) -> [Field<'a>; N] {
     let mut names = names.split_ascii_whitespace();
     std::array::from_fn(|i| Field::new(names.next().unwrap_or("message"), values[i]))
@@ -126,20 +134,43 @@ pub fn enabled<'a>(target: &'a str, level: Level, name: &'a str) -> Option<Site<
     Site::enabled(target, level, name)
 }
 
-/// Makes the span with `make` when a subscriber wants it, else a disabled
-/// span. For the shapes `#[instrument]` writes, whose field values are plain
-/// names: `make` runs out of line.
+/// Makes the span when a subscriber wants it, else a disabled span: for the
+/// shapes `#[instrument]` writes, whose field values are plain names, so
+/// that taking them costs nothing when the span is not wanted.
 #[inline]
-pub fn span<'a>(
+pub fn span<'a, const N: usize>(
     target: &'a str,
     level: Level,
     name: &'a str,
-    make: impl FnOnce(Site<'a>) -> Span,
+    names: &'a str,
+    values: [&dyn Value; N],
 ) -> Span {
     if subscriber::wanted(level) {
-        Site::ask_with(target, level, name, make).unwrap_or_else(Span::none)
+        span_of(target, level, name, names, values)
     } else {
         Span::none()
+    }
+}
+
+// Out of line, once per number of fields, with all it calls inline: what
+// it asks and makes stays in registers, and an instrumented function's
+// frame stays about as small as without the attribute.
+#[inline(never)]
+fn span_of<const N: usize>(
+    target: &str,
+    level: Level,
+    name: &str,
+    names: &str,
+    values: [&dyn Value; N],
+) -> Span {
+    let metadata = Metadata {
+        name,
+        target,
+        level,
+    };
+    match wanted_by(&metadata) {
+        Some(dispatch) => Span::new(dispatch, &metadata, Parent::Current, &named(names, values)),
+        None => Span::none(),
     }
 }
 
@@ -243,13 +274,14 @@ impl Level {
 
     /// [`span`] at this level.
     #[inline]
-    pub fn __span<'a>(
+    pub fn __span<'a, const N: usize>(
         self,
         target: &'a str,
         name: &'a str,
-        make: impl FnOnce(Site<'a>) -> Span,
+        names: &'a str,
+        values: [&dyn Value; N],
     ) -> Span {
-        span(target, self, name, make)
+        span(target, self, name, names, values)
     }
 
     // The result events, whole: the value is wrapped out of line.

@@ -107,11 +107,13 @@ thread_local! {
     static SEEN: RefCell<Seen> = RefCell::new(Seen::default());
 }
 
-// The kept texts this thread has met, and the last ones by where they were.
+// The kept texts this thread has met, and the last ones by where they were:
+// two to a slot, so that a span's name and target that fall in one slot do
+// not keep pushing each other out, and each call to a hash of the text.
 #[derive(Default)]
 struct Seen {
     all: HashSet<&'static str>,
-    recent: [Option<(usize, &'static str)>; RECENT],
+    recent: [[Option<(usize, &'static str)>; 2]; RECENT],
 }
 
 const RECENT: usize = 16;
@@ -119,12 +121,17 @@ const RECENT: usize = 16;
 impl Seen {
     fn get(&mut self, text: &str) -> Option<&'static str> {
         let address = text.as_ptr() as usize;
-        let slot = (address >> 3 ^ text.len()) % RECENT;
-        if let Some((at, kept)) = self.recent[slot] {
-            // The same address may hold other text by now: compared too.
-            if at == address && kept == text {
-                return Some(kept);
-            }
+        let slot = &mut self.recent[(address >> 3 ^ text.len()) % RECENT];
+        // The same address may hold other text by now: compared too.
+        let hit = |entry: &Option<(usize, &str)>| {
+            matches!(entry, Some((at, kept)) if *at == address && *kept == text)
+        };
+        if hit(&slot[0]) {
+            return slot[0].map(|(_, kept)| kept);
+        }
+        if hit(&slot[1]) {
+            slot.swap(0, 1);
+            return slot[0].map(|(_, kept)| kept);
         }
         let kept = match self.all.get(text) {
             Some(kept) => kept,
@@ -134,7 +141,8 @@ impl Seen {
                 kept
             }
         };
-        self.recent[slot] = Some((address, kept));
+        slot[1] = slot[0];
+        slot[0] = Some((address, kept));
         Some(kept)
     }
 }

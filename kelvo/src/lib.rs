@@ -118,6 +118,7 @@ mod registry;
 pub mod span;
 pub mod subscriber;
 mod sync;
+mod thread;
 pub mod trace_context;
 pub mod writer;
 

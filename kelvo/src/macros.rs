@@ -25,11 +25,11 @@ macro_rules! span {
     // most common, meet their arm first.
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal
         $(, $field:ident = $($value:ident)? $(::kelvo::field::debug(&$debug:ident))?)+ $(,)?) => {
-        $crate::Level::$level.__span(&$t $(! $ta)?, $name, |s| s.span(
-            ::core::stringify!($($field)*), [$(&$($value)? $($crate::field::debug(&$debug))?),*]))
+        $crate::Level::$level.__span(&$t $(! $ta)?, $name,
+            ::core::stringify!($($field)*), [$(&$($value)? $($crate::field::debug(&$debug))?),*])
     };
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal $(,)?) => {
-        $crate::Level::$level.__span(&$t $(! $ta)?, $name, |s| s.span("", []))
+        $crate::Level::$level.__span(&$t $(! $ta)?, $name, "", [])
     };
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal $(, $field:ident = $value:expr)* $(,)?) => {
         match $crate::__private::enabled(&$t $(! $ta)?, $crate::Level::$level, $name) {
@@ -153,7 +153,7 @@ macro_rules! level_macros {
         #[macro_export]
         macro_rules! $span {
             ($d name:literal $d(,)?) => {
-                $d crate::__private::span(::core::module_path!(), $d crate::Level::$level, $d name, |s| s.span("", []))
+                $d crate::__private::span(::core::module_path!(), $d crate::Level::$level, $d name, "", [])
             };
             ($d name:literal, $d($d field:ident = $d(? $d(@ $d debug:tt)*)? $d(% $d(@ $d display:tt)*)? $d value:expr),+ $d(,)?) => {
                 match $d crate::__private::enabled(::core::module_path!(), $d crate::Level::$level, $d name) {
@@ -164,7 +164,7 @@ macro_rules! level_macros {
                 }
             };
             (target: $d target:expr, $d name:literal $d(,)?) => {
-                $d crate::__private::span(&$d target, $d crate::Level::$level, $d name, |s| s.span("", []))
+                $d crate::__private::span(&$d target, $d crate::Level::$level, $d name, "", [])
             };
             (target: $d target:expr, $d name:literal,
                 $d($d field:ident = $d(? $d(@ $d debug:tt)*)? $d(% $d(@ $d display:tt)*)? $d value:expr),+ $d(,)?) => {

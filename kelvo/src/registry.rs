@@ -7,7 +7,7 @@
 //! remove a span; a span's data is shared (`Arc`), so that a subscriber
 //! formats records from it with no lock of the registry held.
 
-use std::cell::{Cell, RefCell};
+use std::cell::RefCell;
 use std::collections::HashMap;
 use std::hash::{BuildHasherDefault, Hasher};
 use std::sync::atomic::{AtomicU64, AtomicUsize, Ordering};
@@ -20,6 +20,7 @@ use crate::interned::{self, Text};
 use crate::level::Level;
 use crate::metadata::{Id, NewSpan};
 use crate::sync::lock;
+pub(crate) use crate::thread::thread_number;
 
 /// One open span; `X` is what a subscriber keeps beside the common data.
 pub(crate) struct SpanData<X = ()> {
@@ -233,25 +234,8 @@ impl<X> Registry<X> {
     }
 }
 
-// Threads are numbered from 1 in the order they first log; the number is
-// kept in a thread-local without destructor, readable until the thread ends.
-static THREADS: AtomicU64 = AtomicU64::new(0);
-
 thread_local! {
-    static NUMBER: Cell<u64> = const { Cell::new(0) };
     static LABEL: RefCell<String> = const { RefCell::new(String::new()) };
-}
-
-/// This thread's number, unique in the process.
-pub(crate) fn thread_number() -> u64 {
-    NUMBER
-        .try_with(|number| {
-            if number.get() == 0 {
-                number.set(THREADS.fetch_add(1, Ordering::Relaxed) + 1);
-            }
-            number.get()
-        })
-        .unwrap_or(0)
 }
 
 /// Runs `f` with the name of the current thread, or its id when it has none.

@@ -3,15 +3,16 @@
 use std::cell::{Cell, RefCell};
 use std::fmt;
 use std::marker::PhantomData;
-use std::mem::MaybeUninit;
+use std::mem::{ManuallyDrop, MaybeUninit};
 use std::ops::Deref;
-use std::ptr::NonNull;
+use std::ptr::{self, NonNull};
 use std::sync::atomic::{fence, AtomicUsize, Ordering};
 
 use crate::field::{Field, Value};
 use crate::metadata::Metadata;
 pub use crate::metadata::{Id, NewSpan};
 use crate::subscriber::{exclusive, Dispatch};
+use crate::thread::thread_number;
 
 /// A span handle. Clones refer to the same span; the span closes when the
 /// last clone is dropped (an entered span counts as held).
@@ -46,43 +47,64 @@ struct Live {
 
 /// A counted reference to a span's [`Live`] part: an `Arc` without weak
 /// references, whose last holder drops it without an atomic write and keeps
-/// its memory for the thread's next span. A span made, entered, exited and
-/// dropped on one thread then costs two atomic writes (the entry's
-/// reference), not four, and no allocation once the thread has closed one.
+/// its memory for the thread's next span.
+///
+/// Entering a span on the thread that made it takes no reference: the
+/// entry is counted in `local`, which only that thread writes, with plain
+/// loads and stores. A span made, entered, exited and dropped on one thread
+/// then costs no atomic write at all, and no allocation once the thread
+/// has closed one. An entry on another thread holds a reference.
+///
+/// While a guard lives it borrows a handle, so the last holder never meets
+/// an entry of the owner thread, except one whose guard was forgotten: it
+/// sees `local` above 0 (every change of `local` happened before the owner
+/// gave up its handles), and leaves the span open and its memory in place,
+/// as a forgotten guard's reference always did.
 struct Handle {
     counted: NonNull<Counted>,
 }
 
 struct Counted {
     holders: AtomicUsize,
+    // The number of the thread that made the span; 0 when it had none.
+    owner: u64,
+    // The entries of the owner thread, written by it alone.
+    local: AtomicUsize,
     live: Live,
 }
 
 // SAFETY: a handle shares its `Live` as `Arc` does, and `Live` (an id and a
-// dispatch) is `Send + Sync`; the count is atomic.
+// dispatch) is `Send + Sync`; the count is atomic, and `local` is written by
+// one thread only.
 unsafe impl Send for Handle {}
 unsafe impl Sync for Handle {}
 
 impl Handle {
-    fn new(live: Live) -> Handle {
-        let counted = Counted {
-            holders: AtomicUsize::new(1),
-            live,
-        };
+    #[inline(always)]
+    fn new(id: Id, dispatch: Dispatch) -> Handle {
         let spare = SPARE.try_with(Cell::take).ok().flatten();
-        let place = spare.unwrap_or_else(|| Box::new(MaybeUninit::uninit()));
+        let place = Box::leak(spare.unwrap_or_else(|| Box::new(MaybeUninit::uninit())));
+        let at = place.as_mut_ptr();
+        // Written field by field, in place: a whole `Counted` built on the
+        // stack and copied is read back wider than it was written, which
+        // stalls the processor.
+        // SAFETY: `at` is valid for writes, and every field is written.
+        unsafe {
+            ptr::addr_of_mut!((*at).holders).write(AtomicUsize::new(1));
+            ptr::addr_of_mut!((*at).owner).write(thread_number());
+            ptr::addr_of_mut!((*at).local).write(AtomicUsize::new(0));
+            ptr::addr_of_mut!((*at).live.id).write(id);
+            ptr::addr_of_mut!((*at).live.dispatch).write(dispatch);
+        }
         Handle {
-            counted: NonNull::from(Box::leak(place).write(counted)),
+            // SAFETY: from a box.
+            counted: unsafe { NonNull::new_unchecked(at) },
         }
     }
 
     fn counted(&self) -> &Counted {
         // SAFETY: freed only when the last handle drops, and this one lives.
         unsafe { self.counted.as_ref() }
-    }
-
-    fn same(&self, other: &Handle) -> bool {
-        self.counted == other.counted
     }
 }
 
@@ -96,34 +118,51 @@ impl Deref for Handle {
 
 impl Clone for Handle {
     fn clone(&self) -> Handle {
-        // As `Arc`: a count that could overflow is a leak of handles.
-        if self.counted().holders.fetch_add(1, Ordering::Relaxed) > isize::MAX as usize {
-            std::process::abort();
-        }
-        Handle {
-            counted: self.counted,
-        }
+        clone_counted(self.counted)
     }
+}
+
+/// A new reference to the span at `counted`, which something holds.
+fn clone_counted(counted: NonNull<Counted>) -> Handle {
+    // SAFETY: the caller holds the span, by a handle or by an entry.
+    let holders = unsafe { &counted.as_ref().holders };
+    // As `Arc`: a count that could overflow is a leak of handles.
+    if holders.fetch_add(1, Ordering::Relaxed) > isize::MAX as usize {
+        std::process::abort();
+    }
+    Handle { counted }
 }
 
 impl Drop for Handle {
     fn drop(&mut self) {
-        let holders = &self.counted().holders;
+        let counted = self.counted();
+        let holders = &counted.holders;
         // A count of 1 is this handle alone, and no other can appear: one is
-        // made only by cloning one, and this one is being dropped. The load
-        // sees every other holder's release, as the decrement would.
-        if holders.load(Ordering::Acquire) != 1 {
+        // made only from a handle or an entry of another thread (both
+        // counted), or from a forgotten entry of the owner's, which `local`
+        // tells of. The load sees every other holder's release, as the
+        // decrement would.
+        let alone = holders.load(Ordering::Acquire) == 1;
+        if !alone {
             if holders.fetch_sub(1, Ordering::Release) != 1 {
                 return;
             }
             fence(Ordering::Acquire);
         }
-        // SAFETY: the last handle; the box came from `Handle::new`, which
-        // wrote a `Counted` into it: dropped here once, its memory is spare
-        // (and freed should the subscriber's `close` panic).
+        if counted.local.load(Ordering::Acquire) != 0 {
+            // A forgotten guard's entry: it may make a handle at any time,
+            // so this one is given up for real; the span stays open.
+            if alone {
+                holders.fetch_sub(1, Ordering::AcqRel);
+            }
+            return;
+        }
+        // SAFETY: the last reference; the box came from `Handle::new`,
+        // which wrote a `Counted` into it: dropped here once, its memory is
+        // spare (and freed should the subscriber's `close` panic).
         let mut place =
             unsafe { Box::from_raw(self.counted.as_ptr().cast::<MaybeUninit<Counted>>()) };
-        unsafe { std::ptr::drop_in_place(place.as_mut_ptr()) };
+        unsafe { ptr::drop_in_place(place.as_mut_ptr()) };
         // Kept for this thread's next span unless it has one already, or
         // is ending: then it is freed here.
         let _ = SPARE.try_with(|spare| {
@@ -139,6 +178,61 @@ impl fmt::Debug for Handle {
     }
 }
 
+/// A span entered on this thread: on the owner thread counted in `local`,
+/// elsewhere by a reference it holds.
+struct Entry {
+    counted: NonNull<Counted>,
+    holds: bool,
+}
+
+impl Entry {
+    fn new(handle: &Handle) -> Entry {
+        let counted = handle.counted();
+        if counted.owner != 0 && counted.owner == thread_number() {
+            let local = &counted.local;
+            local.store(local.load(Ordering::Relaxed) + 1, Ordering::Relaxed);
+            Entry {
+                counted: handle.counted,
+                holds: false,
+            }
+        } else {
+            let held = ManuallyDrop::new(handle.clone());
+            Entry {
+                counted: held.counted,
+                holds: true,
+            }
+        }
+    }
+
+    fn live(&self) -> &Live {
+        // SAFETY: an entry keeps its span's memory and `Live` in place:
+        // by the reference it holds, or through `local` (see `Handle`).
+        unsafe { &self.counted.as_ref().live }
+    }
+
+    fn is(&self, handle: &Handle) -> bool {
+        self.counted == handle.counted
+    }
+
+    fn handle(&self) -> Handle {
+        clone_counted(self.counted)
+    }
+}
+
+impl Drop for Entry {
+    fn drop(&mut self) {
+        if self.holds {
+            drop(Handle {
+                counted: self.counted,
+            });
+        } else {
+            // SAFETY: as in `live`; this is the owner thread, the only writer.
+            let local = unsafe { &self.counted.as_ref().local };
+            local.store(local.load(Ordering::Relaxed) - 1, Ordering::Relaxed);
+        }
+    }
+}
+
 // Entering and leaving are out of line: code that enters a disabled span
 // inlines only the test. Both skip what they cannot do symmetrically: a
 // span entered from inside a subscriber, or while the thread ends, is not
@@ -150,7 +244,7 @@ impl Handle {
             let pushed = ENTERED
                 .try_with(|entered| match entered.try_borrow_mut() {
                     Ok(mut entered) => {
-                        entered.push(self.clone());
+                        entered.push(Entry::new(self));
                         true
                     }
                     Err(_) => false,
@@ -170,14 +264,18 @@ impl Handle {
             let removed = ENTERED
                 .try_with(|entered| {
                     let mut entered = entered.try_borrow_mut().ok()?;
-                    let at = entered.iter().rposition(|e| e.same(self))?;
+                    // The innermost, almost always.
+                    if entered.last()?.is(self) {
+                        return entered.pop();
+                    }
+                    let at = entered.iter().rposition(|e| e.is(self))?;
                     Some(entered.remove(at))
                 })
                 .ok()
                 .flatten();
             if let Some(entry) = removed {
                 self.dispatch.subscriber().exit(self.id);
-                // Not the last handle: the caller holds one.
+                // Not the last reference: the caller holds one.
                 drop(entry);
             }
         });
@@ -192,7 +290,7 @@ impl Drop for Live {
 
 thread_local! {
     // The spans entered on this thread, innermost last.
-    static ENTERED: RefCell<Vec<Handle>> = const { RefCell::new(Vec::new()) };
+    static ENTERED: RefCell<Vec<Entry>> = const { RefCell::new(Vec::new()) };
     // The memory of the last span closed on this thread, for the next one
     // made here: a span made and closed in a loop then costs no allocation.
     static SPARE: Cell<Option<Box<MaybeUninit<Counted>>>> = const { Cell::new(None) };
@@ -214,6 +312,7 @@ impl Parent {
         Parent::Explicit(parent.into())
     }
 
+    #[inline(always)]
     pub(crate) fn resolve(self, dispatch: &Dispatch) -> Option<Id> {
         match self {
             Parent::Explicit(id) => id,
@@ -224,6 +323,7 @@ impl Parent {
                         .ok()?
                         .iter()
                         .rev()
+                        .map(Entry::live)
                         .find(|live| live.dispatch.same_as(dispatch))
                         .map(|live| live.id)
                 })
@@ -235,6 +335,7 @@ impl Parent {
 
 impl Span {
     /// Creates a span through `dispatch`, which has already said it wants it.
+    #[inline(always)]
     pub(crate) fn new(
         dispatch: Dispatch,
         metadata: &Metadata<'_>,
@@ -250,7 +351,7 @@ impl Span {
                 parent,
                 fields,
             });
-            Handle::new(Live { id, dispatch })
+            Handle::new(id, dispatch)
         });
         Span { inner }
     }
@@ -263,7 +364,7 @@ impl Span {
     /// The innermost span entered on this thread, or a disabled span.
     pub fn current() -> Span {
         let inner = ENTERED
-            .try_with(|entered| entered.try_borrow().ok()?.last().cloned())
+            .try_with(|entered| entered.try_borrow().ok()?.last().map(Entry::handle))
             .ok()
             .flatten();
         Span { inner }

@@ -323,7 +323,8 @@ thread_local! {
 }
 
 /// Runs `f` unless this thread is already inside a subscriber.
-#[inline]
+// Inline, so that what `f` takes and gives back stays in registers.
+#[inline(always)]
 pub(crate) fn exclusive<T>(f: impl FnOnce() -> T) -> Option<T> {
     struct Leave;
     impl Drop for Leave {
@@ -481,7 +482,8 @@ fn scoped_removed(threshold: usize) {
 /// must not change this thread's scoped subscribers. While the thread's
 /// scoped subscribers cannot be read (the thread is ending, or one is being
 /// installed), the global default serves.
-#[inline]
+// Inline, so that what `f` gives back stays in registers.
+#[inline(always)]
 pub(crate) fn with_current<T>(f: impl FnOnce(&Dispatch, usize) -> Option<T>) -> Option<T> {
     let mut f = Some(f);
     // This thread's own scoped subscribers are counted before they are

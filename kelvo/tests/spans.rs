@@ -76,6 +76,76 @@ fn handles_dropped_on_many_threads_at_once_close_the_span_once() {
     assert_eq!(count("enter shared"), 160);
 }
 
+// Entries on the thread that made a span are counted apart from its
+// handles. A guard that is forgotten leaves its entry behind: the span then
+// stays open and current, whichever thread drops the last handle, and what
+// `Span::current` gives for it is a working handle.
+#[test]
+fn a_forgotten_guard_keeps_its_span_open_and_current() {
+    let (c, _guard) = Collector::scoped();
+    let here = info_span!("here");
+    std::mem::forget(here.enter());
+    drop(here);
+    let elsewhere = info_span!("elsewhere");
+    std::mem::forget(elsewhere.enter());
+    let copy = elsewhere.clone();
+    drop(elsewhere);
+    std::thread::scope(|s| {
+        s.spawn(move || drop(copy));
+    });
+    assert!(!c.span("here").closed && !c.span("elsewhere").closed);
+    let current = Span::current();
+    assert_eq!(c.name_of(current.id()).as_deref(), Some("elsewhere"));
+    current.record("late", 1u8);
+    current.in_scope(|| kelvo::info!("inside"));
+    drop(current);
+    assert!(!c.span("elsewhere").closed);
+    assert_eq!(
+        c.name_of(c.events()[0].parent).as_deref(),
+        Some("elsewhere")
+    );
+}
+
+// The thread that made a span enters it while others enter, clone and drop
+// it: it closes once, after the last of them.
+#[test]
+fn a_span_entered_by_its_maker_and_by_others_at_once_closes_once() {
+    let (c, _guard) = Collector::scoped();
+    for round in 0..20 {
+        let span = info_span!("shared", round = round);
+        let barrier = std::sync::Barrier::new(5);
+        std::thread::scope(|s| {
+            for _ in 0..4 {
+                let (copy, barrier) = (span.clone(), &barrier);
+                s.spawn(move || {
+                    barrier.wait();
+                    for _ in 0..50 {
+                        let again = copy.clone();
+                        drop(again.enter());
+                    }
+                    drop(copy);
+                });
+            }
+            barrier.wait();
+            for _ in 0..50 {
+                let _entered = span.enter();
+                assert_eq!(Span::current().id(), span.id());
+            }
+        });
+        let moved = span.clone();
+        drop(span);
+        assert!(!c.spans().last().unwrap().closed);
+        std::thread::scope(|s| {
+            s.spawn(move || drop(moved.entered()));
+        });
+        assert!(c.spans().last().unwrap().closed);
+    }
+    let timeline = c.timeline();
+    let count = |what: &str| timeline.iter().filter(|t| *t == what).count();
+    assert_eq!(count("close shared"), 20);
+    assert_eq!(count("enter shared"), 20 * 251);
+}
+
 // A closed span's memory serves the next span made on the thread that
 // closed it: spans open together, or closed on another thread than the
 // one that made them, must still never share it.

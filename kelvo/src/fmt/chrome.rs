@@ -135,13 +135,15 @@ impl Shared {
         at.saturating_duration_since(self.epoch).as_secs_f64() * 1e6
     }
 
-    /// Writes one trace event: `head` writes its members before `args`.
-    fn write(&self, head: impl FnOnce(&mut String), args: &[Field<'_>]) {
+    /// Writes one trace event: `head` writes its members before those
+    /// `args` writes. Both write into a buffer of the thread before the
+    /// file is locked, which is held only to hand the text over.
+    fn write(&self, head: impl FnOnce(&mut String), args: impl FnOnce(&mut String)) {
         with_buffer(|text| {
             text.push_str(",\n{");
             head(text);
             text.push_str(",\"args\":");
-            json::fields(text, args);
+            args(text);
             text.push('}');
             let mut file = lock(&self.file);
             if file.finished {
@@ -168,7 +170,7 @@ impl Shared {
                             self.pid, tid
                         );
                     },
-                    &name,
+                    |text| json::fields(text, &name),
                 );
             });
         }
@@ -231,7 +233,7 @@ impl Subscriber for ChromeTrace {
                     tid
                 );
             },
-            event.fields,
+            |text| json::fields(text, event.fields),
         );
     }
 
@@ -253,26 +255,30 @@ impl Subscriber for ChromeTrace {
             None => return,
         };
         if let Some(data) = shared.spans.get(Some(span)) {
-            let live = data.live();
-            live.fields.with_borrowed(|fields| {
-                shared.write(
-                    |text| {
-                        text.push_str("\"ph\":\"X\",\"name\":");
-                        json::string(text, &data.name);
-                        text.push_str(",\"cat\":");
-                        json::string(text, &data.target);
-                        let _ = write!(
-                            text,
-                            ",\"ts\":{:.3},\"dur\":{:.3},\"pid\":{},\"tid\":{}",
-                            shared.micros(since),
-                            now.saturating_duration_since(since).as_secs_f64() * 1e6,
-                            shared.pid,
-                            tid
-                        );
-                    },
-                    fields,
-                )
-            });
+            shared.write(
+                |text| {
+                    text.push_str("\"ph\":\"X\",\"name\":");
+                    json::string(text, &data.name);
+                    text.push_str(",\"cat\":");
+                    json::string(text, &data.target);
+                    let _ = write!(
+                        text,
+                        ",\"ts\":{:.3},\"dur\":{:.3},\"pid\":{},\"tid\":{}",
+                        shared.micros(since),
+                        now.saturating_duration_since(since).as_secs_f64() * 1e6,
+                        shared.pid,
+                        tid
+                    );
+                },
+                // The span's fields are locked only while their kept text is
+                // copied into the record, never while the file is written:
+                // a slow output must not hold up values recorded on the span.
+                |text| {
+                    data.live()
+                        .fields
+                        .with_borrowed(|fields| json::fields(text, fields))
+                },
+            );
         }
     }
 

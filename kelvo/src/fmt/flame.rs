@@ -57,6 +57,9 @@ struct Shared {
     // Per thread, each entered span with when it was entered and its frame.
     threads: Threads<(Time, usize)>,
     graph: Mutex<Graph>,
+    // Taken when the graph is written. It is held while the graph is drawn
+    // and written, from a copy of the frames: records wait for neither.
+    out: Mutex<Option<Output>>,
 }
 
 /// The frames: a tree of stacks of span names, the root at index 0. A
@@ -65,10 +68,9 @@ struct Graph {
     frames: Vec<Frame>,
     // A frame by its parent and name.
     index: HashMap<(usize, Text), usize>,
-    // Taken when the graph is written.
-    out: Option<Output>,
 }
 
+#[derive(Clone)]
 struct Frame {
     name: Text,
     parent: usize,
@@ -77,7 +79,7 @@ struct Frame {
 }
 
 impl Graph {
-    fn new(out: Option<Output>) -> Graph {
+    fn new() -> Graph {
         Graph {
             frames: vec![Frame {
                 name: Text::Kept(""),
@@ -85,7 +87,6 @@ impl Graph {
                 time: Duration::ZERO,
             }],
             index: HashMap::new(),
-            out,
         }
     }
 
@@ -123,7 +124,8 @@ impl FlameGraph {
         let shared = Arc::new(Shared {
             spans: Registry::default(),
             threads: Threads::default(),
-            graph: Mutex::new(Graph::new(Some(out))),
+            graph: Mutex::new(Graph::new()),
+            out: Mutex::new(Some(out)),
         });
         exit::finish_at_exit(&shared);
         FlameGraph {
@@ -150,7 +152,7 @@ impl FlameGraph {
     /// assert!(flame.svg().contains("no span was entered"));
     /// ```
     pub fn svg(&self) -> String {
-        draw(&lock(&self.shared.graph).frames)
+        draw(&self.shared.frames())
     }
 
     /// Writes the graph now and flushes it; what comes later is not drawn.
@@ -163,11 +165,19 @@ impl FlameGraph {
     }
 }
 
+impl Shared {
+    /// The frames so far, copied: the graph is drawn with no lock held
+    /// that entering and leaving spans take.
+    fn frames(&self) -> Vec<Frame> {
+        lock(&self.graph).frames.clone()
+    }
+}
+
 impl Finish for Shared {
     fn finish(&self) {
-        let mut graph = lock(&self.graph);
-        if let Some(out) = graph.out.take() {
-            out.write_str(&draw(&graph.frames));
+        let mut pending = lock(&self.out);
+        if let Some(out) = pending.take() {
+            out.write_str(&draw(&self.frames()));
             out.flush();
         }
     }
@@ -185,7 +195,9 @@ impl Subscriber for FlameGraph {
     }
 
     fn new_span(&self, span: &NewSpan<'_>) -> Id {
-        self.shared.spans.open(span, None, ())
+        // Only names and times are drawn: the fields are not kept.
+        let bare = NewSpan { fields: &[], ..*span };
+        self.shared.spans.open(&bare, None, ())
     }
 
     fn event(&self, _event: &Event<'_>) {}
@@ -402,7 +414,7 @@ mod tests {
 
     /// A graph of the stacks given as `a;b;c` with their own time in µs.
     fn frames(cases: &[(&str, u64)]) -> Vec<Frame> {
-        let mut graph = Graph::new(None);
+        let mut graph = Graph::new();
         for (stack, micros) in cases {
             let mut at = 0;
             for name in stack.split(';') {

@@ -17,6 +17,7 @@
 //! above belong to, a line `↳ name{fields}` says which one it is.
 
 use std::fmt::Write as _;
+use std::sync::atomic::{AtomicU64, Ordering};
 use std::sync::{Arc, Mutex};
 
 use super::text::{push_duration, push_escaped, push_fields};
@@ -94,6 +95,10 @@ struct Shared {
     // The span that the last line printed belongs to; held while a line is
     // written, so that lines and the markers before them stay together.
     current: Mutex<Option<Id>>,
+    // The same, as an id or 0, read without the lock: whether a line will
+    // want a marker is guessed before, so that the lock is held for
+    // nothing but the write.
+    seen: AtomicU64,
 }
 
 impl TreePrinter {
@@ -121,6 +126,7 @@ impl TreePrinter {
                 spans: Registry::default(),
                 out,
                 current: Mutex::new(None),
+                seen: AtomicU64::new(0),
             }),
         }
     }
@@ -153,6 +159,10 @@ impl Shared {
     /// Writes a line at `depth` that belongs to `span`, after a marker
     /// `↳ label` when the lines above belong to another one; `then` is
     /// the span the next line continues. `line` writes the text.
+    ///
+    /// The marker and the line are written in one piece, and both are
+    /// formatted before the lock is taken: it is held only to tell whether
+    /// the marker is wanted and to hand the text over.
     fn line(
         &self,
         span: (Option<Id>, Option<&Span>),
@@ -160,23 +170,42 @@ impl Shared {
         depth: usize,
         line: impl FnOnce(&mut String),
     ) {
+        let key = |id: Option<Id>| id.map_or(0, Id::into_u64);
+        let marker = |text: &mut String| {
+            if let Some(data) = span.1 {
+                bars(text, data.depth);
+                text.push_str("↳ ");
+                text.push_str(data.extra.as_str());
+                text.push('\n');
+            }
+        };
         with_buffer(|text| {
+            let mut marked = span.1.is_some() && self.seen.load(Ordering::Relaxed) != key(span.0);
+            if marked {
+                marker(text);
+            }
+            let mut start = text.len();
             bars(text, depth);
             line(text);
             text.push('\n');
-            let mut current = lock(&self.current);
-            if span.0 != *current {
-                if let Some(data) = span.1 {
-                    let mut marker = String::new();
-                    bars(&mut marker, data.depth);
-                    marker.push_str("↳ ");
-                    marker.push_str(data.extra.as_str());
-                    marker.push('\n');
-                    self.out.write_str(&marker);
+            loop {
+                let mut current = lock(&self.current);
+                let wanted = span.1.is_some() && span.0 != *current;
+                if marked || !wanted {
+                    self.out.write_str(&text[if wanted { 0 } else { start }..]);
+                    *current = then;
+                    self.seen.store(key(then), Ordering::Relaxed);
+                    return;
                 }
+                // A line of another span came in between: the marker is
+                // put in front, and the lock asked again.
+                drop(current);
+                let mut front = String::new();
+                marker(&mut front);
+                text.insert_str(0, &front);
+                start = front.len();
+                marked = true;
             }
-            self.out.write_str(text);
-            *current = then;
         });
     }
 
@@ -212,7 +241,9 @@ impl Subscriber for TreePrinter {
         } else {
             None
         };
-        let id = shared.spans.open(span, opened, label);
+        // Fields are printed as they come, never kept.
+        let bare = NewSpan { fields: &[], ..*span };
+        let id = shared.spans.open(&bare, opened, label);
         let data = shared.spans.get(Some(id));
         let label = data.as_ref().map_or("", |data| data.extra.as_str());
         shared.line((span.parent, parent.as_deref()), Some(id), depth, |text| {
@@ -228,7 +259,6 @@ impl Subscriber for TreePrinter {
 
     fn record(&self, span: Id, fields: &[Field<'_>]) {
         let shared = &*self.shared;
-        shared.spans.record(span, fields);
         if let Some(data) = shared.spans.get(Some(span)) {
             shared.line((Some(span), Some(&data)), Some(span), data.depth, |text| {
                 text.push_str("├ recorded ");

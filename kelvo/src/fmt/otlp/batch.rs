@@ -276,9 +276,15 @@ impl Shared {
                 true => None,
                 false => self.account(&mut queue, batch.len(), sent),
             };
-            if let Some(failure) = failure {
+            if let Some(why) = failure {
+                // Formatted and said outside the lock, as the drops above.
                 drop(queue);
-                eprintln!("kelvo otlp: {}", failure);
+                eprintln!(
+                    "kelvo otlp: {} span(s) not exported to {}: {}",
+                    batch.len(),
+                    self.destination.endpoint,
+                    why
+                );
                 queue = self.lock();
             }
             let more = queue.spans.len() >= self.settings.max_batch
@@ -315,7 +321,7 @@ impl Shared {
         });
     }
 
-    /// Counts what became of `spans` spans; the first failure, to be said.
+    /// Counts what became of `spans` spans; why the first failure failed, to be said.
     fn account(&self, queue: &mut Queue, spans: usize, sent: Result<(), String>) -> Option<String> {
         match sent {
             Ok(()) => {
@@ -326,12 +332,7 @@ impl Shared {
                 self.failed.fetch_add(spans as u64, Ordering::Relaxed);
                 let tell = !queue.told_failure;
                 queue.told_failure = true;
-                tell.then(|| {
-                    format!(
-                        "{} span(s) not exported to {}: {}",
-                        spans, self.destination.endpoint, why
-                    )
-                })
+                tell.then_some(why)
             }
         }
     }
