@@ -96,7 +96,7 @@ impl Shelf {
             wait_until(|| self.claimed.load(Ordering::Relaxed) <= BUFFER, rest);
             return false;
         }
-        // Reopens also when `out` panics, so that other threads go on.
+        // Reopens also when writing panics, so that other threads go on.
         struct Reopen<'a>(&'a Shelf);
         impl Drop for Reopen<'_> {
             fn drop(&mut self) {
