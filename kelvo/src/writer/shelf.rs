@@ -19,12 +19,18 @@ use crate::sync::{lock, wait_until};
 
 pub(super) struct Shelf {
     // Bytes claimed; more than `BUFFER` while the shelf is closed.
-    claimed: AtomicUsize,
+    claimed: Count,
     // Bytes copied in, of those claimed.
-    copied: AtomicUsize,
+    copied: Count,
     // `BUFFER` bytes, owned; the claims keep the copies apart.
     bytes: NonNull<u8>,
 }
+
+/// A count on cache lines of its own (two, which processors fetch in
+/// pairs): a thread that adds its copy to one then does not wait for the
+/// line that the next claim took away.
+#[repr(align(128))]
+struct Count(AtomicUsize);
 
 // SAFETY: the bytes are owned; each byte is written by the one thread that
 // claimed it and read by the thread that closed the shelf only after the
@@ -37,8 +43,8 @@ impl Shelf {
     pub(super) fn new() -> Shelf {
         let bytes = Box::into_raw(vec![0u8; BUFFER].into_boxed_slice()) as *mut u8;
         Shelf {
-            claimed: AtomicUsize::new(0),
-            copied: AtomicUsize::new(0),
+            claimed: Count(AtomicUsize::new(0)),
+            copied: Count(AtomicUsize::new(0)),
             // SAFETY: a box is never null.
             bytes: unsafe { NonNull::new_unchecked(bytes) },
         }
@@ -49,7 +55,7 @@ impl Shelf {
     pub(super) fn put(&self, text: &[u8], dest: &Mutex<Dest>) {
         debug_assert!(text.len() <= BUFFER);
         loop {
-            let start = self.claimed.fetch_add(text.len(), Ordering::Acquire);
+            let start = self.claimed.0.fetch_add(text.len(), Ordering::Acquire);
             if start + text.len() <= BUFFER {
                 // SAFETY: `start..start + len` is within the bytes and
                 // claimed by this thread alone until the shelf reopens,
@@ -58,7 +64,7 @@ impl Shelf {
                     let to = self.bytes.as_ptr().add(start);
                     ptr::copy_nonoverlapping(text.as_ptr(), to, text.len());
                 }
-                self.copied.fetch_add(text.len(), Ordering::Release);
+                self.copied.0.fetch_add(text.len(), Ordering::Release);
                 return;
             }
             self.closed_at(start, dest, &mut |_| Ok(()));
@@ -71,7 +77,7 @@ impl Shelf {
         let mut then = Some(then);
         let mut then = |dest: &mut Dest| then.take().map_or(Ok(()), |then| then(dest));
         loop {
-            let start = self.claimed.fetch_add(BUFFER + 1, Ordering::Acquire);
+            let start = self.claimed.0.fetch_add(BUFFER + 1, Ordering::Acquire);
             if self.closed_at(start, dest, &mut then) {
                 return;
             }
@@ -93,21 +99,21 @@ impl Shelf {
                 drop(lock(dest));
                 std::thread::yield_now();
             };
-            wait_until(|| self.claimed.load(Ordering::Relaxed) <= BUFFER, rest);
+            wait_until(|| self.claimed.0.load(Ordering::Relaxed) <= BUFFER, rest);
             return false;
         }
         // Reopens also when writing panics, so that other threads go on.
         struct Reopen<'a>(&'a Shelf);
         impl Drop for Reopen<'_> {
             fn drop(&mut self) {
-                self.0.copied.store(0, Ordering::Relaxed);
-                self.0.claimed.store(0, Ordering::Release);
+                self.0.copied.0.store(0, Ordering::Relaxed);
+                self.0.claimed.0.store(0, Ordering::Release);
             }
         }
         let _reopen = Reopen(self);
         // The copies under way take a moment, unless their thread was
         // preempted: then `wait_until` yields to it.
-        let copied = || self.copied.load(Ordering::Acquire) == start;
+        let copied = || self.copied.0.load(Ordering::Acquire) == start;
         wait_until(copied, std::thread::yield_now);
         // SAFETY: the first `start` bytes were copied in (acquired above),
         // and none is written again before the shelf reopens.
