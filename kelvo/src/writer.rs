@@ -157,7 +157,8 @@ impl Output {
     pub fn write_str(&self, text: &str) {
         let text = text.as_bytes();
         match self.sink.shelf() {
-            Some(shelf) if text.len() <= BUFFER => shelf.put(text, &self.sink.dest),
+            // A record that fills the shelf alone would wait for an empty one.
+            Some(shelf) if text.len() < BUFFER => shelf.put(text, &self.sink.dest),
             Some(shelf) => shelf.empty(&self.sink.dest, |dest| dest.out.write_all(text)),
             None => {
                 let mut dest = lock_contended(&self.sink.dest);
@@ -356,14 +357,18 @@ mod tests {
         }
     }
 
-    /// Record `n` of thread `t`: lengths vary, and a few do not fit in the buffer.
+    /// Record `n` of thread `t`: lengths vary, a few fill the buffer or
+    /// do not fit in it.
     fn record(t: usize, n: usize) -> String {
-        let len = if n % 97 == 0 {
-            BUFFER + 100
-        } else {
-            n * 37 % 300
+        let head = format!("{} {} ", t, n);
+        let len = match n % 97 {
+            0 => BUFFER + 100,
+            1 => BUFFER,
+            2 => BUFFER - 1,
+            _ => head.len() + 1 + n * 37 % 300,
         };
-        format!("{} {} {}\n", t, n, "x".repeat(len))
+        let pad = "x".repeat(len - head.len() - 1);
+        head + &pad + "\n"
     }
 
     const THREADS: usize = 8;

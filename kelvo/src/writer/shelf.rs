@@ -50,10 +50,10 @@ impl Shelf {
         }
     }
 
-    /// Puts `text`, at most `BUFFER` bytes, on the shelf, writing the shelf
+    /// Puts `text`, shorter than `BUFFER`, on the shelf, writing the shelf
     /// to `dest` first when it is full.
     pub(super) fn put(&self, text: &[u8], dest: &Mutex<Dest>) {
-        debug_assert!(text.len() <= BUFFER);
+        debug_assert!(text.len() < BUFFER);
         loop {
             let start = self.claimed.0.fetch_add(text.len(), Ordering::Acquire);
             if start + text.len() <= BUFFER {
