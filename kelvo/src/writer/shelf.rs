@@ -4,8 +4,8 @@
 //! A thread claims room for its record with one atomic add, copies the
 //! record in with no lock held and adds what it copied to a second count.
 //! The claim that does not fit closes the shelf: its thread waits until
-//! the copies before it are done, writes them out and opens the shelf
-//! again, while claims that came after it wait for the opening and try
+//! the copies before it are done, writes them out with its own record
+//! after them and opens the shelf again, while claims that came after it wait for the opening and try
 //! again. So threads take no lock per record, records are never split,
 //! and they reach the destination in the one order of their claims.
 
@@ -67,7 +67,12 @@ impl Shelf {
                 self.copied.0.fetch_add(text.len(), Ordering::Release);
                 return;
             }
-            self.closed_at(start, dest, &mut |_| Ok(()));
+            // The claim that closes the shelf writes its record right after
+            // the shelf's, in the order of the claims: tried again, it could
+            // lose to the other threads' claims time after time.
+            if self.closed_at(start, dest, &mut |dest| dest.out.write_all(text)) {
+                return;
+            }
         }
     }
 
