@@ -153,8 +153,10 @@ pub fn span<'a, const N: usize>(
 }
 
 // Out of line, once per number of fields, with all it calls inline: what
-// it asks and makes stays in registers, and an instrumented function's
-// frame stays about as small as without the attribute.
+// it asks and makes stays in registers. The values come as an array, in
+// the instrumented function's frame (16 bytes a field): taken in a closure
+// of each call site instead, they would spare that frame half of it, but
+// cost the compiler 9% more per instrumented function.
 #[inline(never)]
 fn span_of<const N: usize>(
     target: &str,

@@ -19,8 +19,8 @@
 #[macro_export]
 macro_rules! span {
     // Values that are names, or names recorded with `Debug`, as `#[instrument]`
-    // writes its parameters: built out of line, so that the instrumented
-    // function's frame stays small. Any other value (it may hold `?` or
+    // writes its parameters: only borrowed, and the span made out of line,
+    // once per number of fields. Any other value (it may hold `?` or
     // `.await`) is evaluated in the caller's body. Spans with fields, the
     // most common, meet their arm first.
     (target: $t:tt $(! $ta:tt)?, ::kelvo::Level::$level:ident, $name:literal
