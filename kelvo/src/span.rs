@@ -482,7 +482,8 @@ impl From<&Id> for Option<Id> {
 }
 
 /// The guard of an entered span: dropping it exits the span. It stays on the
-/// thread that entered the span.
+/// thread that entered the span. A guard that is never dropped
+/// (`mem::forget`) leaves its span entered on that thread, and open, for good.
 #[must_use = "the span is exited as soon as the guard is dropped"]
 #[derive(Debug)]
 pub struct Entered<'a> {
