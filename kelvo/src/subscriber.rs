@@ -90,8 +90,9 @@
 //! So a writer that logs, an instrumented global allocator, or a `Debug`
 //! implementation that makes spans while its value is written neither
 //! deadlocks on the subscriber's own locks nor loses the record being
-//! written. The same holds for a span entered or closed from inside a
-//! subscriber.
+//! written. The same holds for a span entered from inside a subscriber.
+//! A span whose last handle goes there is closed once the subscriber
+//! returns.
 //!
 //! While a thread's thread-locals are being destroyed, its scoped
 //! subscribers are gone: what is logged then goes to the global default,
@@ -226,7 +227,9 @@ impl Dispatch {
     }
 
     pub(crate) fn close(&self, span: Id) {
-        exclusive(|| self.subscriber().close(span));
+        if exclusive(|| self.subscriber().close(span)).is_none() {
+            defer_close(self, span);
+        }
     }
 
     /// The most verbose level the subscriber may want, as a [`Level`]
@@ -314,12 +317,21 @@ impl Drop for Scoped {
     }
 }
 
+// What this thread is doing, as `BUSY` says.
+const IDLE: u8 = 0;
+const INSIDE: u8 = 1;
+// Inside a subscriber, with closes deferred until it returns.
+const DEFERRING: u8 = 2;
+
 thread_local! {
     // Set while this thread is inside a subscriber: what the subscriber
     // causes itself (its writer logging, an instrumented allocator, a
     // `Debug` that makes spans) is dropped instead of deadlocking on it.
     // It has no destructor, so it is readable until the thread is gone.
-    static BUSY: Cell<bool> = const { Cell::new(false) };
+    static BUSY: Cell<u8> = const { Cell::new(IDLE) };
+    // The spans whose last handle went while this thread was inside a
+    // subscriber: closed as soon as it returns, not lost.
+    static DEFERRED: RefCell<Vec<(Dispatch, Id)>> = const { RefCell::new(Vec::new()) };
 }
 
 /// Runs `f` unless this thread is already inside a subscriber.
@@ -329,10 +341,19 @@ pub(crate) fn exclusive<T>(f: impl FnOnce() -> T) -> Option<T> {
     struct Leave;
     impl Drop for Leave {
         fn drop(&mut self) {
-            let _ = BUSY.try_with(|busy| busy.set(false));
+            if BUSY.try_with(|busy| busy.replace(IDLE)) == Ok(DEFERRING) {
+                close_deferred();
+            }
         }
     }
-    if BUSY.try_with(|busy| busy.replace(true)).unwrap_or(true) {
+    let entered = BUSY.try_with(|busy| match busy.replace(INSIDE) {
+        IDLE => true,
+        was => {
+            busy.set(was);
+            false
+        }
+    });
+    if !entered.unwrap_or(false) {
         return None;
     }
     let _leave = Leave;
@@ -342,7 +363,43 @@ pub(crate) fn exclusive<T>(f: impl FnOnce() -> T) -> Option<T> {
 /// Whether this thread is inside a subscriber now.
 #[inline]
 pub(crate) fn busy() -> bool {
-    BUSY.try_with(Cell::get).unwrap_or(true)
+    BUSY.try_with(|busy| busy.get() != IDLE).unwrap_or(true)
+}
+
+/// Closes `span` once this thread has left the subscriber it is in.
+#[cold]
+fn defer_close(dispatch: &Dispatch, span: Id) {
+    // While the thread ends the close is lost, as what it logs then is.
+    let kept = DEFERRED.try_with(|deferred| match deferred.try_borrow_mut() {
+        Ok(mut deferred) => {
+            deferred.push((dispatch.clone(), span));
+            true
+        }
+        Err(_) => false,
+    });
+    if kept == Ok(true) {
+        let _ = BUSY.try_with(|busy| busy.set(DEFERRING));
+    }
+}
+
+#[cold]
+#[inline(never)]
+fn close_deferred() {
+    // A close may defer more: taken until none is left.
+    while let Some(closes) = DEFERRED
+        .try_with(|deferred| {
+            deferred
+                .try_borrow_mut()
+                .map(|mut d| std::mem::take(&mut *d))
+        })
+        .ok()
+        .and_then(Result::ok)
+        .filter(|closes| !closes.is_empty())
+    {
+        for (dispatch, span) in closes {
+            dispatch.close(span);
+        }
+    }
 }
 
 thread_local! {

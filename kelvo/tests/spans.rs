@@ -337,3 +337,57 @@ fn scoped_guards_dropped_in_any_order_leave_the_newest_live_one_current() {
         assert_eq!(spans, 2, "order {:?}", order);
     }
 }
+
+/// Hands everything to a collector, and drops the span it was given to
+/// keep while it handles an event.
+struct DropsWhileHandling {
+    inner: Collector,
+    kept: std::sync::Arc<std::sync::Mutex<Vec<Span>>>,
+}
+
+impl kelvo::Subscriber for DropsWhileHandling {
+    fn new_span(&self, span: &kelvo::NewSpan<'_>) -> Id {
+        self.inner.new_span(span)
+    }
+    fn event(&self, event: &kelvo::Event<'_>) {
+        self.inner.event(event);
+        // The last handle goes here, inside the subscriber.
+        drop(self.kept.lock().unwrap().pop());
+    }
+    fn enter(&self, span: Id) {
+        self.inner.enter(span)
+    }
+    fn exit(&self, span: Id) {
+        self.inner.exit(span)
+    }
+    fn close(&self, span: Id) {
+        self.inner.close(span)
+    }
+}
+
+// What a subscriber causes itself is dropped, but a span whose last handle
+// it drops is still closed, as soon as it returns: neither lost (kept open
+// in its registry for good) nor closed inside it.
+#[test]
+fn a_span_dropped_inside_a_subscriber_is_closed_when_it_returns() {
+    let (c, kept) = (Collector::new(), std::sync::Arc::default());
+    let dropper = DropsWhileHandling {
+        inner: c.clone(),
+        kept: std::sync::Arc::clone(&kept),
+    };
+    subscriber::with_default(dropper, || {
+        kept.lock().unwrap().push(info_span!("kept"));
+        kelvo::info!("drops it");
+        kelvo::info!("after");
+    });
+    assert!(c.span("kept").closed);
+    assert_eq!(
+        c.timeline(),
+        [
+            "new kept",
+            "event INFO message=drops it",
+            "close kept",
+            "event INFO message=after",
+        ]
+    );
+}
