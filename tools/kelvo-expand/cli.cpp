@@ -1,12 +1,12 @@
 #include "tools/kelvo-expand/cli.hpp"
 
 #include <algorithm>
-#include <exception>
 #include <iostream>
-#include <new>
 #include <optional>
+#include <string_view>
 #include <variant>
 
+#include "platform/lex/internal_error.hpp"
 #include "platform/lex/lexer.hpp"
 #include "tools/kelvo-expand/expand_file.hpp"
 #include "tools/kelvo-expand/json_output.hpp"
@@ -173,15 +173,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  // Nothing may escape as a crash: deep input or a huge file ends in a message.
-  try {
-    return run(args, in, out, err);
-  } catch (const std::bad_alloc&) {
-    err << "kelvo-expand: error: out of memory\n";
-  } catch (const std::exception& e) {
-    err << "kelvo-expand: error: " << e.what() << '\n';
-  }
-  return 2;
+  // Nothing may escape as a crash: deep input or a huge file ends in a message. The status is
+  // optional so that a fault whose message cannot be written either still exits with 2.
+  auto status = guarded([&]() -> std::optional<int> { return run(args, in, out, err); },
+                        [&](std::string_view what) -> std::optional<int> {
+                          err << "kelvo-expand: error: " << what << '\n';
+                          return 2;
+                        });
+  return status.value_or(2);
 }
 
 }  // namespace kelvo::tools
