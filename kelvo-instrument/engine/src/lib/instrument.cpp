@@ -77,7 +77,7 @@ TokenStream instrument(const TokenStream& args, const TokenStream& item) {
           if (Status s = check_raw_forms(*in); !s) return to_compile_error(s.error());
         Result<InstrumentArgs> parsed = InstrumentArgs::parse_stream(args);
         if (!parsed) return to_compile_error(parsed.error());
-        // The record is kept once and goes to whichever path answers.
+        // The path is chosen before the parsed arguments are handed on, uncopied, to the one that answers.
         if (std::optional<syntax::SyntaxTree> tree = precise_tree(item))
           return instrument_precise(syntax::FnView{{&*tree, tree->root()}}, std::move(*parsed));
         return instrument_speculative(item, std::move(*parsed));

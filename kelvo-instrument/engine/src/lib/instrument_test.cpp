@@ -29,11 +29,7 @@ Invocation invocation(std::string_view args, std::string_view item) {
   for (const Token& t : lexed.tokens()) {
     Token u = t;
     u.span += static_cast<SpanId>(a.size());
-    if (u.is_close()) {
-      shifted.close(u.span);
-    } else {
-      shifted.push(u);
-    }
+    shifted.push(u);
   }
   return {std::move(a), std::move(shifted)};
 }
@@ -146,9 +142,7 @@ Invocation with_raw_words(Invocation inv) {
   for (TokenStream* ts : {&inv.args, &inv.item}) {
     TokenStream out;
     for (const Token& t : ts->tokens()) {
-      if (t.is_close())
-        out.close(t.span);
-      else if (t.is_ident() && t.text().rfind("RAW_", 0) == 0)
+      if (t.is_ident() && t.text().rfind("RAW_", 0) == 0)
         out.ident(t.text().substr(4), t.span, true);
       else
         out.push(t);
@@ -225,10 +219,7 @@ TokenStream written_out(const TokenStream& ts) {
   TokenStream out;
   for (const Token& t : ts.tokens()) {
     if ((t.is_open() || t.is_close()) && t.delim() == Delim::None) continue;
-    if (t.is_close())
-      out.close(t.span);
-    else
-      out.push(t);
+    out.push(t);
   }
   return out;
 }
