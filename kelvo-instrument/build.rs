@@ -54,7 +54,6 @@ pub fn build(root: &Path, more: &[PathBuf]) {
     for dir in &dirs {
         collect_sources(dir, &mut sources);
     }
-    sources.sort();
     let cxx = env::var("CXX")
         .ok()
         .filter(|c| !c.trim().is_empty())
