@@ -32,6 +32,7 @@
 #include "bridge/buffer_codec.hpp"
 #include "platform/lex/input_ref.hpp"
 #include "platform/lex/lexer.hpp"
+#include "platform/lex/raw_form.hpp"
 #include "platform/lex/render.hpp"
 #include "platform/lex/token.hpp"
 #include "src/lib/instrument.hpp"
@@ -126,8 +127,7 @@ bool shim_takes_ident(std::string_view text, bool raw) {
       const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
       if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
     }
-    return !text.empty() && !(raw && (text == "_" || text == "crate" || text == "self" || text == "super" ||
-                                      text == "Self"));
+    return !text.empty() && !(raw && has_no_raw_form(text));
   }
   return relexes(TokKind::Ident, text, raw);
 }
