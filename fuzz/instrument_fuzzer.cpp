@@ -30,6 +30,7 @@
 
 #include "bridge/abi.h"
 #include "bridge/buffer_codec.hpp"
+#include "platform/lex/diagnostics.hpp"
 #include "platform/lex/input_ref.hpp"
 #include "platform/lex/lexer.hpp"
 #include "platform/lex/raw_form.hpp"
@@ -56,9 +57,11 @@ bool relexes(TokKind kind, std::string_view text, bool raw) {
   return r && r->size() == 1 && (*r)[0].kind == kind && (*r)[0].text() == text && (*r)[0].raw() == raw;
 }
 
-// The engine's own report of a caught exception: the only literal it makes with this start.
+// The engine's own report of a caught exception: the only literal it makes with this start, the
+// internal error's words before what went wrong.
 bool is_internal_fault_report(const Token& t) {
-  return t.is_literal() && t.span == kCallSite && t.text().rfind("\"internal error in #[instrument]", 0) == 0;
+  static const std::string kStart = "\"" + diagnostic<Diag::InternalError>("");
+  return t.is_literal() && t.span == kCallSite && t.text().rfind(kStart, 0) == 0;
 }
 
 void check_output(const TokenStream& in_args, const TokenStream& in_item, const TokenStream& out) {
