@@ -500,13 +500,16 @@ fn main() {
     ];
     // `cargo test -- NAME` runs the checks whose name holds NAME.
     let filter: Vec<&String> = args[1..].iter().filter(|a| !a.starts_with('-')).collect();
-    let mut failed = 0;
+    let (mut passed, mut failed) = (0, 0);
     for (name, check) in checks {
         if !filter.is_empty() && !filter.iter().any(|f| name.contains(f.as_str())) {
             continue;
         }
         match check() {
-            Ok(()) => println!("test {} ... ok", name),
+            Ok(()) => {
+                passed += 1;
+                println!("test {} ... ok", name);
+            }
             Err(why) => {
                 failed += 1;
                 println!("test {} ... FAILED\n    {}", name, why);
@@ -514,6 +517,12 @@ fn main() {
         }
     }
     let _ = std::fs::remove_dir_all(scratch_dir());
+    // The closing line of the standard harness, which tools/test.sh counts.
+    let verdict = if failed > 0 { "FAILED" } else { "ok" };
+    println!(
+        "\ntest result: {}. {} passed; {} failed",
+        verdict, passed, failed
+    );
     if failed > 0 {
         std::process::exit(1);
     }
