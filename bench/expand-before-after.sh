@@ -25,10 +25,10 @@ input=$work/input.rs
 bash "$root/bench/gen-instrumented.sh" "$mb" > "$input"
 echo "input: $(stat -c %s "$input") bytes, $runs runs each"
 
-seconds() {  # the wall time of one run of "$@", output dropped
+seconds() {  # the wall time of one run of "$@", output dropped; a run that fails ends the bench
   local t0 t1
   t0=$(date +%s.%N)
-  "$@" > /dev/null 2>&1 || true
+  "$@" > /dev/null 2> "$work/stderr" || { echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 1; }
   t1=$(date +%s.%N)
   echo "$t1 - $t0" | bc
 }

@@ -18,8 +18,10 @@ stats() {  # numbers, one a line -> "median (min-max)"
   sort -g | awk '{ a[NR] = $1 } END { printf "%s (%s-%s)", a[int((NR + 1) / 2)], a[1], a[NR] }'
 }
 
-row() {  # label case threads count
-  printf '%-46s %s\n' "$1" "$(for _ in $(seq "$runs"); do "$BIN" "$2" "$3" "$4"; done | stats)"
+row() {  # label case threads count; a run that fails ends the bench
+  local out
+  out=$(for _ in $(seq "$runs"); do "$BIN" "$2" "$3" "$4" || exit 1; done) || { echo "$1: failed" >&2; exit 1; }
+  printf '%-46s %s\n' "$1" "$(stats <<< "$out")"
 }
 
 echo "events per second, a message with three values to /dev/null: median (min-max)"

@@ -17,7 +17,9 @@ stats() {  # numbers, one a line -> "median (min-max)"
 printf '%-44s %s\n' "case (ns per call, per thread)" "median (min-max)"
 for row in "plain 1" "plain 16" "off 1" "plain-ret-err 1" "off-ret-err 1" "warn 1" "warn 4" "warn 16" "warn-ret-err 1" "warn-ret-err 16"; do
   set -- $row
-  printf '%-44s %s\n' "$1, $2 thread(s)" "$(for _ in $(seq "$runs"); do "$bin" "$1" "$2"; done | stats)"
+  # A run that fails ends the bench, rather than leaving a row of the others.
+  out=$(for _ in $(seq "$runs"); do "$bin" "$1" "$2" || exit 1; done) || { echo "$1: failed" >&2; exit 1; }
+  printf '%-44s %s\n' "$1, $2 thread(s)" "$(stats <<< "$out")"
 done
 read -r plain traced < <("$bin" stack)
 echo "stack bytes per recursive frame: plain $plain, instrumented $traced"

@@ -401,50 +401,37 @@ fn buffered_output_is_flushed_by_its_guard_and_at_exit() -> Check {
     Ok(())
 }
 
-fn what_a_subscriber_causes_itself_neither_hangs_nor_loses_the_record() -> Check {
-    let run = run_child("treewriter", None)?;
+/// Runs the child `case`, which must end with 0 and print `want`.
+fn prints(case: &str, want: &str) -> Result<Run, String> {
+    let run = run_child(case, None)?;
     expect_status(&run, 0)?;
-    expect(
-        run.stdout.contains("┌ INFO endings: outer")
-            && run.stdout.contains("• INFO endings: inside"),
-        || run.stdout.clone(),
-    )?;
+    expect(run.stdout.contains(want), || {
+        format!("{}: no {:?} in {:?}", case, want, run.stdout)
+    })?;
+    Ok(run)
+}
+
+fn what_a_subscriber_causes_itself_neither_hangs_nor_loses_the_record() -> Check {
+    let run = prints("treewriter", "┌ INFO endings: outer")?;
+    expect(run.stdout.contains("• INFO endings: inside"), || {
+        run.stdout.clone()
+    })?;
     expect(!run.stdout.contains("written"), || {
         "a re-entrant record was written".into()
     })?;
-
-    let run = run_child("jsonwriter", None)?;
-    expect_status(&run, 0)?;
-    expect(run.stdout.contains("\"message\":\"outer\""), || {
-        run.stdout.clone()
-    })?;
-
-    let run = run_child("debuglogs", None)?;
-    expect_status(&run, 0)?;
+    prints("jsonwriter", "\"message\":\"outer\"")?;
     let want = "┌ INFO endings: outer{value=shown}\n│ • INFO endings: inner value=shown\n";
+    let run = prints("debuglogs", want)?;
     expect(
         run.stdout.starts_with(want) && !run.stdout.contains("from a Debug"),
         || run.stdout.clone(),
     )?;
-
-    let run = run_child("allocator", None)?;
-    expect_status(&run, 0)?;
-    expect(run.stdout.contains("\"message\":\"after\""), || {
-        run.stdout.clone()
-    })
+    prints("allocator", "\"message\":\"after\"").map(drop)
 }
 
 fn thread_local_destruction_never_aborts() -> Check {
-    let run = run_child("tlslog", None)?;
-    expect_status(&run, 0)?;
-    expect(run.stdout.contains("from a destructor"), || {
-        run.stdout.clone()
-    })?;
-    let run = run_child("tlsguard", None)?;
-    expect_status(&run, 0)?;
-    expect(run.stdout.contains("the thread ended"), || {
-        run.stdout.clone()
-    })
+    prints("tlslog", "from a destructor")?;
+    prints("tlsguard", "the thread ended").map(drop)
 }
 
 fn flame_graph_memory_does_not_grow_with_depth_times_exits() -> Check {
@@ -513,13 +500,16 @@ fn main() {
     ];
     // `cargo test -- NAME` runs the checks whose name holds NAME.
     let filter: Vec<&String> = args[1..].iter().filter(|a| !a.starts_with('-')).collect();
-    let mut failed = 0;
+    let (mut passed, mut failed) = (0, 0);
     for (name, check) in checks {
         if !filter.is_empty() && !filter.iter().any(|f| name.contains(f.as_str())) {
             continue;
         }
         match check() {
-            Ok(()) => println!("test {} ... ok", name),
+            Ok(()) => {
+                passed += 1;
+                println!("test {} ... ok", name);
+            }
             Err(why) => {
                 failed += 1;
                 println!("test {} ... FAILED\n    {}", name, why);
@@ -527,6 +517,12 @@ fn main() {
         }
     }
     let _ = std::fs::remove_dir_all(scratch_dir());
+    // The closing line of the standard harness, which tools/test.sh counts.
+    let verdict = if failed > 0 { "FAILED" } else { "ok" };
+    println!(
+        "\ntest result: {}. {} passed; {} failed",
+        verdict, passed, failed
+    );
     if failed > 0 {
         std::process::exit(1);
     }

@@ -6,15 +6,12 @@ use std::process::Command;
 
 use kelvo::filter::{Filter, ENV};
 
-// Set in the child only.
-const CHILD: &str = "KELVO_FILTER_ENV_CHILD";
-
-/// In the child, prints what `from_env` answered; in the parent, nothing.
+/// The child's side: prints what `from_env` answered. Ignored, so that it
+/// runs only when the test below asks for it, never as a test that passes
+/// having read nothing.
 #[test]
+#[ignore = "the child of kelvo_log_values_and_what_is_said_about_them"]
 fn child_reads_the_variable() {
-    if std::env::var_os(CHILD).is_none() {
-        return;
-    }
     match Filter::from_env() {
         Ok(Some(filter)) => println!("answer: {}", filter),
         Ok(None) => println!("answer: none"),
@@ -24,9 +21,13 @@ fn child_reads_the_variable() {
 
 fn read_in_child(value: &str) -> (String, String) {
     let out = Command::new(std::env::current_exe().unwrap())
-        .args(["--exact", "child_reads_the_variable", "--nocapture"])
+        .args([
+            "--exact",
+            "child_reads_the_variable",
+            "--ignored",
+            "--nocapture",
+        ])
         .args(["--test-threads", "1"])
-        .env(CHILD, "1")
         .env(ENV, value)
         .output()
         .unwrap();

@@ -383,22 +383,18 @@ fn the_demo_writes_a_chrome_trace_with_every_field_viewers_read() {
     std::fs::remove_dir_all(&dir).unwrap();
 }
 
-/// Headless Chromium, when installed; under CI its absence is a failure.
-fn chromium() -> Option<&'static str> {
-    let found = ["chromium", "chromium-browser"].into_iter().find(|name| {
-        std::process::Command::new(name)
-            .arg("--version")
-            .output()
-            .map_or(false, |o| o.status.success())
-    });
-    if found.is_none() {
-        assert!(
-            std::env::var("CI").map_or(true, |ci| ci != "true"),
-            "Chromium is missing (tools/test.sh installs it)"
-        );
-        eprintln!("skipped: Chromium is not installed (apt-get install chromium)");
-    }
-    found
+/// Headless Chromium. Its absence fails the test: a test that passed without
+/// it would have checked nothing.
+fn chromium() -> &'static str {
+    ["chromium", "chromium-browser"]
+        .into_iter()
+        .find(|name| {
+            std::process::Command::new(name)
+                .arg("--version")
+                .output()
+                .map_or(false, |o| o.status.success())
+        })
+        .expect("Chromium is missing: apt-get install chromium (tools/test.sh installs it)")
 }
 
 fn headless(chromium: &str, args: &[&str]) -> std::process::Output {
@@ -423,10 +419,7 @@ fn headless(chromium: &str, args: &[&str]) -> std::process::Output {
 
 #[test]
 fn the_readme_flame_graph_draws_in_chromium() {
-    let chromium = match chromium() {
-        Some(chromium) => chromium,
-        None => return,
-    };
+    let chromium = chromium();
     let svg = std::path::Path::new(env!("CARGO_MANIFEST_DIR")).join("../docs/demo-flame.svg");
     let url = format!("file://{}", svg.canonicalize().unwrap().display());
     let dom = String::from_utf8(headless(chromium, &["--dump-dom", &url]).stdout).unwrap();

@@ -99,8 +99,10 @@ fn timed(threads: usize, count: u64, body: impl Fn(u64) + Sync) -> f64 {
                 barrier.wait();
             });
         }
-        barrier.wait();
+        // The clock starts before the threads are let go: started after, it
+        // misses whatever they run while this thread waits to be scheduled.
         let start = Instant::now();
+        barrier.wait();
         barrier.wait();
         start.elapsed().as_secs_f64()
     })

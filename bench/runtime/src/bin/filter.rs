@@ -143,6 +143,11 @@ fn main() {
         .args(["floor", &rounds.to_string()])
         .output()
         .unwrap();
+    assert!(
+        floor.status.success(),
+        "the floor's child failed: {:?}",
+        floor
+    );
     let floor = String::from_utf8(floor.stdout).unwrap();
     println!("  kelvo floor         {}", floor.trim());
 
