@@ -13,15 +13,19 @@ pub(crate) struct Endpoint {
 
 impl fmt::Display for Endpoint {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        if self.host.contains(':') {
-            write!(f, "http://[{}]:{}{}", self.host, self.port, self.path)
-        } else {
-            write!(f, "http://{}:{}{}", self.host, self.port, self.path)
-        }
+        write!(f, "http://{}{}", self.authority(), self.path)
     }
 }
 
 impl Endpoint {
+    /// `host:port`, an IPv6 host in brackets: as a URL and a `Host` header write it.
+    pub fn authority(&self) -> String {
+        match self.host.contains(':') {
+            true => format!("[{}]:{}", self.host, self.port),
+            false => format!("{}:{}", self.host, self.port),
+        }
+    }
+
     /// Reads `url`; only plain `http://` is spoken, without credentials in
     /// the URL, and the request goes to that host and no other.
     pub fn parse(url: &str) -> Result<Endpoint, String> {
