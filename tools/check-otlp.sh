@@ -19,7 +19,7 @@ skip() {
 
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   echo "==> Installing nodejs and npm for the OTLP test receiver"
-  { apt-get update >/dev/null && apt-get install -y --no-install-recommends nodejs npm >/dev/null; } ||
+  { apt-get update >/dev/null && apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 nodejs npm >/dev/null; } ||
     skip "nodejs and npm are not installed and apt-get cannot install them"
 fi
 

@@ -434,6 +434,7 @@ fn a_busy_collector_is_asked_again() {
     assert_eq!(answers, ["503", "429", "200"]);
     // Each attempt carried the same span, which counts once.
     let spans = receiver::spans(requests.iter());
+    assert_eq!(spans.len(), 3, "one span per attempt: {:?}", spans);
     assert!(spans.iter().all(|s| s == &spans[0]), "{:?}", spans);
     assert_eq!(exporter.stats(), stats(1, 0, 0));
 

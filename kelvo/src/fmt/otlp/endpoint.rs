@@ -13,19 +13,24 @@ pub(crate) struct Endpoint {
 
 impl fmt::Display for Endpoint {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        if self.host.contains(':') {
-            write!(f, "http://[{}]:{}{}", self.host, self.port, self.path)
-        } else {
-            write!(f, "http://{}:{}{}", self.host, self.port, self.path)
-        }
+        write!(f, "http://{}{}", self.authority(), self.path)
     }
 }
 
 impl Endpoint {
+    /// `host:port`, an IPv6 host in brackets: as a URL and a `Host` header write it.
+    pub fn authority(&self) -> String {
+        match self.host.contains(':') {
+            true => format!("[{}]:{}", self.host, self.port),
+            false => format!("{}:{}", self.host, self.port),
+        }
+    }
+
     /// Reads `url`; only plain `http://` is spoken, without credentials in
     /// the URL, and the request goes to that host and no other.
     pub fn parse(url: &str) -> Result<Endpoint, String> {
-        let refuse = |why: &str| Err(format!("the OTLP endpoint {:?} {}", url, why));
+        let shown = without_credentials(url);
+        let refuse = |why: &str| Err(format!("the OTLP endpoint {:?} {}", shown, why));
         let scheme_end = url.find("://").unwrap_or(0);
         let (scheme, rest) = (&url[..scheme_end], url.get(scheme_end + 3..).unwrap_or(""));
         if scheme.eq_ignore_ascii_case("https") {
@@ -79,6 +84,19 @@ impl Endpoint {
     }
 }
 
+/// `url` with what stands before an `@` in its authority masked: a refusal
+/// quotes the URL, and must not print a password with it.
+fn without_credentials(url: &str) -> String {
+    let start = url.find("://").map_or(0, |at| at + 3);
+    let end = url[start..]
+        .find(|c| c == '/' || c == '?' || c == '#')
+        .map_or(url.len(), |at| start + at);
+    match url[start..end].rfind('@') {
+        Some(at) => format!("{}***{}", &url[..start], &url[start + at..]),
+        None => url.to_string(),
+    }
+}
+
 #[cfg(test)]
 mod tests {
     use super::*;
@@ -110,6 +128,9 @@ mod tests {
             ("ftp://collector", "not an http:// URL"),
             ("collector:4318", "not an http:// URL"),
             ("http://user:secret@collector:4318", "credentials"),
+            ("https://user:secret@collector:4318", "needs TLS"),
+            ("http://user:secret@h/a b", "spaces"),
+            ("user:secret@collector:4318", "not an http:// URL"),
             ("http://:4318/", "no host"),
             ("http://h:0/", "invalid port"),
             ("http://h:65536/", "invalid port"),
@@ -121,6 +142,7 @@ mod tests {
         for (url, why) in refused {
             let error = Endpoint::parse(url).unwrap_err();
             assert!(error.contains(why), "{}: {}", url, error);
+            assert!(!error.contains("secret"), "{}: {}", url, error);
         }
         assert_eq!(
             Endpoint::parse("http://[::1]:4318/v1/traces")

@@ -54,17 +54,11 @@ fn exchange(endpoint: &Endpoint, body: &[u8], deadline: Instant) -> io::Result<V
         }
     }
     let mut stream = stream.ok_or(last)?;
-    let host = if endpoint.host.contains(':') {
-        format!("[{}]", endpoint.host)
-    } else {
-        endpoint.host.clone()
-    };
     let mut request = format!(
-        "POST {} HTTP/1.1\r\nHost: {}:{}\r\nUser-Agent: {}/{}\r\n\
+        "POST {} HTTP/1.1\r\nHost: {}\r\nUser-Agent: {}/{}\r\n\
          Content-Type: application/x-protobuf\r\nContent-Length: {}\r\nConnection: close\r\n\r\n",
         endpoint.path,
-        host,
-        endpoint.port,
+        endpoint.authority(),
         env!("CARGO_PKG_NAME"),
         env!("CARGO_PKG_VERSION"),
         body.len()

@@ -162,8 +162,12 @@ impl Builder {
         self
     }
 
-    /// Adds a string attribute to the resource.
+    /// Adds a string attribute to the resource; `service.name` names the service.
     pub fn resource_attribute(mut self, key: &str, value: &str) -> Builder {
+        // The resource's `service.name` is the service name's alone, sent once.
+        if key == "service.name" {
+            return self.service_name(value);
+        }
         self.config.resource.retain(|a| a.key != key);
         self.config.resource.push(Attribute::string(key, value));
         self
@@ -222,5 +226,24 @@ impl Builder {
         Ok(OtlpExporter {
             spans: Arc::new(Spans::new(batcher)),
         })
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn a_resource_attribute_is_set_once_and_service_name_names_the_service() {
+        let builder = Builder {
+            config: Config::from_lookup(|_| None, &mut Vec::new()),
+        };
+        let config = builder
+            .resource_attribute("team", "a")
+            .resource_attribute("team", "b")
+            .resource_attribute("service.name", "checkout")
+            .config;
+        assert_eq!(config.service_name, "checkout");
+        assert_eq!(config.resource, [Attribute::string("team", "b")]);
     }
 }

@@ -67,27 +67,30 @@ pub(crate) const LIMIT: usize = 128;
 impl SpanRecord {
     /// Sets `attribute`, replacing one of the same key.
     pub fn set(&mut self, attribute: Attribute) {
-        if let Some(kept) = self.attributes.iter_mut().find(|a| a.key == attribute.key) {
-            kept.value = attribute.value;
-        } else if self.attributes.len() < LIMIT {
-            self.attributes.push(attribute);
-        } else {
-            self.dropped.attributes += 1;
+        match self.attributes.iter_mut().find(|a| a.key == attribute.key) {
+            Some(kept) => kept.value = attribute.value,
+            None => keep(
+                &mut self.attributes,
+                attribute,
+                &mut self.dropped.attributes,
+            ),
         }
     }
 
     pub fn add_event(&mut self, event: SpanEvent) {
-        match self.events.len() < LIMIT {
-            true => self.events.push(event),
-            false => self.dropped.events += 1,
-        }
+        keep(&mut self.events, event, &mut self.dropped.events);
     }
 
     pub fn add_link(&mut self, link: Link) {
-        match self.links.len() < LIMIT {
-            true => self.links.push(link),
-            false => self.dropped.links += 1,
-        }
+        keep(&mut self.links, link, &mut self.dropped.links);
+    }
+}
+
+/// Adds `item` to `list` below the [`LIMIT`]; past it, counts it in `dropped`.
+fn keep<T>(list: &mut Vec<T>, item: T, dropped: &mut u32) {
+    match list.len() < LIMIT {
+        true => list.push(item),
+        false => *dropped += 1,
     }
 }
 

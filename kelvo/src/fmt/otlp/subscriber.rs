@@ -113,16 +113,20 @@ fn attributes<'a>(fields: impl Iterator<Item = &'a Field<'a>>) -> Vec<Attribute>
 }
 
 /// The text of the event `#[instrument(err)]` makes: one field, `error`,
-/// formatted with `Display` or `Debug`.
-fn instrumented_error(fields: &[Field<'_>]) -> Option<String> {
-    match fields {
-        [Field {
-            name,
-            value: value @ (ValueRef::Display(_) | ValueRef::Debug(_) | ValueRef::Formatted(_)),
-        }] if name == "error" => match any_value(*value) {
-            Some(AnyValue::Str(text)) => Some(text),
-            _ => None,
-        },
+/// formatted with `Display` or `Debug`. The text is taken from the event's
+/// `attributes`, where it was formatted already.
+fn instrumented_error(fields: &[Field<'_>], attributes: &[Attribute]) -> Option<String> {
+    match (fields, attributes) {
+        (
+            [Field {
+                name,
+                value: ValueRef::Display(_) | ValueRef::Debug(_) | ValueRef::Formatted(_),
+            }],
+            [Attribute {
+                value: AnyValue::Str(text),
+                ..
+            }, ..],
+        ) if name == "error" => Some(text.clone()),
         _ => None,
     }
 }
@@ -193,8 +197,8 @@ impl Subscriber for OtlpExporter {
             _ => "event".to_string(),
         };
         let mut attributes = attributes(event.fields.iter().filter(|f| f.name != "message"));
+        let error = instrumented_error(event.fields, &attributes);
         attributes.push(Attribute::string("level", event.metadata.level.as_str()));
-        let error = instrumented_error(event.fields);
         let recorded = SpanEvent {
             time: now(),
             name,
@@ -288,7 +292,13 @@ mod tests {
             (&[Field::new("err", &refused)], None),
         ];
         for (fields, want) in cases {
-            assert_eq!(instrumented_error(fields).as_deref(), want, "{:?}", fields);
+            let formatted = attributes(fields.iter());
+            assert_eq!(
+                instrumented_error(fields, &formatted).as_deref(),
+                want,
+                "{:?}",
+                fields
+            );
         }
     }
 }
