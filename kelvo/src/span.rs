@@ -58,8 +58,9 @@ struct Live {
 /// While a guard lives it borrows a handle, so the last holder never meets
 /// an entry of the owner thread, except one whose guard was forgotten: it
 /// sees `local` above 0 (every change of `local` happened before the owner
-/// gave up its handles), and leaves the span open and its memory in place,
-/// as a forgotten guard's reference always did.
+/// gave up its handles, or, as the thread ends and drops its entries, is a
+/// release store), and leaves the span open and its memory in place, as a
+/// forgotten guard's reference always did.
 struct Handle {
     counted: NonNull<Counted>,
 }
@@ -227,8 +228,10 @@ impl Drop for Entry {
             });
         } else {
             // SAFETY: as in `live`; this is the owner thread, the only writer.
+            // Release: an entry dropped as the thread ends is given up with
+            // no handle, and a last holder that reads 0 frees the memory.
             let local = unsafe { &self.counted.as_ref().local };
-            local.store(local.load(Ordering::Relaxed) - 1, Ordering::Relaxed);
+            local.store(local.load(Ordering::Relaxed) - 1, Ordering::Release);
         }
     }
 }
