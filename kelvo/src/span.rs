@@ -142,21 +142,23 @@ impl Drop for Handle {
         // made only from a handle or an entry of another thread (both
         // counted), or from a forgotten entry of the owner's, which `local`
         // tells of. The load sees every other holder's release, as the
-        // decrement would.
-        let alone = holders.load(Ordering::Acquire) == 1;
+        // decrement would. A handle made from a forgotten entry just before
+        // its thread ended and dropped the entry was counted before that
+        // drop's release, so the count read after `local` shows it.
+        let alone = holders.load(Ordering::Acquire) == 1
+            && counted.local.load(Ordering::Acquire) == 0
+            && holders.load(Ordering::Acquire) == 1;
         if !alone {
             if holders.fetch_sub(1, Ordering::Release) != 1 {
                 return;
             }
             fence(Ordering::Acquire);
-        }
-        if counted.local.load(Ordering::Acquire) != 0 {
-            // A forgotten guard's entry: it may make a handle at any time,
-            // so this one is given up for real; the span stays open.
-            if alone {
-                holders.fetch_sub(1, Ordering::AcqRel);
+            // A forgotten guard's entry may make a handle at any time, so
+            // this one is given up for real and the span stays open; one
+            // made from it since is the last holder now, and closes it.
+            if counted.local.load(Ordering::Acquire) != 0 || holders.load(Ordering::Acquire) != 0 {
+                return;
             }
-            return;
         }
         // SAFETY: the last reference; the box came from `Handle::new`,
         // which wrote a `Counted` into it: dropped here once, its memory is
