@@ -157,7 +157,8 @@ impl Output {
     pub fn write_str(&self, text: &str) {
         let text = text.as_bytes();
         match self.sink.shelf() {
-            // A record that fills the shelf alone would wait for an empty one.
+            // A record as big as the shelf gains nothing from it: it goes
+            // out at once, after what the shelf holds.
             Some(shelf) if text.len() < BUFFER => shelf.put(text, &self.sink.dest),
             Some(shelf) => shelf.empty(&self.sink.dest, |dest| dest.out.write_all(text)),
             None => {

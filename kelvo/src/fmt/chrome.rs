@@ -36,7 +36,7 @@ use crate::exit::{self, Finish};
 use crate::field::{Field, ValueRef};
 use crate::level::Level;
 use crate::metadata::{Event, Id, NewSpan};
-use crate::registry::{with_thread_label, Registry, Threads};
+use crate::registry::{with_thread_label, Registry, Stack, Threads};
 use crate::subscriber::Subscriber;
 use crate::sync::lock;
 use crate::writer::Output;
@@ -156,9 +156,12 @@ impl Shared {
         });
     }
 
-    /// The current thread's number, named in a metadata event when it is new.
-    fn thread(&self) -> u64 {
-        let (tid, new) = self.threads.with_current(|stack, new| (stack.number, new));
+    /// Does `f` with the current thread's entries; the thread's number,
+    /// named in a metadata event when it is new, and what `f` answers.
+    fn on_thread<T>(&self, f: impl FnOnce(&mut Stack<Time>) -> T) -> (u64, T) {
+        let (tid, new, answer) = self
+            .threads
+            .with_current(|stack, new| (stack.number, new, f(stack)));
         if new {
             with_thread_label(|label| {
                 let name = [Field::new("name", label)];
@@ -174,7 +177,7 @@ impl Shared {
                 );
             });
         }
-        tid
+        (tid, answer)
     }
 }
 
@@ -213,7 +216,7 @@ impl Subscriber for ChromeTrace {
         let shared = &*self.shared;
         let meta = event.metadata;
         let message = event.fields.iter().find(|f| f.name == "message");
-        let tid = shared.thread();
+        let (tid, ()) = shared.on_thread(|_| ());
         shared.write(
             |text| {
                 text.push_str("\"ph\":\"i\",\"s\":\"t\",\"name\":");
@@ -239,20 +242,16 @@ impl Subscriber for ChromeTrace {
 
     fn enter(&self, span: Id) {
         let now = Time::now();
-        let shared = &*self.shared;
-        shared.thread();
-        shared
-            .threads
-            .with_current(|stack, _| stack.entered.push((span, now)));
+        self.shared
+            .on_thread(|stack| stack.entered.push((span, now)));
     }
 
     fn exit(&self, span: Id) {
         let now = Time::now();
         let shared = &*self.shared;
-        let tid = shared.thread();
-        let since = match shared.threads.with_current(|stack, _| stack.exit(span)) {
-            Some(since) => since,
-            None => return,
+        let (tid, since) = match shared.on_thread(|stack| stack.exit(span)) {
+            (tid, Some(since)) => (tid, since),
+            (_, None) => return,
         };
         if let Some(data) = shared.spans.get(Some(span)) {
             shared.write(

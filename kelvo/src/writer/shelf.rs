@@ -5,9 +5,10 @@
 //! record in with no lock held and adds what it copied to a second count.
 //! The claim that does not fit closes the shelf: its thread waits until
 //! the copies before it are done, writes them out with its own record
-//! after them and opens the shelf again, while claims that came after it wait for the opening and try
-//! again. So threads take no lock per record, records are never split,
-//! and they reach the destination in the one order of their claims.
+//! after them and opens the shelf again, while claims that came after it
+//! wait for the opening and try again. So threads take no lock per record,
+//! records are never split, and they reach the destination in the one
+//! order of their claims.
 
 use std::io;
 use std::ptr::{self, NonNull};
