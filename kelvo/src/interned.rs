@@ -81,8 +81,9 @@ const MAX_KEPT: usize = 4096;
 const MAX_LEN: usize = 256;
 
 static KEPT: Mutex<Option<HashSet<&'static str>>> = Mutex::new(None);
-// Set when KEPT is full: then a text that no thread has kept yet is owned
-// without a look at KEPT, so that threads do not queue for its lock.
+// Set when KEPT is full: then a text that this thread has not met yet is
+// owned without a look at KEPT (even one that another thread kept), so that
+// threads do not queue for its lock.
 static FULL: AtomicBool = AtomicBool::new(false);
 
 fn keep(text: &str) -> Option<&'static str> {

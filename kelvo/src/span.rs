@@ -58,8 +58,9 @@ struct Live {
 /// While a guard lives it borrows a handle, so the last holder never meets
 /// an entry of the owner thread, except one whose guard was forgotten: it
 /// sees `local` above 0 (every change of `local` happened before the owner
-/// gave up its handles), and leaves the span open and its memory in place,
-/// as a forgotten guard's reference always did.
+/// gave up its handles, or, as the thread ends and drops its entries, is a
+/// release store), and leaves the span open and its memory in place, as a
+/// forgotten guard's reference always did.
 struct Handle {
     counted: NonNull<Counted>,
 }
@@ -141,21 +142,23 @@ impl Drop for Handle {
         // made only from a handle or an entry of another thread (both
         // counted), or from a forgotten entry of the owner's, which `local`
         // tells of. The load sees every other holder's release, as the
-        // decrement would.
-        let alone = holders.load(Ordering::Acquire) == 1;
+        // decrement would. A handle made from a forgotten entry just before
+        // its thread ended and dropped the entry was counted before that
+        // drop's release, so the count read after `local` shows it.
+        let alone = holders.load(Ordering::Acquire) == 1
+            && counted.local.load(Ordering::Acquire) == 0
+            && holders.load(Ordering::Acquire) == 1;
         if !alone {
             if holders.fetch_sub(1, Ordering::Release) != 1 {
                 return;
             }
             fence(Ordering::Acquire);
-        }
-        if counted.local.load(Ordering::Acquire) != 0 {
-            // A forgotten guard's entry: it may make a handle at any time,
-            // so this one is given up for real; the span stays open.
-            if alone {
-                holders.fetch_sub(1, Ordering::AcqRel);
+            // A forgotten guard's entry may make a handle at any time, so
+            // this one is given up for real and the span stays open; one
+            // made from it since is the last holder now, and closes it.
+            if counted.local.load(Ordering::Acquire) != 0 || holders.load(Ordering::Acquire) != 0 {
+                return;
             }
-            return;
         }
         // SAFETY: the last reference; the box came from `Handle::new`,
         // which wrote a `Counted` into it: dropped here once, its memory is
@@ -227,19 +230,23 @@ impl Drop for Entry {
             });
         } else {
             // SAFETY: as in `live`; this is the owner thread, the only writer.
+            // Release: an entry dropped as the thread ends is given up with
+            // no handle, and a last holder that reads 0 frees the memory.
             let local = unsafe { &self.counted.as_ref().local };
-            local.store(local.load(Ordering::Relaxed) - 1, Ordering::Relaxed);
+            local.store(local.load(Ordering::Relaxed) - 1, Ordering::Release);
         }
     }
 }
 
 // Entering and leaving are out of line: code that enters a disabled span
-// inlines only the test. Both skip what they cannot do symmetrically: a
-// span entered from inside a subscriber, or while the thread ends, is not
-// entered at all, and its exit then finds no entry and tells nobody.
+// inlines only the test. A span entered from inside a subscriber, or while
+// the thread ends, is not entered at all; its guard then exits nothing, not
+// even another guard's entry of the same span (on the owner thread, such an
+// entry may be all that keeps a forgotten guard's span in memory).
 impl Handle {
+    /// Whether the span was entered, for its guard to exit it.
     #[inline(never)]
-    fn enter(&self) {
+    fn enter(&self) -> bool {
         exclusive(|| {
             let pushed = ENTERED
                 .try_with(|entered| match entered.try_borrow_mut() {
@@ -253,7 +260,9 @@ impl Handle {
             if pushed {
                 self.dispatch.subscriber().enter(self.id);
             }
-        });
+            pushed
+        })
+        .unwrap_or(false)
     }
 
     #[inline(never)]
@@ -410,11 +419,8 @@ impl Span {
     /// ```
     #[inline]
     pub fn enter(&self) -> Entered<'_> {
-        if let Some(live) = &self.inner {
-            live.enter();
-        }
         Entered {
-            span: self,
+            entered: self.inner.as_ref().filter(|live| live.enter()),
             not_send: PhantomData,
         }
     }
@@ -427,10 +433,8 @@ impl Span {
     /// ```
     #[inline]
     pub fn entered(self) -> EnteredSpan {
-        if let Some(live) = &self.inner {
-            live.enter();
-        }
         EnteredSpan {
+            entered: self.inner.as_ref().map_or(false, Handle::enter),
             span: self,
             not_send: PhantomData,
         }
@@ -487,14 +491,15 @@ impl From<&Id> for Option<Id> {
 #[must_use = "the span is exited as soon as the guard is dropped"]
 #[derive(Debug)]
 pub struct Entered<'a> {
-    span: &'a Span,
+    // The span to exit: none when it is disabled or was not entered.
+    entered: Option<&'a Handle>,
     not_send: PhantomData<*mut ()>,
 }
 
 impl Drop for Entered<'_> {
     #[inline]
     fn drop(&mut self) {
-        if let Some(live) = &self.span.inner {
+        if let Some(live) = self.entered {
             live.exit();
         }
     }
@@ -505,6 +510,8 @@ impl Drop for Entered<'_> {
 #[derive(Debug)]
 pub struct EnteredSpan {
     span: Span,
+    // Whether `span` was entered, so that dropping the guard exits it.
+    entered: bool,
     not_send: PhantomData<*mut ()>,
 }
 
@@ -516,19 +523,89 @@ impl EnteredSpan {
 
     /// Exits the span and gives it back.
     pub fn exit(mut self) -> Span {
-        let span = std::mem::replace(&mut self.span, Span::none());
-        if let Some(live) = &span.inner {
-            live.exit();
+        self.leave();
+        std::mem::replace(&mut self.span, Span::none())
+    }
+
+    #[inline]
+    fn leave(&mut self) {
+        if std::mem::take(&mut self.entered) {
+            if let Some(live) = &self.span.inner {
+                live.exit();
+            }
         }
-        span
     }
 }
 
 impl Drop for EnteredSpan {
     #[inline]
     fn drop(&mut self) {
-        if let Some(live) = &self.span.inner {
-            live.exit();
+        self.leave();
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use std::cell::RefCell;
+
+    use super::{EnteredSpan, Span};
+    use crate::collect::Collector;
+    use crate::metadata::{Event, Id, NewSpan};
+    use crate::{event, span, subscriber, Level, Subscriber};
+
+    thread_local! {
+        static STASHED: RefCell<Option<EnteredSpan>> = const { RefCell::new(None) };
+    }
+
+    // Enters the current span from inside its `event`, where entering is
+    // skipped, and keeps the guard for the test to drop outside.
+    struct EntersWhileHandling(Collector);
+
+    impl Subscriber for EntersWhileHandling {
+        fn new_span(&self, span: &NewSpan<'_>) -> Id {
+            self.0.new_span(span)
         }
+        fn event(&self, event: &Event<'_>) {
+            self.0.event(event);
+            STASHED.with(|s| *s.borrow_mut() = Some(Span::current().entered()));
+        }
+        fn enter(&self, span: Id) {
+            self.0.enter(span)
+        }
+        fn exit(&self, span: Id) {
+            self.0.exit(span)
+        }
+        fn close(&self, span: Id) {
+            self.0.close(span)
+        }
+    }
+
+    // A guard whose entry was skipped exits nothing when it drops outside:
+    // not the entry of another guard of the same span, which stays current
+    // until its own guard drops. (On the thread that made the span, the
+    // entry it would take is also what keeps a forgotten guard's span in
+    // memory.)
+    #[test]
+    fn a_guard_made_inside_a_subscriber_exits_no_other_guards_entry() {
+        let c = Collector::new();
+        subscriber::with_default(EntersWhileHandling(c.clone()), || {
+            let span = span!(Level::INFO, "outer");
+            let guard = span.enter();
+            event!(Level::INFO, "stash");
+            drop(STASHED.with(|s| s.borrow_mut().take()));
+            assert_eq!(Span::current().id(), span.id());
+            drop(guard);
+            assert!(Span::current().is_disabled());
+        });
+        assert_eq!(
+            c.timeline(),
+            [
+                "new outer",
+                "enter outer",
+                "event INFO message=stash",
+                "exit outer",
+                "close outer",
+            ]
+        );
     }
 }
